@@ -29,6 +29,39 @@ PageCaptureImpl::~PageCaptureImpl() {
     }
 }
 
+void read_page_frames(fz_context* ctx, fz_page* page, pdf_page* pp, PageCaptureImpl& c) {
+    fz_rect bound{};
+    fz_rect mediabox{};
+    fz_matrix ctm = fz_identity;
+    fz_matrix upright = fz_identity;
+    int rotate = 0;
+    guarded(ctx, "", [&] {
+        bound = fz_bound_page(ctx, page);
+        if (pp) {
+            pdf_page_transform(ctx, pp, &mediabox, &ctm);
+            upright = upright_ctm(ctx, pp, mediabox);
+            rotate = pdf_to_int(ctx, pdf_dict_get_inheritable(ctx, pp->obj, PDF_NAME(Rotate)));
+        }
+    });
+    // Snapped as pdf_page_transform snaps it.
+    rotate %= 360;
+    if (rotate < 0) {
+        rotate += 360;
+    }
+    c.rotation = ((rotate + 45) / 90 * 90) % 360;
+    c.page_rect = bound;
+    c.ctm = ctm;
+    if (pp && c.rotation != 0) {
+        c.to_upright = fz_concat(fz_invert_matrix(ctm), upright);
+        c.from_upright = fz_concat(fz_invert_matrix(upright), ctm);
+        c.upright_rect = fz_transform_rect(bound, c.to_upright);
+    } else {
+        c.to_upright = fz_identity;
+        c.from_upright = fz_identity;
+        c.upright_rect = bound;
+    }
+}
+
 PageCapture::PageCapture(const Document& doc, int page) : impl_(std::make_unique<PageCaptureImpl>()) {
     DocumentImpl& d = doc.impl();
     PageHandle handle(d, page);
@@ -37,31 +70,10 @@ PageCapture::PageCapture(const Document& doc, int page) : impl_(std::make_unique
     c.page_index = page;
     fz_context* ctx = d.ctx();
     fz_page* p = handle.get();
-    pdf_page* pp = handle.pdf();
+    read_page_frames(ctx, p, handle.pdf(), c);
     fz_display_list* list = nullptr;
-    fz_rect bound{};
-    fz_rect mediabox{};
-    fz_matrix ctm = fz_identity;
-    fz_matrix upright = fz_identity;
-    guarded(ctx, "", [&] {
-        bound = fz_bound_page(ctx, p);
-        if (pp) {
-            pdf_page_transform(ctx, pp, &mediabox, &ctm);
-            upright = upright_ctm(ctx, pp, mediabox);
-        }
-        list = fz_new_display_list_from_page(ctx, p);
-    });
+    guarded(ctx, "", [&] { list = fz_new_display_list_from_page(ctx, p); });
     c.list = list;
-    c.page_rect = bound;
-    c.ctm = ctm;
-    c.rotation = doc.page_rotation(page);
-    if (pp && c.rotation != 0) {
-        c.to_upright = fz_concat(fz_invert_matrix(ctm), upright);
-        c.from_upright = fz_concat(fz_invert_matrix(upright), ctm);
-        c.upright_rect = fz_transform_rect(bound, c.to_upright);
-    } else {
-        c.upright_rect = bound;
-    }
 }
 
 PageCapture::PageCapture(PageCapture&&) noexcept = default;

@@ -24,4 +24,8 @@ struct PageCaptureImpl {
     ~PageCaptureImpl();
 };
 
+// Fills page_rect, ctm, rotation and the upright matrices of `frames` for a loaded
+// page (its list and context are left alone). Throws PdfError.
+void read_page_frames(fz_context* ctx, fz_page* page, pdf_page* pdf_page, PageCaptureImpl& frames);
+
 } // namespace kestrona::pdf
