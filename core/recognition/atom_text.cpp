@@ -105,39 +105,4 @@ std::size_t utf8_length(std::string_view text) {
     return n;
 }
 
-bool is_unicode_space(char32_t c) {
-    switch (c) {
-    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20: case 0x85: case 0xA0:
-    case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
-        return true;
-    default:
-        return c >= 0x2000 && c <= 0x200A;
-    }
-}
-
-std::string trim_unicode(std::string_view text) {
-    const std::u32string chars = utf8_to_u32(text);
-    std::size_t begin = 0;
-    std::size_t end = chars.size();
-    while (begin < end && is_unicode_space(chars[begin])) {
-        ++begin;
-    }
-    while (end > begin && is_unicode_space(chars[end - 1])) {
-        --end;
-    }
-    if (begin == 0 && end == chars.size()) {
-        return std::string(text);
-    }
-    return u32_to_utf8(std::u32string_view(chars).substr(begin, end - begin));
-}
-
-bool is_blank(std::string_view text) {
-    for (const char32_t c : utf8_to_u32(text)) {
-        if (!is_unicode_space(c)) {
-            return false;
-        }
-    }
-    return true;
-}
-
 } // namespace kestrona
