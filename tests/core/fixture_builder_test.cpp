@@ -1,0 +1,286 @@
+// The fixture builder writes what a test asks for: text read back by an outside
+// reader (mutool's structured text) at the page-space origin, angle, size and with
+// the exact Unicode written, on rotated and offset pages; segments where they were
+// drawn; page geometry; document information present or absent; UTF-8 paths.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <pugixml.hpp>
+#include <unistd.h>
+#include <string>
+#include <vector>
+
+#include "core/pdf/document.h"
+#include "core/pdf/path_segments.h"
+#include "tools/fixture/pdf_builder.h"
+
+namespace fs = std::filesystem;
+using namespace kestrona::fixture;
+using kestrona::pdf::Document;
+
+namespace {
+
+struct ReadLine {
+    std::string text;
+    std::string font;
+    double size = 0.0;
+    Point origin;     // first character's origin
+    Point dir;        // line direction
+    double end_x = 0.0; // last character's origin + advance along dir (x)
+    double end_y = 0.0;
+};
+
+// One folder per test process, removed when the process ends.
+struct TempDir {
+    fs::path path = fs::temp_directory_path() / ("kestrona_fixture_test_" + std::to_string(::getpid()));
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+};
+
+fs::path temp_dir() {
+    static TempDir dir;
+    fs::create_directories(dir.path);
+    return dir.path;
+}
+
+bool have_mutool() { return std::system("mutool -v >/dev/null 2>&1") == 0; }
+
+// Every line of `page` (1-based for mutool) as mutool's structured text gives it.
+std::vector<ReadLine> read_lines(const fs::path& pdf, int page) {
+    const fs::path xml = pdf.string() + ".stext.xml";
+    const std::string cmd = "mutool draw -F stext -o '" + xml.string() + "' '" + pdf.string() + "' " +
+                            std::to_string(page) + " 2>/dev/null";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    pugi::xml_document doc;
+    EXPECT_TRUE(doc.load_file(xml.c_str()));
+    std::vector<ReadLine> lines;
+    for (auto line : doc.select_nodes("//line")) {
+        ReadLine r;
+        const std::string dir = line.node().attribute("dir").value();
+        std::sscanf(dir.c_str(), "%lf %lf", &r.dir.x, &r.dir.y);
+        bool first = true;
+        for (auto font : line.node().children("font")) {
+            for (auto ch : font.children("char")) {
+                if (first) {
+                    r.font = font.attribute("name").value();
+                    r.size = font.attribute("size").as_double();
+                    r.origin = {ch.attribute("x").as_double(), ch.attribute("y").as_double()};
+                    first = false;
+                }
+                r.text += ch.attribute("c").value();
+            }
+        }
+        lines.push_back(r);
+    }
+    return lines;
+}
+
+const ReadLine* find_line(const std::vector<ReadLine>& lines, const std::string& text) {
+    for (const auto& l : lines) {
+        if (l.text == text) {
+            return &l;
+        }
+    }
+    return nullptr;
+}
+
+struct TextCase {
+    std::string text;
+    Point origin;
+    double angle;
+    Font font;
+    double size;
+};
+
+const std::vector<TextCase>& text_cases() {
+    static const std::vector<TextCase> cases = {
+        {"Hello 12.5", {100, 50}, 0.0, Font::helvetica(), 10.0},
+        {"±0.05 Ø12 30°", {30, 80}, 0.0, Font::helvetica_bold(), 7.0},
+        {"Ø25 φ10 ±0.1 30° 2×M8 ⌀6 ⊥ ∥", {60, 120}, 0.0, Font::dejavu_sans(), 10.0},
+        {"未注倒角C0.5，共4处", {100, 160}, 0.0, Font::chinese(), 9.0},
+        {"名称 材料 比例 图号", {60, 200}, 0.0, Font::chinese(), 5.0},
+        {"UP-90", {40, 280}, -90.0, Font::helvetica(), 10.0},
+        {"DOWN90", {370, 20}, 90.0, Font::dejavu_sans(), 6.0},
+        {"R5 turned", {320, 280}, 180.0, Font::helvetica(), 8.0},
+        {"M8x1.25-6H", {200, 220}, 30.0, Font::dejavu_sans(), 8.0},
+    };
+    return cases;
+}
+
+struct PageCase {
+    int rotate;
+    Point media_origin;
+};
+
+class FixturePageGeometry : public ::testing::TestWithParam<PageCase> {};
+
+// Catches: a wrong page->user transform for a rotation or media box origin (text and
+// lines land elsewhere or mirrored), wrong Tm for angled text, lost Unicode mapping.
+TEST_P(FixturePageGeometry, TextAndLinesComeBackWhereTheyWereDrawn) {
+    if (!have_mutool()) {
+        GTEST_SKIP() << "mutool not installed";
+    }
+    const PageCase pc = GetParam();
+    const fs::path file = temp_dir() / ("geom_" + std::to_string(pc.rotate) + "_" +
+                                        std::to_string(static_cast<int>(pc.media_origin.x)) + ".pdf");
+    PdfBuilder pdf;
+    auto& page = pdf.add_page(PageSpec{400, 300, pc.rotate, pc.media_origin});
+    for (const auto& c : text_cases()) {
+        page.text(c.text, c.origin, c.size, c.angle, c.font);
+    }
+    page.line({10, 10}, {390, 12}, 0.5);
+    page.rect({20, 30, 80, 60});
+    page.rect_lines({300, 200, 350, 250});
+    page.bezier({0, 0}, {10, 100}, {100, 10}, {200, 200});
+    pdf.save(file);
+
+    const auto doc = Document::open(file);
+    const auto rect = doc.page_rect(0);
+    EXPECT_NEAR(rect.width(), 400.0, 1e-3);
+    EXPECT_NEAR(rect.height(), 300.0, 1e-3);
+    EXPECT_EQ(doc.page_rotation(0), pc.rotate);
+    const auto mb = doc.page_mediabox(0);
+    EXPECT_NEAR(mb.x0, pc.media_origin.x, 1e-3);
+    EXPECT_NEAR(mb.y0, pc.media_origin.y, 1e-3);
+
+    const auto lines = read_lines(file, 1);
+    for (const auto& c : text_cases()) {
+        SCOPED_TRACE(c.text);
+        const ReadLine* l = find_line(lines, c.text);
+        ASSERT_NE(l, nullptr) << "text not read back exactly";
+        EXPECT_NEAR(l->origin.x, c.origin.x, 0.01);
+        EXPECT_NEAR(l->origin.y, c.origin.y, 0.01);
+        const Point d = reading_direction(c.angle);
+        EXPECT_NEAR(l->dir.x, d.x, 1e-4);
+        EXPECT_NEAR(l->dir.y, d.y, 1e-4);
+        EXPECT_NEAR(l->size, c.size, 1e-3);
+    }
+
+    const auto segs = kestrona::pdf::page_path_segments(doc, 0);
+    // line + `re` (4) + m l l l h (3 lines, plus the closing side where the reader
+    // sees a rectangle); the curve gives none.
+    ASSERT_GE(segs.size(), 8u);
+    ASSERT_LE(segs.size(), 9u);
+    EXPECT_NEAR(segs[0].p1.x, 10.0, 1e-3);
+    EXPECT_NEAR(segs[0].p1.y, 10.0, 1e-3);
+    EXPECT_NEAR(segs[0].p2.x, 390.0, 1e-3);
+    EXPECT_NEAR(segs[0].p2.y, 12.0, 1e-3);
+    // Every end of the `re` sides and of the m l l l h sides is a corner of its rectangle.
+    auto on_corners = [&](size_t from, size_t to, Rect r) {
+        for (size_t i = from; i < to; ++i) {
+            for (const Point p : {segs[i].p1, segs[i].p2}) {
+                EXPECT_TRUE(std::abs(p.x - r.x0) < 1e-3 || std::abs(p.x - r.x1) < 1e-3) << i << ": " << p.x;
+                EXPECT_TRUE(std::abs(p.y - r.y0) < 1e-3 || std::abs(p.y - r.y1) < 1e-3) << i << ": " << p.y;
+            }
+        }
+    };
+    on_corners(1, 5, {20, 30, 80, 60});
+    on_corners(5, segs.size(), {300, 200, 350, 250});
+}
+
+INSTANTIATE_TEST_SUITE_P(RotationsAndOrigins, FixturePageGeometry,
+                         ::testing::Values(PageCase{0, {0, 0}}, PageCase{90, {0, 0}}, PageCase{180, {0, 0}},
+                                           PageCase{270, {0, 0}}, PageCase{0, {100, 200}},
+                                           PageCase{90, {100, 200}}, PageCase{270, {-50, 30}}));
+
+// Catches: widths that disagree with what the reader advances by (expected boxes and
+// the demo layout depend on text_width), and boxes of turned runs.
+TEST(FixtureBuilder, TextWidthMatchesReaderAdvanceAndBoundsTurnWithTheRun) {
+    if (!have_mutool()) {
+        GTEST_SKIP() << "mutool not installed";
+    }
+    const fs::path file = temp_dir() / "widths.pdf";
+    PdfBuilder pdf;
+    auto& page = pdf.add_page(PageSpec::a4_landscape());
+    const std::vector<TextCase> cases = {
+        {"12.5 Ø25±0.1", {50, 50}, 0.0, Font::helvetica(), 10.0},
+        {"φ10 ⌀6 M8x1.25", {50, 100}, 0.0, Font::dejavu_sans(), 12.0},
+        {"共4处C0.5", {50, 150}, 0.0, Font::chinese(), 10.0},
+    };
+    for (const auto& c : cases) {
+        page.text(c.text, c.origin, c.size, c.angle, c.font);
+        page.text("X", {c.origin.x + pdf.text_width(c.font, c.text, c.size), c.origin.y + 200}, c.size, 0.0, c.font);
+    }
+    pdf.save(file);
+    const auto lines = read_lines(file, 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        // A run placed right after the measured width starts where the reader saw
+        // the measured run end.
+        const std::string joined = c.text;
+        const ReadLine* l = find_line(lines, joined);
+        ASSERT_NE(l, nullptr);
+        const ReadLine* x = nullptr;
+        for (const auto& cand : lines) {
+            if (cand.text == "X" && std::abs(cand.origin.y - (c.origin.y + 200)) < 0.01) {
+                x = &cand;
+            }
+        }
+        ASSERT_NE(x, nullptr);
+        EXPECT_NEAR(x->origin.x, c.origin.x + pdf.text_width(c.font, c.text, c.size), 1e-3);
+        EXPECT_GT(pdf.text_width(c.font, c.text, c.size), 0.3 * c.size * 8);
+    }
+
+    const TextRun up{"12.5", {100, 300}, 10.0, -90.0, Font::helvetica(), BLACK};
+    const Rect b = pdf.text_bounds(up);
+    const double w = pdf.text_width(up.font, up.text, up.size);
+    EXPECT_NEAR(b.y1, 300.0, 1e-9);
+    EXPECT_NEAR(b.y0, 300.0 - w, 1e-9);
+    EXPECT_LT(b.x0, 100.0 - 7.0); // glyphs stand to the left of an upward run
+    EXPECT_GT(b.x1, 100.0);
+}
+
+// Catches: Keywords not written, an /Info left in a file that must have none, and
+// non-ASCII paths failing.
+TEST(FixtureBuilder, InfoPresentOrAbsentAndUtf8Path) {
+    const fs::path dir = temp_dir();
+    const fs::path with_info = dir / "图纸 带信息.pdf";
+    const fs::path without_info = dir / "无信息.pdf";
+    {
+        PdfBuilder pdf;
+        pdf.add_page(PageSpec::a4_portrait()).text("A", {10, 10}, 10);
+        pdf.set_keywords("pdf-dim-sidecar=图纸.pdf.dim.json");
+        pdf.set_info("Title", "零件");
+        pdf.save(with_info);
+    }
+    {
+        PdfBuilder pdf;
+        pdf.add_page(PageSpec::a4_portrait()).text("A", {10, 10}, 10);
+        pdf.set_keywords("ignored");
+        pdf.omit_info();
+        pdf.save(without_info);
+    }
+    EXPECT_EQ(Document::open(with_info).keywords().value_or(""), "pdf-dim-sidecar=图纸.pdf.dim.json");
+    EXPECT_FALSE(Document::open(without_info).keywords().has_value());
+    std::ifstream in(without_info, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes.find("/Info"), std::string::npos);
+}
+
+// Catches: pages of one document sharing or losing their geometry, and bad rotations
+// accepted silently.
+TEST(FixtureBuilder, SeveralPagesKeepTheirOwnSizeAndRotation) {
+    const fs::path file = temp_dir() / "pages.pdf";
+    PdfBuilder pdf;
+    pdf.add_page(PageSpec::a3_landscape());
+    pdf.add_page(200, 100, 90, {10, 10});
+    pdf.add_page(PageSpec{300, 500, -90, {}});
+    EXPECT_THROW(pdf.add_page(100, 100, 45), std::invalid_argument);
+    EXPECT_THROW(pdf.add_page(0, 100), std::invalid_argument);
+    pdf.save(file);
+    const auto doc = Document::open(file);
+    ASSERT_EQ(doc.page_count(), 3);
+    EXPECT_NEAR(doc.page_rect(0).width(), 1190.55, 1e-2);
+    EXPECT_NEAR(doc.page_rect(1).width(), 200.0, 1e-3);
+    EXPECT_NEAR(doc.page_rect(1).height(), 100.0, 1e-3);
+    EXPECT_EQ(doc.page_rotation(2), 270);
+    EXPECT_NEAR(doc.page_rect(2).height(), 500.0, 1e-3);
+}
+
+} // namespace
