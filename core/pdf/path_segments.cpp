@@ -3,9 +3,7 @@
 
 #include <exception>
 
-#include "core/pdf/mupdf_document.h"
 #include "core/pdf/page_capture_impl.h"
-#include "core/pdf/path_segment_device.h"
 
 namespace kestrona::pdf {
 namespace {
@@ -29,6 +27,12 @@ struct SegmentCollector {
     int line_count = 0; // consecutive linetos since the last moveto, curve or close
     bool stroke = false;
     std::exception_ptr error;
+};
+
+// Draws content into the device; called inside fz_try (MuPDF calls only).
+struct SegmentRun {
+    void (*fn)(fz_context* ctx, fz_device* dev, void* arg);
+    void* arg;
 };
 
 struct SegmentDevice {
@@ -207,6 +211,10 @@ fz_device* new_segment_device(fz_context* ctx, SegmentCollector* collector) {
 
 } // namespace
 
+namespace {
+
+// Creates the device, lets `run` draw into it, closes and drops it. A C++ error
+// parked by a callback is rethrown once MuPDF's frames are left.
 std::vector<PathSegment> collect_path_segments(fz_context* ctx, const SegmentRun& run) {
     SegmentCollector collector;
     SegmentCollector* state = &collector;
@@ -225,24 +233,40 @@ std::vector<PathSegment> collect_path_segments(fz_context* ctx, const SegmentRun
     return std::move(collector.segments);
 }
 
-namespace {
-void run_page_into(fz_context* ctx, fz_device* dev, void* arg) {
-    fz_run_page(ctx, static_cast<fz_page*>(arg), dev, fz_identity, nullptr);
-}
+struct ListRun {
+    fz_display_list* list;
+    fz_matrix ctm;
+};
 
 void run_list_into(fz_context* ctx, fz_device* dev, void* arg) {
-    fz_run_display_list(ctx, static_cast<fz_display_list*>(arg), dev, fz_identity, fz_infinite_rect, nullptr);
+    const ListRun* run = static_cast<const ListRun*>(arg);
+    fz_run_display_list(ctx, run->list, dev, run->ctm, fz_infinite_rect, nullptr);
 }
-} // namespace
 
-std::vector<PathSegment> page_path_segments(const Document& document, int page) {
-    PageHandle handle(document.impl(), page);
-    return collect_path_segments(document.impl().ctx(), SegmentRun{run_page_into, handle.get()});
+Point map_point(const fz_matrix& m, Point p) {
+    return {m.a * p.x + m.c * p.y + m.e, m.b * p.x + m.d * p.y + m.f};
 }
+
+} // namespace
 
 std::vector<PathSegment> page_path_segments(const PageCapture& capture) {
     const PageCaptureImpl& impl = capture.impl();
-    return collect_path_segments(impl.ctx(), SegmentRun{run_list_into, impl.list});
+    // Rectangles and quadrilaterals are recognised in the upright page (as if its
+    // /Rotate were 0), where the content's own drawing directions hold; the
+    // segments are then turned into page space.
+    ListRun run{impl.list, impl.to_upright};
+    std::vector<PathSegment> segments = collect_path_segments(impl.ctx(), SegmentRun{run_list_into, &run});
+    if (impl.rotation != 0) {
+        for (PathSegment& s : segments) {
+            s.p1 = map_point(impl.from_upright, s.p1);
+            s.p2 = map_point(impl.from_upright, s.p2);
+        }
+    }
+    return segments;
+}
+
+std::vector<PathSegment> page_path_segments(const Document& document, int page) {
+    return page_path_segments(PageCapture(document, page));
 }
 
 } // namespace kestrona::pdf

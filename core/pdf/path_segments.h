@@ -6,28 +6,30 @@
 // horizontal (compared as exact floats) become a rectangle of four segments; in a
 // stroke path, four linetos that end where the first began become a quadrilateral of
 // four segments. A closepath adds no segment. A filled path followed by a stroked one
-// gives both sets, fill first.
+// gives both sets, fill first. Rectangles and quadrilaterals are recognised in the
+// upright page (as if /Rotate were 0), so a rotated sheet gives the segments of its
+// unrotated original, turned onto the page as displayed.
 //
-// Coordinates: page space as displayed (/Rotate and the media box origin applied),
-// points, origin top-left, y down. Not thread-safe beyond Document's own rules (the
-// opening thread). Throws PdfError with MuPDF's message.
+// Coordinates (results): page space as displayed (/Rotate and the media box origin
+// applied), points, origin top-left, y down. Not thread-safe beyond Document's own
+// rules (the opening thread). Throws PdfError with MuPDF's message.
 #pragma once
 
 #include <vector>
 
 #include "core/pdf/document.h"
 #include "core/pdf/geometry.h"
+#include "core/pdf/page_capture.h"
 
 namespace kestrona::pdf {
-
-class PageCapture;
 
 struct PathSegment {
     Point p1;
     Point p2;
 };
 
-// All segments of one page (annotations included), in drawing order.
+// All segments of one page (annotations included), in drawing order. Records the
+// page into a capture first; callers that read a page more than once pass a capture.
 std::vector<PathSegment> page_path_segments(const Document& document, int page);
 // The same, replayed from a page capture's display list (the page is not read again).
 std::vector<PathSegment> page_path_segments(const PageCapture& capture);
