@@ -247,6 +247,12 @@ struct AppSettings {
 // gives DEFAULT_RECOGNITION_CHARSET. A non-text JSON value gives the default too.
 std::string store_recognition_charset(std::string_view value);
 std::string store_recognition_charset(const nlohmann::ordered_json& value);
+inline std::string store_recognition_charset(const std::string& value) {
+    return store_recognition_charset(std::string_view(value));
+}
+inline std::string store_recognition_charset(const char* value) {
+    return store_recognition_charset(std::string_view(value));
+}
 
 // Line feeds removed and blanks trimmed; empty gives DEFAULT_RECOGNITION_CHARSET as
 // stored (line feeds included).
@@ -255,6 +261,12 @@ std::string recognition_charset_for_match(std::string_view value);
 // Line breaks unified, nothing else; a non-text JSON value gives the empty text.
 std::string store_filter_text_exact_patterns(std::string_view value);
 std::string store_filter_text_exact_patterns(const nlohmann::ordered_json& value);
+inline std::string store_filter_text_exact_patterns(const std::string& value) {
+    return store_filter_text_exact_patterns(std::string_view(value));
+}
+inline std::string store_filter_text_exact_patterns(const char* value) {
+    return store_filter_text_exact_patterns(std::string_view(value));
+}
 
 // For the multi-line editor: a one-line text (the older form) is split at ";" and
 // "；" into one trimmed keyword per line; a multi-line text comes back unchanged.
