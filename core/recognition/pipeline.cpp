@@ -1,0 +1,409 @@
+// Box recognition pipeline: line limit, route decision, symbol passes, aggregation,
+// turning clusters back onto the page and outcome assembly.
+#include "core/recognition/pipeline.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/common/program_folders.h"
+#include "core/recognition/aggregation.h"
+#include "core/recognition/atom_text.h"
+#include "core/recognition/filters.h"
+#include "core/recognition/orientation.h"
+#include "core/recognition/oriented_box.h"
+#include "core/recognition/reading_geometry.h"
+#include "core/recognition/text_extraction.h"
+#include "core/symbols/cell_dividers.h"
+#include "core/symbols/line_extraction.h"
+#include "core/symbols/symbol_matching.h"
+
+namespace kestrona {
+namespace {
+
+// What one recognition shares between its passes.
+struct PassContext {
+    int page_index = 0;
+    const RecognitionOptions& options;
+    LineIdSet consumed;
+    std::optional<SymbolLibrary> library; // loaded on the first symbol match of the call
+
+    const SymbolLibrary& symbol_library() {
+        if (!library) {
+            library = load_ordered_symbol_library(options.symbol_library_root ? *options.symbol_library_root
+                                                                               : symbol_library_dir());
+        }
+        return *library;
+    }
+};
+
+struct PassAtoms {
+    std::vector<Atom> dividers;
+    std::vector<Atom> templates;
+    std::vector<Atom> text;
+};
+
+// A page cluster and the reference height of its aggregation.
+struct PassClusters {
+    std::vector<ClusterOutcome> clusters;
+    double ref_font_height = 0.0;
+};
+
+std::vector<Atom> concat(std::initializer_list<const std::vector<Atom>*> lists) {
+    std::vector<Atom> out;
+    for (const auto* list : lists) {
+        out.insert(out.end(), list->begin(), list->end());
+    }
+    return out;
+}
+
+PassAtoms symbol_pass(const BBox& work_bbox, std::vector<LineSegment>& lines, const std::vector<Atom>& text_atoms,
+                      PassContext& ctx) {
+    const SymbolPassSettings& s = ctx.options.symbol_pass;
+    const std::vector<Atom> text =
+        filter_oversized_ignore_symbols({}, text_atoms, s.ignore_large_symbol_chars, s.ignore_large_symbol_ratio_percent)
+            .text_atoms;
+
+    std::vector<Atom> dividers;
+    if (s.isolation_cell_enabled) {
+        const std::string trimmed = trim_unicode(s.isolation_cell_char);
+        const std::string output = trimmed.empty() ? std::string("s") : trimmed;
+        auto found = detect_cell_divider_symbols(work_bbox, lines, text, output, ctx.page_index,
+                                                 s.isolation_cell_connection_percent);
+        ctx.consumed.insert(found.consumed_line_ids.begin(), found.consumed_line_ids.end());
+        dividers = std::move(found.atoms);
+    }
+    std::vector<Atom> templates;
+    if (s.symbol_match_enabled) {
+        templates = match_symbols_in_bbox(work_bbox, text, lines, ctx.symbol_library(), ctx.page_index,
+                                          s.symbol_no_text_height_ratio, s.symbol_match_tolerance_percent,
+                                          &ctx.consumed);
+    }
+    dividers = filter_cell_dividers_by_text_height(dividers, text, work_bbox, s.cell_divider_height_deviation_percent);
+    templates =
+        filter_template_symbols_by_text_height(templates, text, work_bbox, s.symbol_text_height_deviation_percent);
+
+    // The oversized filter decides each symbol on its own against the text's digit
+    // size, so filtering dividers and templates apart keeps them apart by identity.
+    const auto kept_dividers = filter_oversized_ignore_symbols(dividers, text, s.ignore_large_symbol_chars,
+                                                               s.ignore_large_symbol_ratio_percent);
+    const auto kept_templates = filter_oversized_ignore_symbols(templates, text, s.ignore_large_symbol_chars,
+                                                                s.ignore_large_symbol_ratio_percent);
+    const auto& exclude = ctx.options.exclude_bboxes;
+    const double percent = ctx.options.exclude_overlap_percent;
+    return PassAtoms{filter_atoms_by_exclude_bboxes(kept_dividers.symbol_atoms, exclude, percent),
+                     filter_atoms_by_exclude_bboxes(kept_templates.symbol_atoms, exclude, percent),
+                     filter_atoms_by_exclude_bboxes(kept_dividers.text_atoms, exclude, percent)};
+}
+
+ClusterOutcome cluster_on_page(const AtomCluster& cluster, const BBox& recog_bbox, double source_angle) {
+    const OrientedBox ob = std::abs(source_angle) <= CANONICAL_ANGLE_TOL_DEG
+                               ? OrientedBox::from_aabb(cluster.bbox)
+                               : oriented_box_from_canon_aabb(cluster.bbox, (recog_bbox.x0 + recog_bbox.x1) / 2.0,
+                                                              (recog_bbox.y0 + recog_bbox.y1) / 2.0, source_angle);
+    return ClusterOutcome{cluster.text, ob.aabb(), ob.angle, ob.cx, ob.cy, ob.w, ob.h};
+}
+
+PassClusters aggregate_pass(const std::vector<Atom>& atoms, const BBox& recog_bbox, double source_angle,
+                            double x_expand_percent) {
+    const AggregateResult aggregate = aggregate_atoms(atoms, x_expand_percent);
+    PassClusters out;
+    out.ref_font_height = aggregate.ref_font_height;
+    for (const AtomCluster& c : aggregate.clusters) {
+        out.clusters.push_back(cluster_on_page(c, recog_bbox, source_angle));
+    }
+    return out;
+}
+
+std::vector<ClusterOutcome> clusters_in_reading_order(const std::vector<ClusterOutcome>& clusters) {
+    std::vector<BBox> boxes;
+    boxes.reserve(clusters.size());
+    for (const ClusterOutcome& c : clusters) {
+        boxes.push_back(c.bbox);
+    }
+    std::vector<ClusterOutcome> out;
+    out.reserve(clusters.size());
+    for (const auto& row : rows_by_centre(boxes)) {
+        for (std::size_t k : row) {
+            out.push_back(clusters[k]);
+        }
+    }
+    return out;
+}
+
+RecognitionOutcome assemble_outcome(const std::vector<ClusterOutcome>& page_clusters, double ref_font_height,
+                                    const RecognitionOptions& options) {
+    const auto contains = parse_filter_text_patterns(options.filter_text_patterns);
+    const auto exact = parse_filter_text_patterns(options.filter_text_exact_patterns);
+    std::vector<ClusterOutcome> kept;
+    for (const ClusterOutcome& c : page_clusters) {
+        if ((contains.empty() && exact.empty()) || !cluster_should_discard(c.text, contains, exact)) {
+            kept.push_back(c);
+        }
+    }
+    if (kept.empty()) {
+        return not_recognized_outcome();
+    }
+    RecognitionOutcome outcome;
+    outcome.clusters = clusters_in_reading_order(kept);
+    std::string text;
+    for (const ClusterOutcome& c : outcome.clusters) {
+        if (is_blank(c.text)) {
+            continue;
+        }
+        if (!text.empty()) {
+            text += ' ';
+        }
+        text += c.text;
+    }
+    if (text.empty()) {
+        return not_recognized_outcome();
+    }
+    outcome.text = std::move(text);
+    BBox hull = outcome.clusters.front().bbox;
+    for (const ClusterOutcome& c : outcome.clusters) {
+        hull = BBox{std::min(hull.x0, c.bbox.x0), std::min(hull.y0, c.bbox.y0), std::max(hull.x1, c.bbox.x1),
+                    std::max(hull.y1, c.bbox.y1)};
+    }
+    outcome.content_bbox = hull;
+    outcome.ref_font_height = ref_font_height;
+    const ClusterOutcome& primary = outcome.clusters.front();
+    outcome.content_angle = primary.angle;
+    outcome.content_box_cx = primary.box_cx;
+    outcome.content_box_cy = primary.box_cy;
+    outcome.content_box_w = primary.box_w;
+    outcome.content_box_h = primary.box_h;
+    return outcome;
+}
+
+// The box's segments, numbered 0, 1, 2 … in page order.
+std::vector<LineSegment> numbered_lines_in_bbox(PageReading& page, const BBox& bbox) {
+    std::vector<LineSegment> lines = lines_fully_in_bbox(page.lines(), bbox);
+    assign_line_ids(lines);
+    return lines;
+}
+
+std::vector<Atom> text_atoms_in_bbox(PageReading& page, const BBox& bbox, const std::optional<std::string>& charset,
+                                     const RecognitionOptions& options) {
+    TextExtractionOptions text_options;
+    text_options.charset = charset;
+    text_options.exclude_bboxes = options.exclude_bboxes;
+    text_options.exclude_overlap_percent = options.exclude_overlap_percent;
+    text_options.partial_clip = options.partial_clip;
+    return extract_text_atoms_in_bbox(page.text_layer(), page.page_index(), bbox, text_options);
+}
+
+BboxAtomSnapshot collect_snapshot(const BBox& bbox, std::vector<LineSegment> lines,
+                                  const std::vector<Atom>& text_atoms, PassContext& ctx) {
+    CanonicalContent canon = canonicalize_bbox_content(bbox, text_atoms, lines);
+    PassAtoms pass = symbol_pass(canon.work_bbox, canon.lines, canon.text_atoms, ctx);
+    return BboxAtomSnapshot{std::move(pass.text), std::move(pass.templates), std::move(pass.dividers),
+                            canon.source_angle, bbox};
+}
+
+RecognitionOutcome single_pass_route(const BBox& bbox, std::vector<LineSegment> lines,
+                                     const std::vector<Atom>& text_atoms, PassContext& ctx) {
+    const BboxAtomSnapshot snapshot = collect_snapshot(bbox, std::move(lines), text_atoms, ctx);
+    const std::vector<Atom> atoms =
+        concat({&snapshot.text_atoms, &snapshot.template_symbol_atoms, &snapshot.cell_divider_atoms});
+    if (atoms.empty()) {
+        return not_recognized_outcome();
+    }
+    const AggregateResult aggregate = aggregate_atoms(atoms, ctx.options.cluster_x_expand_height_percent);
+    if (aggregate.text.empty()) {
+        return not_recognized_outcome();
+    }
+    std::vector<ClusterOutcome> page_clusters;
+    for (const AtomCluster& c : aggregate.clusters) {
+        page_clusters.push_back(cluster_on_page(c, bbox, snapshot.source_angle));
+    }
+    return assemble_outcome(page_clusters, aggregate.ref_font_height, ctx.options);
+}
+
+std::vector<LineSegment> available_lines(const std::vector<LineSegment>& lines, const LineIdSet& consumed) {
+    std::vector<LineSegment> out;
+    for (const LineSegment& l : lines) {
+        if (!l.lid || consumed.count(*l.lid) == 0) {
+            out.push_back(l);
+        }
+    }
+    return out;
+}
+
+RecognitionOutcome multi_pass_route(const BBox& bbox, const std::vector<LineSegment>& lines,
+                                    const std::vector<Atom>& text_atoms, const std::vector<AngleBucket>& buckets,
+                                    PassContext& ctx) {
+    const double x_expand = ctx.options.cluster_x_expand_height_percent;
+    std::vector<Atom> zero_text;
+    std::vector<const AngleBucket*> other_buckets;
+    for (const AngleBucket& b : buckets) {
+        if (angle_diff(b.angle, 0.0) <= ANGLE_TOL_DEG) {
+            zero_text.insert(zero_text.end(), b.atoms.begin(), b.atoms.end());
+        } else {
+            other_buckets.push_back(&b);
+        }
+    }
+
+    std::vector<ClusterOutcome> page_clusters;
+    double ref_height = 0.0;
+    auto add = [&](const PassClusters& pass) {
+        page_clusters.insert(page_clusters.end(), pass.clusters.begin(), pass.clusters.end());
+        if (pass.ref_font_height > 0.0) {
+            ref_height = std::max(ref_height, pass.ref_font_height);
+        }
+    };
+    auto bucket_pass = [&](const AngleBucket& bucket) {
+        CanonicalContent canon =
+            canonicalize_pass_content(bbox, bucket.atoms, available_lines(lines, ctx.consumed), bucket.angle);
+        const PassAtoms pass = symbol_pass(canon.work_bbox, canon.lines, canon.text_atoms, ctx);
+        add(aggregate_pass(concat({&pass.text, &pass.dividers, &pass.templates}), bbox, canon.source_angle,
+                           x_expand));
+    };
+
+    if (!zero_text.empty()) {
+        std::vector<LineSegment> all_lines = lines;
+        const PassAtoms zero = symbol_pass(bbox, all_lines, zero_text, ctx);
+        add(aggregate_pass(concat({&zero.text, &zero.dividers, &zero.templates}), bbox, 0.0, x_expand));
+        for (const AngleBucket* b : other_buckets) {
+            bucket_pass(*b);
+        }
+    } else {
+        CanonicalContent canon = canonicalize_bbox_content(bbox, text_atoms, lines);
+        const PassAtoms symbols_only = symbol_pass(canon.work_bbox, canon.lines, text_atoms, ctx);
+        add(aggregate_pass(concat({&symbols_only.dividers, &symbols_only.templates}), bbox, canon.source_angle,
+                           x_expand));
+        for (const AngleBucket& b : buckets) {
+            bucket_pass(b);
+        }
+    }
+    return assemble_outcome(page_clusters, ref_height, ctx.options);
+}
+
+bool finite_box(const BBox& b) {
+    return std::isfinite(b.x0) && std::isfinite(b.y0) && std::isfinite(b.x1) && std::isfinite(b.y1);
+}
+
+bool outcome_is_finite(const RecognitionOutcome& o) {
+    if (o.content_bbox && !finite_box(*o.content_bbox)) {
+        return false;
+    }
+    for (const ClusterOutcome& c : o.clusters) {
+        if (!finite_box(c.bbox) || !std::isfinite(c.angle) || !std::isfinite(c.box_cx) || !std::isfinite(c.box_cy) ||
+            !std::isfinite(c.box_w) || !std::isfinite(c.box_h)) {
+            return false;
+        }
+    }
+    return std::isfinite(o.ref_font_height) && std::isfinite(o.content_angle) && std::isfinite(o.content_box_cx) &&
+           std::isfinite(o.content_box_cy) && std::isfinite(o.content_box_w) && std::isfinite(o.content_box_h);
+}
+
+BBox normalized(const BBox& b) {
+    return BBox{std::min(b.x0, b.x1), std::min(b.y0, b.y1), std::max(b.x0, b.x1), std::max(b.y0, b.y1)};
+}
+
+RecognitionOutcome recognize_unguarded(PageReading& page, const BBox& bbox, const std::optional<std::string>& charset,
+                                       const RecognitionOptions& options) {
+    if (options.max_line_count > 0) {
+        const int count = count_lines_in_recognition_bbox(page, bbox);
+        if (count > options.max_line_count) {
+            return line_limit_exceeded_outcome(count);
+        }
+    }
+    const std::vector<Atom> text_atoms = text_atoms_in_bbox(page, bbox, charset, options);
+    std::vector<LineSegment> lines = numbered_lines_in_bbox(page, bbox);
+    PassContext ctx{page.page_index(), options, {}, std::nullopt};
+    const std::vector<AngleBucket> buckets = bucket_text_atoms_by_angle(text_atoms);
+    if (buckets.size() > 1) {
+        return multi_pass_route(bbox, lines, text_atoms, buckets, ctx);
+    }
+    return single_pass_route(bbox, std::move(lines), text_atoms, ctx);
+}
+
+} // namespace
+
+RecognitionRequest recognition_request_from_settings(const AppSettings& settings, bool bypass,
+                                                     std::vector<BBox> exclude_bboxes) {
+    RecognitionRequest request;
+    if (!bypass) {
+        request.charset = settings.recognition_charset_for_match();
+    }
+    RecognitionOptions& o = request.options;
+    SymbolPassSettings& s = o.symbol_pass;
+    s.symbol_match_enabled = settings.symbol_match_enabled;
+    s.symbol_no_text_height_ratio = settings.symbol_no_text_height_ratio;
+    s.symbol_match_tolerance_percent = settings.symbol_match_tolerance_percent;
+    s.isolation_cell_enabled = settings.isolation_cell_enabled;
+    s.isolation_cell_char = settings.isolation_cell_char;
+    s.isolation_cell_connection_percent = settings.isolation_cell_connection_percent;
+    s.ignore_large_symbol_chars = settings.ignore_large_symbol_chars;
+    s.ignore_large_symbol_ratio_percent = settings.ignore_large_symbol_ratio_percent;
+    s.symbol_text_height_deviation_percent = settings.symbol_text_height_deviation_percent;
+    s.cell_divider_height_deviation_percent = settings.cell_divider_height_deviation_percent;
+    o.cluster_x_expand_height_percent = settings.cluster_x_expand_height_percent;
+    o.max_line_count = settings.max_recognition_line_count;
+    o.filter_text_patterns = bypass ? std::string() : settings.filter_text_patterns;
+    o.filter_text_exact_patterns = bypass ? std::string() : settings.filter_text_exact_patterns;
+    if (settings.prevent_duplicate_recognition) {
+        o.exclude_bboxes = std::move(exclude_bboxes);
+    }
+    o.exclude_overlap_percent = settings.prevent_duplicate_overlap_percent;
+    o.partial_clip = bypass;
+    return request;
+}
+
+BBox expand_bbox(const BBox& bbox, double percent) {
+    if (!(percent > 0.0)) {
+        return bbox;
+    }
+    const double dx = (bbox.x1 - bbox.x0) * percent / 200.0;
+    const double dy = (bbox.y1 - bbox.y0) * percent / 200.0;
+    return BBox{bbox.x0 - dx, bbox.y0 - dy, bbox.x1 + dx, bbox.y1 + dy};
+}
+
+int count_lines_in_recognition_bbox(PageReading& page, const BBox& bbox) {
+    int count = 0;
+    for (const LineSegment& l : page.lines()) {
+        if (segment_fully_in_bbox(l, bbox)) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+int count_lines_in_recognition_bbox(const pdf::Document& document, int page_index, const BBox& bbox) {
+    PageReading page(document, page_index);
+    return count_lines_in_recognition_bbox(page, bbox);
+}
+
+BboxAtomSnapshot collect_bbox_atoms(PageReading& page, const BBox& bbox, const std::optional<std::string>& charset,
+                                    const RecognitionOptions& options) {
+    std::vector<LineSegment> lines = numbered_lines_in_bbox(page, bbox);
+    const std::vector<Atom> text_atoms = text_atoms_in_bbox(page, bbox, charset, options);
+    PassContext ctx{page.page_index(), options, {}, std::nullopt};
+    return collect_snapshot(bbox, std::move(lines), text_atoms, ctx);
+}
+
+RecognitionOutcome recognize_bbox(PageReading& page, const BBox& bbox, const std::optional<std::string>& charset,
+                                  const RecognitionOptions& options) noexcept {
+    try {
+        if (!finite_box(bbox)) {
+            return not_recognized_outcome();
+        }
+        RecognitionOutcome outcome = recognize_unguarded(page, normalized(bbox), charset, options);
+        return outcome_is_finite(outcome) ? outcome : not_recognized_outcome();
+    } catch (...) {
+        return not_recognized_outcome();
+    }
+}
+
+RecognitionOutcome recognize_bbox(const pdf::Document& document, int page_index, const BBox& bbox,
+                                  const std::optional<std::string>& charset,
+                                  const RecognitionOptions& options) noexcept {
+    try {
+        PageReading page(document, page_index);
+        return recognize_bbox(page, bbox, charset, options);
+    } catch (...) {
+        return not_recognized_outcome();
+    }
+}
+
+} // namespace kestrona
