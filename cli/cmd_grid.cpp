@@ -1,0 +1,47 @@
+// kestrona-cli grid FILE [--page N]: the margin grid of a page as the sidecar stores
+// it, plus its summary text; without --page, every page (under "pages").
+#include "cli/command.h"
+#include "core/common/program_folders.h"
+#include "core/pdf/document.h"
+#include "core/store/grid_detect.h"
+#include "core/store/grid_zone.h"
+
+namespace kestrona::cli {
+namespace {
+
+nlohmann::ordered_json page_grid_json(const pdf::Document& doc, int page) {
+    const PageGrid grid = detect_page_grid(doc, page);
+    nlohmann::ordered_json out;
+    out["page"] = page;
+    const auto stored = grid.to_dict();
+    for (const auto& [key, value] : stored.items()) {
+        out[key] = value;
+    }
+    out["summary"] = grid_summary(grid);
+    return out;
+}
+
+int run_grid(Invocation& inv) {
+    const std::string file = inv.take_positional("FILE");
+    const auto page = inv.take_page();
+    inv.expect_done();
+    const auto doc = pdf::Document::open(path_from_utf8(file));
+    if (page) {
+        if (*page >= doc.page_count()) {
+            throw UsageError("--page beyond the last page (" + std::to_string(doc.page_count()) + ")");
+        }
+        print_json(page_grid_json(doc, *page));
+        return 0;
+    }
+    nlohmann::ordered_json pages = nlohmann::ordered_json::array();
+    for (int i = 0; i < doc.page_count(); ++i) {
+        pages.push_back(page_grid_json(doc, i));
+    }
+    print_json({{"file", file}, {"pages", pages}});
+    return 0;
+}
+
+const CommandRegistrar registrar("grid", "grid FILE [--page N]", run_grid);
+
+} // namespace
+} // namespace kestrona::cli

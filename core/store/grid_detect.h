@@ -1,0 +1,46 @@
+// Margin-grid detection: the row letters down the left margin and the column
+// numbers along the top margin of a page, found in its text layer.
+//
+// Coordinates: page points of the page as displayed (origin top-left, y down).
+// The candidate-level function is pure and thread-safe; detect_page_grid reads a
+// page of `doc` and so runs on that document's thread (workers open their own
+// Document by path). It throws pdf::PdfError when MuPDF cannot read the page.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/pdf/document.h"
+#include "core/pdf/text_layer.h"
+#include "core/store/page_grid.h"
+
+namespace kestrona {
+
+inline constexpr double LEFT_BAND_RATIO = 0.2;  // row labels: span x0 <= width × 0.2
+inline constexpr double TOP_BAND_RATIO = 0.2;   // column labels: span y0 <= height × 0.2
+inline constexpr double SIZE_TOL_RATIO = 0.08;  // same size: |a − b| / max(a, b) <= 0.08
+inline constexpr double POS_TOL_FACTOR = 0.6;   // alignment: max(2.0, seed size × 0.6)
+inline constexpr double POS_TOL_MIN = 2.0;
+inline constexpr double LABEL_MIN_SIZE = 0.1;
+
+// One text span that may be a grid label.
+struct GridLabelCandidate {
+    std::string text; // trimmed, not empty
+    GridBox box;      // (x0, y0, x1, y1)
+    double size = 0.0; // font size, else span height; at least 0.1
+    double center_x() const { return (box[0] + box[2]) / 2.0; }
+    double center_y() const { return (box[1] + box[3]) / 2.0; }
+};
+
+// The spans of the text blocks in reading order, trimmed; empty ones skipped.
+std::vector<GridLabelCandidate> grid_label_candidates(const pdf::TextLayer& layer);
+
+// The grid the candidates give on a page of the given size (as displayed).
+PageGrid detect_grid_from_candidates(const std::vector<GridLabelCandidate>& candidates, double page_width,
+                                     double page_height);
+
+// Reads the page's text layer and detects its grid; maps stay empty for what is
+// not found.
+PageGrid detect_page_grid(const pdf::Document& doc, int page);
+
+} // namespace kestrona
