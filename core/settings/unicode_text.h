@@ -18,7 +18,8 @@ std::string_view trim_white_space(std::string_view text);
 bool is_blank(std::string_view text);
 // CR LF pairs and lone CRs become LF.
 std::string unify_line_breaks(std::string_view text);
-// ASCII letters lower-cased, everything else unchanged.
+// ASCII letters lower-cased (upper-cased), everything else unchanged.
 std::string ascii_lower(std::string_view text);
+std::string ascii_upper(std::string_view text);
 
 } // namespace kestrona

@@ -1,0 +1,50 @@
+// kestrona-cli export-xlsx FILE.pdf [--open]: writes the PDF's stored dimensions into
+// the program folder's workbook template with the cell map of its settings.
+#include "cli/command.h"
+#include "core/common/program_folders.h"
+#include "core/export/excel_export.h"
+#include "core/pdf/document.h"
+#include "core/recognition/recognition_outcome.h"
+#include "core/settings/settings_file.h"
+#include "core/settings/unicode_text.h"
+#include "core/store/sidecar_store.h"
+
+namespace kestrona::cli {
+namespace {
+
+// The rows the table would export: texts that are neither blank nor a placeholder.
+std::vector<DimEntry> valid_entries(const std::vector<DimEntry>& entries) {
+    std::vector<DimEntry> out;
+    for (const auto& entry : entries) {
+        const std::string_view text = trim_white_space(entry.text);
+        if (!text.empty() && text != NOT_RECOGNIZED && text != "识别中…") {
+            out.push_back(entry);
+        }
+    }
+    return out;
+}
+
+int run_export_xlsx(Invocation& inv) {
+    const bool open = inv.take_flag("--open");
+    const std::string file = inv.take_positional("FILE.pdf");
+    inv.expect_done();
+    const auto pdf_path = path_from_utf8(file);
+    std::vector<DimEntry> entries;
+    {
+        auto doc = pdf::Document::open(pdf_path);
+        entries = valid_entries(load_sidecar(pdf_path, doc).data.entries);
+    }
+    const AppSettings settings = load_settings();
+    ensure_export_template();
+    const auto output = export_dimensions_to_temp_xls(entries, settings.export_cell_map);
+    print_json({{"output", path_to_utf8(output)}, {"count", entries.size()}});
+    if (open) {
+        open_exported_file(output, static_cast<long long>(entries.size()), settings.export_cell_map);
+    }
+    return 0;
+}
+
+const CommandRegistrar registrar("export-xlsx", "export-xlsx FILE.pdf [--open]", run_export_xlsx);
+
+} // namespace
+} // namespace kestrona::cli
