@@ -29,7 +29,9 @@ struct LineSegment {
     SegmentPoint p2;                                 // second endpoint, as drawn
     std::optional<int> lid;                          // index in one extraction's list, once assigned
 
-    bool operator==(const LineSegment&) const = default;
+    bool operator==(const LineSegment& o) const {
+        return p1.x == o.p1.x && p1.y == o.p1.y && p2.x == o.p2.x && p2.y == o.p2.y && lid == o.lid;
+    }
 };
 
 // Metadata of one normalised sample (stored per variant in the built library).
