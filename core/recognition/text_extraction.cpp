@@ -63,7 +63,7 @@ std::optional<SpanPick> pick_span(const pdf::TextSpan& span, const BBox& bbox, b
         return clip_span(span, bbox);
     }
     const BBox span_box = to_bbox(span.box);
-    if (is_blank(span.text) || !bbox_fully_inside(span_box, bbox)) {
+    if (!bbox_fully_inside(span_box, bbox) || is_blank(span.text)) {
         return std::nullopt;
     }
     return SpanPick{span.text, span_box};
