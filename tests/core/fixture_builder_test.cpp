@@ -9,13 +9,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <pugixml.hpp>
-#include <unistd.h>
 #include <string>
 #include <vector>
 
 #include "core/pdf/document.h"
 #include "core/pdf/path_segments.h"
+#include "tools/fixture/mutool_readback.h"
+#include "tools/fixture/temp_folder.h"
 #include "tools/fixture/pdf_builder.h"
 
 namespace fs = std::filesystem;
@@ -24,64 +24,31 @@ using kestrona::pdf::Document;
 
 namespace {
 
-struct ReadLine {
+fs::path temp_dir() {
+    static const TempFolder folder("kestrona_fixture_builder");
+    return folder.path();
+}
+
+bool have_mutool() { return mutool_available(); }
+
+// Every line of `page` (1-based, as mutool counts) with its first character's origin.
+struct Line {
     std::string text;
     std::string font;
-    double size = 0.0;
-    Point origin;     // first character's origin
-    Point dir;        // line direction
-    double end_x = 0.0; // last character's origin + advance along dir (x)
-    double end_y = 0.0;
+    double size;
+    Point origin;
+    Point dir;
 };
 
-// One folder per test process, removed when the process ends.
-struct TempDir {
-    fs::path path = fs::temp_directory_path() / ("kestrona_fixture_test_" + std::to_string(::getpid()));
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
+std::vector<Line> read_lines(const fs::path& pdf, int page) {
+    std::vector<Line> out;
+    for (const auto& l : mutool_text_lines(pdf, page - 1)) {
+        out.push_back({l.text, l.font, l.size, l.chars.empty() ? Point{} : l.chars.front().origin, l.dir});
     }
-};
-
-fs::path temp_dir() {
-    static TempDir dir;
-    fs::create_directories(dir.path);
-    return dir.path;
+    return out;
 }
 
-bool have_mutool() { return std::system("mutool -v >/dev/null 2>&1") == 0; }
-
-// Every line of `page` (1-based for mutool) as mutool's structured text gives it.
-std::vector<ReadLine> read_lines(const fs::path& pdf, int page) {
-    const fs::path xml = pdf.string() + ".stext.xml";
-    const std::string cmd = "mutool draw -F stext -o '" + xml.string() + "' '" + pdf.string() + "' " +
-                            std::to_string(page) + " 2>/dev/null";
-    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
-    pugi::xml_document doc;
-    EXPECT_TRUE(doc.load_file(xml.c_str()));
-    std::vector<ReadLine> lines;
-    for (auto line : doc.select_nodes("//line")) {
-        ReadLine r;
-        const std::string dir = line.node().attribute("dir").value();
-        std::sscanf(dir.c_str(), "%lf %lf", &r.dir.x, &r.dir.y);
-        bool first = true;
-        for (auto font : line.node().children("font")) {
-            for (auto ch : font.children("char")) {
-                if (first) {
-                    r.font = font.attribute("name").value();
-                    r.size = font.attribute("size").as_double();
-                    r.origin = {ch.attribute("x").as_double(), ch.attribute("y").as_double()};
-                    first = false;
-                }
-                r.text += ch.attribute("c").value();
-            }
-        }
-        lines.push_back(r);
-    }
-    return lines;
-}
-
-const ReadLine* find_line(const std::vector<ReadLine>& lines, const std::string& text) {
+const Line* find_line(const std::vector<Line>& lines, const std::string& text) {
     for (const auto& l : lines) {
         if (l.text == text) {
             return &l;
@@ -152,7 +119,7 @@ TEST_P(FixturePageGeometry, TextAndLinesComeBackWhereTheyWereDrawn) {
     const auto lines = read_lines(file, 1);
     for (const auto& c : text_cases()) {
         SCOPED_TRACE(c.text);
-        const ReadLine* l = find_line(lines, c.text);
+        const Line* l = find_line(lines, c.text);
         ASSERT_NE(l, nullptr) << "text not read back exactly";
         EXPECT_NEAR(l->origin.x, c.origin.x, 0.01);
         EXPECT_NEAR(l->origin.y, c.origin.y, 0.01);
@@ -214,9 +181,9 @@ TEST(FixtureBuilder, TextWidthMatchesReaderAdvanceAndBoundsTurnWithTheRun) {
         // A run placed right after the measured width starts where the reader saw
         // the measured run end.
         const std::string joined = c.text;
-        const ReadLine* l = find_line(lines, joined);
+        const Line* l = find_line(lines, joined);
         ASSERT_NE(l, nullptr);
-        const ReadLine* x = nullptr;
+        const Line* x = nullptr;
         for (const auto& cand : lines) {
             if (cand.text == "X" && std::abs(cand.origin.y - (c.origin.y + 200)) < 0.01) {
                 x = &cand;
