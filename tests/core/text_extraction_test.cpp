@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include "core/pdf/page_capture.h"
 #include "core/pdf/text_layer.h"
 #include "core/recognition/atom_text.h"
+#include "core/recognition/orientation.h"
 #include "core/recognition/text_extraction.h"
 #include "tools/fixture/pdf_builder.h"
 
@@ -406,6 +408,45 @@ TEST(TextExtractionPdf, CharactersOffThePageAreDropped) {
     pdf.save(file);
     EXPECT_EQ(values(read_box(file, 0, {-20, 80, 100, 110})), (std::vector<std::string>{"876"}));
     EXPECT_EQ(values(read_box(file, 0, {300, 130, 420, 160})), (std::vector<std::string>{"123"}));
+}
+
+TEST(TextExtractionPdf, ThreadsReadTheirOwnCopiesAlike) {
+    // Workers open their own copy by path and measure in their own context: every
+    // thread must get the single-thread result (run under ThreadSanitizer too).
+    TempDir dir;
+    PdfBuilder pdf;
+    auto& page = pdf.add_page(500, 400, 90, {20, 30});
+    for (int i = 0; i < 30; ++i) {
+        page.text("Ø" + std::to_string(10 + i) + "±0.1", {40.0 + 14.0 * i, 60.0 + 9.0 * i}, 6, i % 2 ? -90 : 30,
+                  Font::dejavu_sans());
+    }
+    const fs::path file = dir.path() / "threads.pdf";
+    pdf.save(file);
+    const BBox all{0, 0, 500, 400};
+    const auto work = [&] {
+        std::vector<Atom> out;
+        for (const auto& a : read_box(file, 0, all)) {
+            out.push_back(rotate_text_atom(a, 250, 200, -a.angle));
+        }
+        return out;
+    };
+    const std::vector<Atom> expected = work();
+    ASSERT_EQ(expected.size(), 30u);
+    std::vector<std::vector<Atom>> results(4);
+    std::vector<std::thread> threads;
+    for (auto& r : results) {
+        threads.emplace_back([&r, &work] {
+            for (int k = 0; k < 5; ++k) {
+                r = work();
+            }
+        });
+    }
+    for (auto& t : threads) {
+        t.join();
+    }
+    for (const auto& r : results) {
+        EXPECT_EQ(r, expected);
+    }
 }
 
 // ---------------------------------------------------------------- CLI
