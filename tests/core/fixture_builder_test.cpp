@@ -250,4 +250,49 @@ TEST(FixtureBuilder, SeveralPagesKeepTheirOwnSizeAndRotation) {
     EXPECT_NEAR(doc.page_rect(2).height(), 500.0, 1e-3);
 }
 
+// Catches: paint modes written with the wrong operator (a `B` path must be filled
+// and stroked, fill-then-stroke must be two paths), and raw user-space content being
+// moved by the page-space conversion.
+TEST(FixtureBuilder, PaintModesAndRawContent) {
+    const fs::path file = temp_dir() / "paint.pdf";
+    PdfBuilder pdf;
+    auto& page = pdf.add_page(PageSpec{400, 300, 90, {0, 0}});
+    const Path square = Path::rect_as_lines({10, 10, 50, 50});
+    page.path(square, {Paint::Stroke, 0.5, BLACK, BLACK});
+    page.path(square, {Paint::Fill, 0.5, BLACK, RED});
+    page.path(square, {Paint::FillStroke, 0.5, BLACK, RED});
+    page.path(square, {Paint::FillThenStroke, 0.5, BLACK, RED});
+    page.raw_content("0 0 1 RG 1 w 100 100 m 150 100 l S");
+    pdf.set_compress(false);
+    pdf.save(file);
+    std::string content;
+    {
+        std::ifstream in(file, std::ios::binary);
+        content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    auto count = [&](const std::string& needle) {
+        size_t n = 0;
+        for (size_t at = content.find(needle); at != std::string::npos; at = content.find(needle, at + 1)) {
+            ++n;
+        }
+        return n;
+    };
+    EXPECT_EQ(count("h\nB\n"), 1u);
+    EXPECT_EQ(count("h\nf\n"), 2u);
+    EXPECT_EQ(count("h\nS\n"), 2u);
+    const auto doc = Document::open(file);
+    const auto segs = kestrona::pdf::page_path_segments(doc, 0);
+    const size_t per_path = 3; // m l l l h: the reader drops the closing side here
+    // stroke, fill, B (fill + stroke), f then S: six paths' worth of segments, plus the raw line.
+    ASSERT_EQ(segs.size() % per_path, 1u) << segs.size();
+    EXPECT_EQ((segs.size() - 1) / per_path, 6u);
+    // The raw line is in user space: on a /Rotate 90 page (user 100,100)-(150,100) is
+    // page (100,100)-(100,150).
+    const auto& raw = segs.back();
+    EXPECT_NEAR(raw.p1.x, 100.0, 1e-3);
+    EXPECT_NEAR(raw.p1.y, 100.0, 1e-3);
+    EXPECT_NEAR(raw.p2.x, 100.0, 1e-3);
+    EXPECT_NEAR(raw.p2.y, 150.0, 1e-3);
+}
+
 } // namespace
