@@ -1,28 +1,126 @@
-// One reading of a page for recognition: display list once, segments and text on demand.
+// One reading of a page for recognition: display list once, segments and text on
+// demand; and the small cache of complete readings of unchanged files.
 #include "core/recognition/page_reading.h"
+
+#include <deque>
+#include <mutex>
+#include <system_error>
 
 #include "core/symbols/line_extraction.h"
 
 namespace kestrona {
+namespace {
+
+constexpr std::size_t CACHED_PAGES = 4;
+
+struct CachedPage {
+    PageReadingKey key;
+    SharedLines lines;
+    SharedTextLayer text_layer;
+};
+
+std::mutex& cache_mutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::deque<CachedPage>& cache() {
+    static std::deque<CachedPage> pages; // most recent first
+    return pages;
+}
+
+} // namespace
 
 PageReading::PageReading(const pdf::Document& document, int page_index)
-    : page_index_(page_index), capture_(std::in_place, document, page_index) {}
+    : document_(&document), page_index_(page_index) {
+    ensure_capture();
+}
 
 PageReading::PageReading(int page_index, std::vector<LineSegment> lines, pdf::TextLayer text_layer)
+    : page_index_(page_index), lines_(std::make_shared<const std::vector<LineSegment>>(std::move(lines))),
+      text_layer_(std::make_shared<const pdf::TextLayer>(std::move(text_layer))) {}
+
+PageReading::PageReading(int page_index, SharedLines lines, SharedTextLayer text_layer)
     : page_index_(page_index), lines_(std::move(lines)), text_layer_(std::move(text_layer)) {}
+
+void PageReading::ensure_capture() {
+    if (!capture_ && document_ != nullptr) {
+        capture_.emplace(*document_, page_index_);
+    }
+}
 
 const std::vector<LineSegment>& PageReading::lines() {
     if (!lines_) {
-        lines_ = extract_page_lines(*capture_);
+        ensure_capture();
+        lines_ = std::make_shared<const std::vector<LineSegment>>(extract_page_lines(*capture_));
     }
     return *lines_;
 }
 
 const pdf::TextLayer& PageReading::text_layer() {
     if (!text_layer_) {
-        text_layer_ = pdf::read_text_layer(*capture_);
+        ensure_capture();
+        text_layer_ = std::make_shared<const pdf::TextLayer>(pdf::read_text_layer(*capture_));
     }
     return *text_layer_;
+}
+
+std::optional<PageReadingKey> page_reading_key(const pdf::Document& document, int page_index) {
+    std::error_code ec;
+    PageReadingKey key;
+    key.path = std::filesystem::absolute(document.path(), ec);
+    if (ec) {
+        return std::nullopt;
+    }
+    key.size = std::filesystem::file_size(key.path, ec);
+    if (ec) {
+        return std::nullopt;
+    }
+    key.modified = std::filesystem::last_write_time(key.path, ec);
+    if (ec) {
+        return std::nullopt;
+    }
+    key.page_index = page_index;
+    return key;
+}
+
+PageReading cached_page_reading(const pdf::Document& document, int page_index) {
+    if (const auto key = page_reading_key(document, page_index)) {
+        std::lock_guard<std::mutex> lock(cache_mutex());
+        for (const CachedPage& page : cache()) {
+            if (page.key == *key) {
+                return PageReading(page_index, page.lines, page.text_layer);
+            }
+        }
+    }
+    return PageReading(document, page_index);
+}
+
+void remember_page_reading(const pdf::Document& document, const PageReading& reading) {
+    if (!reading.read_lines() || !reading.read_text_layer()) {
+        return;
+    }
+    const auto key = page_reading_key(document, reading.page_index());
+    if (!key) {
+        return;
+    }
+    std::lock_guard<std::mutex> lock(cache_mutex());
+    auto& pages = cache();
+    for (auto it = pages.begin(); it != pages.end(); ++it) {
+        if (it->key == *key) {
+            pages.erase(it);
+            break;
+        }
+    }
+    pages.push_front(CachedPage{*key, reading.read_lines(), reading.read_text_layer()});
+    while (pages.size() > CACHED_PAGES) {
+        pages.pop_back();
+    }
+}
+
+void clear_page_reading_cache() {
+    std::lock_guard<std::mutex> lock(cache_mutex());
+    cache().clear();
 }
 
 } // namespace kestrona

@@ -399,8 +399,10 @@ RecognitionOutcome recognize_bbox(const pdf::Document& document, int page_index,
                                   const std::optional<std::string>& charset,
                                   const RecognitionOptions& options) noexcept {
     try {
-        PageReading page(document, page_index);
-        return recognize_bbox(page, bbox, charset, options);
+        PageReading page = cached_page_reading(document, page_index);
+        RecognitionOutcome outcome = recognize_bbox(page, bbox, charset, options);
+        remember_page_reading(document, page);
+        return outcome;
     } catch (...) {
         return not_recognized_outcome();
     }

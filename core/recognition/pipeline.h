@@ -87,7 +87,8 @@ BboxAtomSnapshot collect_bbox_atoms(PageReading& page, const BBox& bbox, const s
 
 RecognitionOutcome recognize_bbox(PageReading& page, const BBox& bbox, const std::optional<std::string>& charset,
                                   const RecognitionOptions& options = {}) noexcept;
-// Records the page itself; a page that cannot be read gives NOT_RECOGNIZED.
+// Reads the page itself (or takes the cached reading of the unchanged file, see
+// page_reading.h); a page that cannot be read gives NOT_RECOGNIZED.
 RecognitionOutcome recognize_bbox(const pdf::Document& document, int page_index, const BBox& bbox,
                                   const std::optional<std::string>& charset,
                                   const RecognitionOptions& options = {}) noexcept;

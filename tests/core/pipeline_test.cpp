@@ -50,6 +50,7 @@ protected:
     void SetUp() override {
         set_program_dir_override(dir_.path());
         clear_symbol_library_cache();
+        clear_page_reading_cache();
     }
     void TearDown() override {
         clear_symbol_library_cache();
@@ -409,10 +410,27 @@ TEST_F(PipelineTest, OneReadingEqualsReadingAgain) {
     PageReading shared(doc, 0);
     PageReading direct(0, extract_page_lines(doc, 0), pdf::read_text_layer_direct(doc, 0));
     for (const BBox& box : boxes) {
+        clear_page_reading_cache();
         const auto fresh = recognize_bbox(doc, 0, box, r.charset, r.options);
+        EXPECT_EQ(recognize_bbox(doc, 0, box, r.charset, r.options), fresh); // cached reading
         EXPECT_EQ(recognize_bbox(shared, box, r.charset, r.options), fresh);
         EXPECT_EQ(recognize_bbox(direct, box, r.charset, r.options), fresh);
         EXPECT_NE(fresh.text, NOT_RECOGNIZED);
+    }
+}
+
+// A cached reading is used only while the file is unchanged: a file rewritten at the
+// same path is read again.
+TEST_F(PipelineTest, CachedReadingFollowsFileChanges) {
+    const auto file = dir_ / "changing.pdf";
+    const BBox box{90, 80, 140, 110};
+    const auto r = app_request();
+    for (const char* value : {"11", "2222"}) {
+        PdfBuilder pdf;
+        pdf.add_page(fixture::PageSpec::a4_landscape()).text(value, {100, 100}, SIZE);
+        pdf.save(file);
+        const auto doc = pdf::Document::open(file);
+        EXPECT_EQ(recognize_bbox(doc, 0, box, r.charset, r.options).text, value);
     }
 }
 
