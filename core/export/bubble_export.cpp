@@ -38,8 +38,8 @@ bool is_same_file(const fs::path& a, const fs::path& b) {
 
 // Items grouped by page in the order of each page's first appearance, list order
 // within a page; pages outside the document are dropped.
-std::vector<std::pair<int, std::vector<const BubbleItem*>>> group_by_page(const std::vector<BubbleItem>& items,
-                                                                         int page_count) {
+std::vector<std::pair<int, std::vector<const BubbleItem*>>>
+group_by_page(const std::vector<BubbleItem>& items, int page_count) {
     std::vector<std::pair<int, std::vector<const BubbleItem*>>> groups;
     for (const auto& item : items) {
         const int page = item.entry.page;
@@ -124,7 +124,8 @@ int export_bubbles_to_pdf(const std::filesystem::path& source, const std::filesy
             std::vector<pdf::BubbleMark> marks;
             for (const BubbleItem* item : page_items) {
                 const double size = bubble_font_size_for_item(*item);
-                marks.push_back(bubble_mark_for_item(*item, painter.label_bounds(std::to_string(item->number), size)));
+                marks.push_back(
+                    bubble_mark_for_item(*item, painter.label_bounds(std::to_string(item->number), size)));
             }
             painter.draw(page, marks);
             drawn += static_cast<int>(marks.size());

@@ -9,7 +9,9 @@ namespace kestrona {
 
 using namespace store_json;
 
-bool DimEntry::is_oriented() const { return std::abs(angle) >= ENTRY_ORIENTED_MIN_ANGLE; }
+bool DimEntry::is_oriented() const {
+    return std::abs(angle) >= ENTRY_ORIENTED_MIN_ANGLE;
+}
 
 nlohmann::ordered_json DimEntry::to_dict() const {
     Json object = Json::object();

@@ -18,8 +18,9 @@ namespace kestrona {
 
 std::filesystem::path temporary_path_beside(const std::filesystem::path& target) {
     static std::atomic<unsigned> counter{0};
-    thread_local std::mt19937 random(std::random_device{}() ^
-                                     static_cast<unsigned>(std::hash<std::thread::id>{}(std::this_thread::get_id())));
+    thread_local std::mt19937 random(
+        std::random_device{}() ^
+        static_cast<unsigned>(std::hash<std::thread::id>{}(std::this_thread::get_id())));
     std::filesystem::path temp = target;
     temp += ".tmp" + std::to_string(counter.fetch_add(1)) + "-" + std::to_string(random() % 1000000000u);
     return temp;
@@ -81,7 +82,8 @@ void write_file_atomically(const std::filesystem::path& target, std::string_view
         throw std::filesystem::filesystem_error("cannot replace", temp, target, ec);
     }
     // Make the rename itself durable.
-    const int dir = ::open(target.parent_path().empty() ? "." : target.parent_path().c_str(), O_RDONLY | O_CLOEXEC);
+    const int dir =
+        ::open(target.parent_path().empty() ? "." : target.parent_path().c_str(), O_RDONLY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);

@@ -11,15 +11,16 @@ namespace kestrona {
 namespace {
 
 [[noreturn]] void throw_last_error(const char* what, const std::filesystem::path& path) {
-    throw std::filesystem::filesystem_error(what, path,
-                                            std::error_code(static_cast<int>(GetLastError()), std::system_category()));
+    throw std::filesystem::filesystem_error(
+        what, path, std::error_code(static_cast<int>(GetLastError()), std::system_category()));
 }
 
 } // namespace
 
 void write_file_atomically(const std::filesystem::path& target, std::string_view content) {
     const auto temp = temporary_path_beside(target);
-    HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file =
+        CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         throw_last_error("cannot create", temp);
     }

@@ -19,7 +19,9 @@ bool same_size(double a, double b) {
     return a > 0.0 && b > 0.0 && std::abs(a - b) / std::max(a, b) <= SIZE_TOL_RATIO;
 }
 
-double alignment_tolerance(const GridLabelCandidate& seed) { return std::max(POS_TOL_MIN, seed.size * POS_TOL_FACTOR); }
+double alignment_tolerance(const GridLabelCandidate& seed) {
+    return std::max(POS_TOL_MIN, seed.size * POS_TOL_FACTOR);
+}
 
 bool is_row_label_text(const std::string& text) {
     const auto chars = utf8_to_u32(text);
@@ -28,7 +30,8 @@ bool is_row_label_text(const std::string& text) {
 
 // The candidate with `text` in the band that is smallest by `less`.
 template <class InBand, class Less>
-std::optional<GridLabelCandidate> find_seed(const Candidates& candidates, const char* text, InBand in_band, Less less) {
+std::optional<GridLabelCandidate> find_seed(const Candidates& candidates, const char* text, InBand in_band,
+                                            Less less) {
     std::optional<GridLabelCandidate> seed;
     for (const auto& c : candidates) {
         if (c.text == text && in_band(c) && (!seed || less(c, *seed))) {
@@ -76,7 +79,8 @@ void detect_cols(const Candidates& candidates, double band, PageGrid& grid) {
     std::vector<std::pair<GridLabelCandidate, std::uint64_t>> labels;
     for (const auto& c : candidates) {
         const auto value = decimal_text_value(utf8_to_u32(c.text));
-        if (value && in_band(c) && std::abs(c.center_y() - seed->center_y()) <= tol && same_size(c.size, seed->size)) {
+        if (value && in_band(c) && std::abs(c.center_y() - seed->center_y()) <= tol &&
+            same_size(c.size, seed->size)) {
             labels.emplace_back(c, *value);
         }
     }

@@ -16,17 +16,17 @@
 
 namespace kestrona {
 
-inline constexpr double LEFT_BAND_RATIO = 0.2;  // row labels: span x0 <= width × 0.2
-inline constexpr double TOP_BAND_RATIO = 0.2;   // column labels: span y0 <= height × 0.2
-inline constexpr double SIZE_TOL_RATIO = 0.08;  // same size: |a − b| / max(a, b) <= 0.08
-inline constexpr double POS_TOL_FACTOR = 0.6;   // alignment: max(2.0, seed size × 0.6)
+inline constexpr double LEFT_BAND_RATIO = 0.2; // row labels: span x0 <= width × 0.2
+inline constexpr double TOP_BAND_RATIO = 0.2;  // column labels: span y0 <= height × 0.2
+inline constexpr double SIZE_TOL_RATIO = 0.08; // same size: |a − b| / max(a, b) <= 0.08
+inline constexpr double POS_TOL_FACTOR = 0.6;  // alignment: max(2.0, seed size × 0.6)
 inline constexpr double POS_TOL_MIN = 2.0;
 inline constexpr double LABEL_MIN_SIZE = 0.1;
 
 // One text span that may be a grid label.
 struct GridLabelCandidate {
-    std::string text; // trimmed, not empty
-    GridBox box;      // (x0, y0, x1, y1)
+    std::string text;  // trimmed, not empty
+    GridBox box;       // (x0, y0, x1, y1)
     double size = 0.0; // font size, else span height; at least 0.1
     double center_x() const { return (box[0] + box[2]) / 2.0; }
     double center_y() const { return (box[1] + box[3]) / 2.0; }

@@ -24,9 +24,8 @@ namespace kestrona {
 
 // A small map that keeps keys in first-insertion order; setting an existing key
 // replaces its value in place.
-template <class V>
-class InsertionOrderedMap {
-public:
+template <class V> class InsertionOrderedMap {
+  public:
     using value_type = std::pair<std::string, V>;
 
     void set(const std::string& key, const V& value) {
@@ -37,11 +36,13 @@ public:
         }
     }
     const V* find(const std::string& key) const {
-        auto it = std::find_if(items_.begin(), items_.end(), [&](const value_type& item) { return item.first == key; });
+        auto it = std::find_if(items_.begin(), items_.end(),
+                               [&](const value_type& item) { return item.first == key; });
         return it == items_.end() ? nullptr : &it->second;
     }
     V* find(const std::string& key) {
-        auto it = std::find_if(items_.begin(), items_.end(), [&](const value_type& item) { return item.first == key; });
+        auto it = std::find_if(items_.begin(), items_.end(),
+                               [&](const value_type& item) { return item.first == key; });
         return it == items_.end() ? nullptr : &it->second;
     }
     bool contains(const std::string& key) const { return find(key) != nullptr; }
@@ -54,7 +55,7 @@ public:
 
     bool operator==(const InsertionOrderedMap&) const = default;
 
-private:
+  private:
     std::vector<value_type> items_;
 };
 

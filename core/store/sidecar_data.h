@@ -21,9 +21,9 @@ inline constexpr int SCHEMA_VERSION = 1;
 
 struct SidecarData {
     int version = SCHEMA_VERSION;
-    std::string source_pdf;                // file name (no folder) of the PDF
-    std::map<int, PageGrid> grid_by_page;  // zero-based page index -> grid
-    std::vector<DimEntry> entries;         // the rows in table order
+    std::string source_pdf;               // file name (no folder) of the PDF
+    std::map<int, PageGrid> grid_by_page; // zero-based page index -> grid
+    std::vector<DimEntry> entries;        // the rows in table order
 
     // "version", "source_pdf", "grid_by_page" (pages ascending), "entries".
     nlohmann::ordered_json to_dict() const;

@@ -27,7 +27,9 @@ std::vector<std::string> keyword_items(const std::optional<std::string>& keyword
     return items;
 }
 
-bool is_pointer_item(const std::string& item) { return item.rfind(SIDECAR_META_PREFIX, 0) == 0; }
+bool is_pointer_item(const std::string& item) {
+    return item.rfind(SIDECAR_META_PREFIX, 0) == 0;
+}
 
 std::string join_items(const std::vector<std::string>& items) {
     std::string text;
@@ -85,7 +87,8 @@ void save_pointer_to_file(const std::filesystem::path& pdf_path, const std::stri
 std::optional<std::string> sidecar_key_from_keywords(const std::optional<std::string>& keywords) {
     for (const auto& item : keyword_items(keywords)) {
         if (is_pointer_item(item)) {
-            std::string key(trim_white_space(std::string_view(item).substr(std::string_view(SIDECAR_META_PREFIX).size())));
+            std::string key(trim_white_space(
+                std::string_view(item).substr(std::string_view(SIDECAR_META_PREFIX).size())));
             if (key.empty()) {
                 return std::nullopt;
             }

@@ -17,9 +17,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::filesystem::path absolute_pdf(const fs::path& pdf_path) { return fs::absolute(pdf_path); }
+std::filesystem::path absolute_pdf(const fs::path& pdf_path) {
+    return fs::absolute(pdf_path);
+}
 
-std::string pdf_file_name(const fs::path& pdf_path) { return path_to_utf8(pdf_path.filename()); }
+std::string pdf_file_name(const fs::path& pdf_path) {
+    return path_to_utf8(pdf_path.filename());
+}
 
 // A key taken from a PDF's metadata is only used when it is a plain file name, so
 // that a crafted pointer ("../x") can never make the store read, move or create
@@ -43,7 +47,9 @@ bool same_file(const fs::path& a, const fs::path& b) {
     return !ec && same;
 }
 
-std::string data_name(const fs::path& path) { return "data/" + path_to_utf8(path.filename()); }
+std::string data_name(const fs::path& path) {
+    return "data/" + path_to_utf8(path.filename());
+}
 
 std::string missing_hint(const std::string& pointer, const std::string& current) {
     return "未找到 data/" + pointer + "，将新建 " + current;
@@ -119,7 +125,9 @@ std::string sidecar_key_for_pdf(const std::filesystem::path& pdf_path) {
     return pdf_file_name(pdf_path) + SIDECAR_SUFFIX;
 }
 
-std::filesystem::path sidecar_path_for_key(const std::string& key) { return data_dir() / path_from_utf8(key); }
+std::filesystem::path sidecar_path_for_key(const std::string& key) {
+    return data_dir() / path_from_utf8(key);
+}
 
 std::filesystem::path sidecar_path(const std::filesystem::path& pdf_path) {
     return sidecar_path_for_key(sidecar_key_for_pdf(pdf_path));

@@ -32,14 +32,14 @@ using Keys = std::vector<std::string>;
 // replacing the first; letters from other columns or sizes joining.
 TEST(GridDetect, RowsFromTheLeftLabelColumn) {
     const std::vector<GridLabelCandidate> spans = {
-        label("C", 20, 500), label("A", 20, 100), label("B", 20, 300),
-        label("B", 20, 700),       // the same letter again at the bottom: ignored
-        label("D", 21.9, 600),     // within max(2, 10 × 0.6) = 6 of the seed's x
-        label("E", 26.5, 650),     // 6.5 away: not aligned
-        label("F", 20, 680, 13),   // other size
-        label("g", 20, 690),       // not upper case
-        label("AB", 20, 695),      // not a single letter
-        label("Ж", 20, 50),        // Cyrillic capital: a letter of category Lu
+        label("C", 20, 500),     label("A", 20, 100),
+        label("B", 20, 300),     label("B", 20, 700), // the same letter again at the bottom: ignored
+        label("D", 21.9, 600),                        // within max(2, 10 × 0.6) = 6 of the seed's x
+        label("E", 26.5, 650),                        // 6.5 away: not aligned
+        label("F", 20, 680, 13),                      // other size
+        label("g", 20, 690),                          // not upper case
+        label("AB", 20, 695),                         // not a single letter
+        label("Ж", 20, 50),                           // Cyrillic capital: a letter of category Lu
     };
     const PageGrid grid = detect_grid_from_candidates(spans, W, H);
     EXPECT_EQ(keys(grid.rows), (Keys{"Ж", "A", "B", "C", "D"}));
@@ -51,8 +51,9 @@ TEST(GridDetect, RowsFromTheLeftLabelColumn) {
 // Catches: the seed taken from the wrong "A", or the band tested on the centre.
 TEST(GridDetect, RowSeedIsLeftmostThenTopmostAInTheBand) {
     // Only "A" beyond the band (x0 = 0.25 × width): no rows at all.
-    EXPECT_TRUE(detect_grid_from_candidates({label("A", 253, 100), label("B", 20, 200), label("C", 20, 300)}, W, H)
-                    .rows.empty());
+    EXPECT_TRUE(
+        detect_grid_from_candidates({label("A", 253, 100), label("B", 20, 200), label("C", 20, 300)}, W, H)
+            .rows.empty());
     // Two "A" at the same x0: the upper one is the seed; the other then aligns too.
     const PageGrid grid = detect_grid_from_candidates(
         {label("A", 40, 500), label("A", 40, 100), label("B", 40, 300), label("C", 150, 300)}, W, H);
@@ -83,9 +84,9 @@ TEST(GridDetect, ColumnsFromTheTopLabelRow) {
     for (int n = 12; n >= 1; --n) {
         spans.push_back(label(std::to_string(n), 100.0 * n, 20));
     }
-    spans.push_back(label("１３", 1300, 20));      // full-width digits
-    spans.push_back(label("3", 300, 600));          // same number far below: not aligned
-    spans.push_back(label("14", 1400, 20, 20));     // other size
+    spans.push_back(label("１３", 1300, 20));   // full-width digits
+    spans.push_back(label("3", 300, 600));      // same number far below: not aligned
+    spans.push_back(label("14", 1400, 20, 20)); // other size
     spans.push_back(label("1a", 1500, 20));
     const PageGrid grid = detect_grid_from_candidates(spans, 2000, H);
     EXPECT_EQ(keys(grid.cols), (Keys{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "１３"}));
@@ -165,9 +166,21 @@ TEST(GridDetect, CorpusDrawings) {
         std::array<double, 4> box;
         const char* zone;
     } cases[] = {
-        {"pcie-bracket-solidworks2020-a3-grid.pdf", 0, "行 ABCDEF，列 1 2 3 4 5 6 7 8", {530, 485, 550, 505}, "C5"},
-        {"pcie-bracket-solidworks2020-a3-grid.pdf", 0, "行 ABCDEF，列 1 2 3 4 5 6 7 8", {822, 323, 842, 343}, "D3"},
-        {"arm-link-gb-solidworks2020-a3-grid-cn.pdf", 0, "行 ABCD，列 1 2 3 4 5 6 7 8", {0, 0, 1, 1}, nullptr},
+        {"pcie-bracket-solidworks2020-a3-grid.pdf",
+         0,
+         "行 ABCDEF，列 1 2 3 4 5 6 7 8",
+         {530, 485, 550, 505},
+         "C5"},
+        {"pcie-bracket-solidworks2020-a3-grid.pdf",
+         0,
+         "行 ABCDEF，列 1 2 3 4 5 6 7 8",
+         {822, 323, 842, 343},
+         "D3"},
+        {"arm-link-gb-solidworks2020-a3-grid-cn.pdf",
+         0,
+         "行 ABCD，列 1 2 3 4 5 6 7 8",
+         {0, 0, 1, 1},
+         nullptr},
         {"controller-board-fusion360-a3-grid.pdf", 0, "行 ABCDEF，列 1 2 3 4 5 6 7 8", {0, 0, 1, 1}, nullptr},
         // Lower-case row letters and a larger "4": only the columns 1-3 qualify.
         {"heater-block-solidworks2016-simsun-a4-grid.pdf", 0, "列 1 2 3", {0, 0, 1, 1}, "?"},

@@ -182,7 +182,9 @@ TEST(SidecarText, ReadsMissingMembersAsDefaults) {
              EXPECT_EQ(*grid.row_boxes.find("C"), (GridBox{1, 2, 3, 4}));
          }},
         {"bbox longer than four", R"({"entries": [{"bbox": [1, 2, 3, 4, 5]}]})",
-         [](const SidecarData& d) { EXPECT_EQ(d.entries[0].bbox, (std::array<double, 4>{1, 2, 3, 4})); }},
+         [](const SidecarData& d) {
+             EXPECT_EQ(d.entries[0].bbox, (std::array<double, 4>{1, 2, 3, 4}));
+         }},
         {"unknown members ignored", R"({"extra": [1], "version": 1, "entries": [{"x": {}}]})",
          [](const SidecarData& d) { EXPECT_EQ(d.entries.size(), 1u); }},
     };

@@ -151,7 +151,8 @@ TEST(SidecarStore, CopiedPdfWithExistingSidecarUsesTheOldOne) {
     const std::string a_text = read_file(dir.data() / "a.pdf.dim.json");
     auto doc = pdf::Document::open(b);
     auto loaded = load_sidecar(b, doc);
-    EXPECT_EQ(loaded.hints, std::vector<std::string>{"data/b.pdf.dim.json 已存在，仍使用 data/a.pdf.dim.json"});
+    EXPECT_EQ(loaded.hints,
+              std::vector<std::string>{"data/b.pdf.dim.json 已存在，仍使用 data/a.pdf.dim.json"});
     EXPECT_EQ(loaded.path, dir.data() / "a.pdf.dim.json");
     EXPECT_EQ(loaded.data.entries.at(0).text, "from a");
     EXPECT_EQ(pointer_on_disk(b), "b.pdf.dim.json");
@@ -170,13 +171,15 @@ TEST(SidecarStore, MissingAndForeignPointers) {
     {
         auto doc = pdf::Document::open(p);
         const auto loaded = load_sidecar(p, doc);
-        EXPECT_EQ(loaded.hints, std::vector<std::string>{"未找到 data/gone.pdf.dim.json，将新建 p.pdf.dim.json"});
+        EXPECT_EQ(loaded.hints,
+                  std::vector<std::string>{"未找到 data/gone.pdf.dim.json，将新建 p.pdf.dim.json"});
         EXPECT_EQ(pointer_on_disk(p), "p.pdf.dim.json");
     }
     {
         auto doc = pdf::Document::open(p); // now points to itself, file still missing
         const auto loaded = load_sidecar(p, doc);
-        EXPECT_EQ(loaded.hints, std::vector<std::string>{"未找到 data/p.pdf.dim.json，将新建 p.pdf.dim.json"});
+        EXPECT_EQ(loaded.hints,
+                  std::vector<std::string>{"未找到 data/p.pdf.dim.json，将新建 p.pdf.dim.json"});
         EXPECT_EQ(loaded.path, dir.data() / "p.pdf.dim.json");
     }
     // A pointer that climbs out of the data folder must never move that file in.
@@ -196,14 +199,16 @@ TEST(SidecarStore, DamagedSidecarLoadsEmptyAndStaysOnDisk) {
     TempProgramDir dir;
     const auto pdf_path = dir.file("d.pdf");
     write_fixture_pdf(pdf_path);
-    const std::string damaged[] = {"{\"entries\": [{\"bbox\": [1, 2, 3]}]}", "[]", "garbage", "{\"version\": NaN}"};
+    const std::string damaged[] = {"{\"entries\": [{\"bbox\": [1, 2, 3]}]}", "[]", "garbage",
+                                   "{\"version\": NaN}"};
     for (const auto& text : damaged) {
         fs::create_directories(dir.data());
         write_file(dir.data() / "d.pdf.dim.json", text);
         auto doc = pdf::Document::open(pdf_path);
         auto loaded = load_sidecar(pdf_path, doc);
         EXPECT_TRUE(loaded.data.entries.empty()) << text;
-        EXPECT_EQ(loaded.hints, std::vector<std::string>{"尺寸数据文件损坏（d.pdf.dim.json），已忽略"}) << text;
+        EXPECT_EQ(loaded.hints, std::vector<std::string>{"尺寸数据文件损坏（d.pdf.dim.json），已忽略"})
+            << text;
         EXPECT_EQ(read_file(dir.data() / "d.pdf.dim.json"), text);
     }
     auto doc = pdf::Document::open(pdf_path);
@@ -228,7 +233,8 @@ TEST(SidecarStore, ReadOnlyPdfCostsOnlyThePointer) {
     EXPECT_TRUE(loaded.hints.empty());
     SidecarData data = data_with("1");
     auto first = save_sidecar(pdf_path, data, doc);
-    EXPECT_EQ(first.hints, std::vector<std::string>{"PDF 为只读，未能写入关联信息；数据已保存到 data/ro.pdf.dim.json"});
+    EXPECT_EQ(first.hints,
+              std::vector<std::string>{"PDF 为只读，未能写入关联信息；数据已保存到 data/ro.pdf.dim.json"});
     EXPECT_TRUE(fs::exists(first.path));
     auto second = save_sidecar(pdf_path, data, doc);
     EXPECT_TRUE(second.hints.empty()) << "the open document already carries the pointer";
@@ -262,7 +268,9 @@ bool tool_available(const char* tool) {
     return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-int run_quiet(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
+int run_quiet(const std::string& command) {
+    return std::system((command + " >/dev/null 2>&1").c_str());
+}
 
 // Catches the broken cross-reference chain MuPDF writes on a second incremental
 // save from one open document: the PDF must stay clean for other readers through

@@ -17,17 +17,19 @@ namespace kestrona::testing_support {
 // A fresh folder below the system's temporary folder; its "prog" subfolder is the
 // program folder for the test's lifetime.
 class TempProgramDir {
-public:
+  public:
     TempProgramDir() {
         std::random_device rd;
-        root_ = std::filesystem::temp_directory_path() / ("kestrona_store_" + std::to_string(rd()) + std::to_string(rd()));
+        root_ = std::filesystem::temp_directory_path() /
+                ("kestrona_store_" + std::to_string(rd()) + std::to_string(rd()));
         std::filesystem::create_directories(root_ / "prog");
         set_program_dir_override(root_ / "prog");
     }
     ~TempProgramDir() {
         set_program_dir_override({});
         std::error_code ec;
-        std::filesystem::permissions(root_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+        std::filesystem::permissions(root_, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ec);
         std::filesystem::remove_all(root_, ec);
     }
     TempProgramDir(const TempProgramDir&) = delete;
@@ -35,9 +37,11 @@ public:
 
     const std::filesystem::path& root() const { return root_; }
     std::filesystem::path data() const { return root_ / "prog" / "data"; }
-    std::filesystem::path file(const std::string& utf8_name) const { return root_ / path_from_utf8(utf8_name); }
+    std::filesystem::path file(const std::string& utf8_name) const {
+        return root_ / path_from_utf8(utf8_name);
+    }
 
-private:
+  private:
     std::filesystem::path root_;
 };
 

@@ -19,7 +19,9 @@ PageGrid grid_abc() {
     return grid;
 }
 
-std::array<double, 4> box_at(double cx, double cy) { return {cx - 5, cy - 2, cx + 5, cy + 2}; }
+std::array<double, 4> box_at(double cx, double cy) {
+    return {cx - 5, cy - 2, cx + 5, cy + 2};
+}
 
 // Catches: band-based zones instead of nearest labels, ties resolved to the later
 // label, the column number and letter swapped.
@@ -29,9 +31,8 @@ TEST(Zone, NearestRowAndColumnLabels) {
         double cx, cy;
         const char* zone;
     } cases[] = {
-        {300, 100, "A3"},  {360, 300, "B4"},    {350, 200, "A3"}, // both ties: the first in order
-        {350, 201, "B3"},  {351, 499, "C4"},    {5000, 9000, "C12"},
-        {-50, -50, "A3"},  {800.1, 300, "B12"},
+        {300, 100, "A3"}, {360, 300, "B4"}, {350, 200, "A3"}, // both ties: the first in order
+        {350, 201, "B3"}, {351, 499, "C4"}, {5000, 9000, "C12"}, {-50, -50, "A3"}, {800.1, 300, "B12"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(zone_for_bbox(box_at(c.cx, c.cy), grid), c.zone) << c.cx << "," << c.cy;
@@ -79,12 +80,12 @@ TEST(UnicodeClasses, UpperCaseLettersAndDecimalNumbers) {
     }
     EXPECT_EQ(decimal_text_value(utf8_to_u32("12")), 12u);
     EXPECT_EQ(decimal_text_value(utf8_to_u32("０７")), 7u);
-    EXPECT_EQ(decimal_text_value(utf8_to_u32("٣")), 3u);   // Arabic-Indic three
-    EXPECT_EQ(decimal_text_value(utf8_to_u32("𝟗")), 9u);   // mathematical bold nine
+    EXPECT_EQ(decimal_text_value(utf8_to_u32("٣")), 3u); // Arabic-Indic three
+    EXPECT_EQ(decimal_text_value(utf8_to_u32("𝟗")), 9u); // mathematical bold nine
     EXPECT_EQ(decimal_text_value(utf8_to_u32("99999999999999999999999")), UINT64_MAX);
     EXPECT_FALSE(decimal_text_value(utf8_to_u32("")));
     EXPECT_FALSE(decimal_text_value(utf8_to_u32("1.5")));
-    EXPECT_FALSE(decimal_text_value(utf8_to_u32("²")));    // superscript two is not Nd
+    EXPECT_FALSE(decimal_text_value(utf8_to_u32("²"))); // superscript two is not Nd
 }
 
 } // namespace
