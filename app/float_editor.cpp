@@ -95,14 +95,14 @@ void FloatEditor::apply_style() {
     const QString family = engineering_font_family_css();
     const QString text_px = QString::number(TEXT_FONT_PX);
     const QString button_px = QString::number(BUTTON_FONT_PX);
-    const QString row_px = QString::number(ROW_HEIGHT);
     QString css;
     css += QStringLiteral("QFrame#floatEditor { background-color: #f8f8f8; border: 1px solid #888;"
                           " border-radius: 4px; }");
+    // Heights are fixed in code (ROW_HEIGHT): a style-sheet height would count
+    // without padding and border.
     css += QStringLiteral("QPushButton#btnOk, QPushButton#btnOkMulti, QPushButton#btnCancel {"
-                          " min-height: %1px; max-height: %1px; padding: 0px; font-size: %2px;"
-                          " font-weight: bold; border-radius: 3px; }")
-               .arg(row_px, button_px);
+                          " padding: 0px; font-size: %1px; font-weight: bold; border-radius: 3px; }")
+               .arg(button_px);
     css += QStringLiteral("QPushButton#btnOk { color: #0a7a0a; border: 1px solid #6a6; background-color: #eef8ee; }"
                           "QPushButton#btnOk:hover { background-color: #dcf0dc; }");
     css += QStringLiteral("QPushButton#btnOkMulti { color: #0a5a7a; border: 1px solid #6aa;"
@@ -114,9 +114,8 @@ void FloatEditor::apply_style() {
     css += QStringLiteral("QLabel#lblZone { %1 font-size: %2px; font-weight: bold; color: #333;"
                           " padding: 0px 1px 0px 1px; margin: 0px; border: none; background: transparent; }")
                .arg(family, text_px);
-    css += QStringLiteral("QLineEdit#editOut { %1 font-size: %2px; padding: 2px 4px 2px 4px;"
-                          " min-height: %3px; max-height: %3px; }")
-               .arg(family, text_px, row_px);
+    css += QStringLiteral("QLineEdit#editOut { %1 font-size: %2px; padding: 2px 4px 2px 4px; }")
+               .arg(family, text_px);
     setStyleSheet(css);
 }
 

@@ -1,0 +1,192 @@
+// Widget tests of the confirm bar: width rules, keys, buttons and dragging by the
+// zone label.
+#include "app/float_editor.h"
+
+#include "core/common/program_folders.h"
+
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kestrona;
+
+namespace {
+
+struct Host {
+    QWidget canvas;
+    FloatEditor* bar;
+
+    explicit Host(int canvas_width) {
+        canvas.resize(canvas_width, 400);
+        canvas.show();
+        bar = new FloatEditor(&canvas);
+        bar->move(20, 40);
+        bar->show();
+    }
+};
+
+// The width the rules give for the bar's current texts, measured with its fonts.
+int expected_width(const FloatEditor& bar, int canvas_width) {
+    const QString text = bar.edit_text()->text().isEmpty() ? QStringLiteral("输出内容") : bar.edit_text()->text();
+    const int text_width = bar.edit_text()->fontMetrics().horizontalAdvance(text) + 20;
+    const int zone_width = bar.zone_label()->fontMetrics().horizontalAdvance(bar.zone_label()->text()) + 10;
+    const int multi = bar.is_multi_confirm_visible() ? 42 : 0;
+    const int fixed = 8 + 68 + 6 + multi + zone_width;
+    const int maximum = std::clamp(canvas_width - 12, 260, 780);
+    return std::clamp(fixed + text_width, 260, maximum);
+}
+
+} // namespace
+
+class FloatEditorTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir program_dir_;
+
+private slots:
+    void initTestCase() {
+        QVERIFY(program_dir_.isValid());
+        set_program_dir_override(path_from_utf8(program_dir_.path().toStdString()));
+    }
+
+    // Catches: an empty field measured as zero text, or no minimum width.
+    void new_bar_measures_placeholder_and_keeps_minimum() {
+        Host host(1000);
+        QCOMPARE(host.bar->zone_label()->text(), QStringLiteral("?"));
+        QCOMPARE(host.bar->edit_text()->placeholderText(), QStringLiteral("输出内容"));
+        QCOMPARE(host.bar->width(), expected_width(*host.bar, 1000));
+        QCOMPARE(host.bar->width(), FloatEditor::MIN_WIDTH);
+        QCOMPARE(host.bar->edit_text()->height(), 30);
+        QVERIFY(host.bar->multi_button()->isHidden());
+    }
+
+    // Catches: the maximum not following the canvas, or a bar below 260 pixels.
+    void long_text_width_is_capped_by_canvas() {
+        const QString long_text = QString(60, QChar(0x3A6)) + QStringLiteral("10±0.05");
+        for (const auto& [canvas_width, expected] :
+             std::vector<std::pair<int, int>>{{1000, 780}, {500, 488}, {200, 260}, {271, 260}}) {
+            Host host(canvas_width);
+            host.bar->set_content(QStringLiteral("B3"), long_text);
+            QCOMPARE(host.bar->width(), expected);
+        }
+    }
+
+    // Catches: the ✓✓ button not counted in the width, or size_changed not emitted.
+    void multi_button_widens_by_42() {
+        Host host(1000);
+        host.bar->set_content(QStringLiteral("P2-C4"), QStringLiteral("Φ12H7 丨0.02丨A丨 2×45° R0.5"));
+        const int before = host.bar->width();
+        QVERIFY(before > FloatEditor::MIN_WIDTH);
+        QVERIFY(before < FloatEditor::MAX_WIDTH - 42);
+        QCOMPARE(before, expected_width(*host.bar, 1000));
+        QSignalSpy resized(host.bar, &FloatEditor::size_changed);
+        host.bar->set_multi_confirm_visible(true);
+        QCOMPARE(host.bar->width(), before + 42);
+        QCOMPARE(resized.count(), 1);
+        QVERIFY(host.bar->multi_button()->isVisible());
+        QCOMPARE(host.bar->multi_button()->size(), QSize(40, 30));
+        host.bar->set_multi_confirm_visible(false);
+        QCOMPARE(host.bar->width(), before);
+    }
+
+    // Catches: the bar not growing while typing.
+    void typing_grows_the_bar() {
+        Host host(1000);
+        QSignalSpy resized(host.bar, &FloatEditor::size_changed);
+        host.bar->edit_text()->setFocus();
+        QTest::keyClicks(host.bar->edit_text(), QStringLiteral("M12x1.25-6H DEEP 20 THRU 4xD6.6 EQS"));
+        QVERIFY(resized.count() >= 1);
+        QVERIFY(host.bar->width() > FloatEditor::MIN_WIDTH);
+        QCOMPARE(host.bar->width(), expected_width(*host.bar, 1000));
+    }
+
+    // Catches: untrimmed text, hiding before the receivers ran, Enter ignored.
+    void return_confirms_trimmed_text_then_hides() {
+        for (const int key : {int(Qt::Key_Return), int(Qt::Key_Enter)}) {
+            Host host(800);
+            host.bar->set_content(QStringLiteral("B3"), QStringLiteral("  Φ10±0.1  "));
+            bool visible_in_receiver = false;
+            QString received;
+            connect(host.bar, &FloatEditor::confirmed, host.bar, [&](const QString& text) {
+                received = text;
+                visible_in_receiver = host.bar->isVisible();
+            });
+            host.bar->edit_text()->setFocus();
+            QTest::keyClick(host.bar->edit_text(), Qt::Key(key));
+            QCOMPARE(received, QStringLiteral("Φ10±0.1"));
+            QVERIFY(visible_in_receiver);
+            QVERIFY(host.bar->isHidden());
+        }
+    }
+
+    // Catches: Escape falling through the text field without cancelling.
+    void escape_cancels() {
+        Host host(800);
+        QSignalSpy cancelled(host.bar, &FloatEditor::cancelled);
+        QSignalSpy confirmed(host.bar, &FloatEditor::confirmed);
+        host.bar->edit_text()->setFocus();
+        QTest::keyClick(host.bar->edit_text(), Qt::Key_Escape);
+        QCOMPARE(cancelled.count(), 1);
+        QCOMPARE(confirmed.count(), 0);
+        QVERIFY(host.bar->isHidden());
+    }
+
+    // Catches: buttons wired to the wrong signal.
+    void buttons_emit_their_signals() {
+        Host host(800);
+        host.bar->set_multi_confirm_visible(true);
+        QSignalSpy confirmed(host.bar, &FloatEditor::confirmed);
+        QSignalSpy multi(host.bar, &FloatEditor::confirmed_multi);
+        QSignalSpy cancelled(host.bar, &FloatEditor::cancelled);
+        QTest::mouseClick(host.bar->multi_button(), Qt::LeftButton);
+        QCOMPARE(multi.count(), 1);
+        QVERIFY(host.bar->isHidden());
+        host.bar->show();
+        QTest::mouseClick(host.bar->cancel_button(), Qt::LeftButton);
+        QCOMPARE(cancelled.count(), 1);
+        host.bar->show();
+        host.bar->set_content(QStringLiteral("A1"), QStringLiteral("R5"));
+        QTest::mouseClick(host.bar->ok_button(), Qt::LeftButton);
+        QCOMPARE(confirmed.count(), 1);
+        QCOMPARE(confirmed.at(0).at(0).toString(), QStringLiteral("R5"));
+        QCOMPARE(multi.count(), 1);
+        QCOMPARE(cancelled.count(), 1);
+    }
+
+    // Catches: a click without movement not pinning the bar.
+    void click_on_zone_label_pins_the_bar() {
+        Host host(800);
+        QSignalSpy moved(host.bar, &FloatEditor::manually_moved);
+        const QPoint before = host.bar->pos();
+        QTest::mouseClick(host.bar->zone_label(), Qt::LeftButton);
+        QCOMPARE(moved.count(), 1);
+        QVERIFY(host.bar->is_manually_positioned());
+        QCOMPARE(host.bar->pos(), before);
+        host.bar->reset_manual_position();
+        QVERIFY(!host.bar->is_manually_positioned());
+    }
+
+    // Catches: the bar not following the mouse, or moving without the button held.
+    void drag_by_zone_label_moves_the_bar() {
+        Host host(800);
+        QSignalSpy moved(host.bar, &FloatEditor::manually_moved);
+        QLabel* label = host.bar->zone_label();
+        const QPoint start = host.bar->pos();
+        const QPoint grip = label->rect().center();
+        QTest::mousePress(label, Qt::LeftButton, {}, grip);
+        QTest::mouseMove(label, grip + QPoint(30, 15));
+        QCOMPARE(host.bar->pos(), start + QPoint(30, 15));
+        QCOMPARE(moved.count(), 0);
+        QTest::mouseRelease(label, Qt::LeftButton, {}, grip + QPoint(30, 15));
+        QCOMPARE(moved.count(), 1);
+        QVERIFY(host.bar->is_manually_positioned());
+    }
+};
+
+QTEST_MAIN(FloatEditorTest)
+#include "float_editor_test.moc"
