@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <cstdio>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -198,6 +200,34 @@ TEST(FixtureDrawings, DenseSheetReachesItsLoad) {
         EXPECT_EQ(chars_in(lines, d.box), text_chars(d.text));
         EXPECT_LT(d.box.width(), 80.0);
         EXPECT_LT(d.box.height(), 80.0);
+    }
+}
+
+// Catches: a demo box whose reported text is not what recognition reads from it (the
+// text semantics later tests rely on). Runs kestrona-cli recognize with the Alt
+// bypass, so the character set and keyword filters do not enter.
+TEST(FixtureDrawings, DemoBoxesRecogniseToTheirText) {
+    const fs::path sample = fs::path(KESTRONA_SOURCE_DIR) / "samples" / "demo-drawing.pdf";
+    const TempFolder program("kestrona_fixture_cli");
+    for (const auto& d : demo_drawing_dimensions()) {
+        SCOPED_TRACE(d.text);
+        char box[160];
+        std::snprintf(box, sizeof box, "%.2f,%.2f,%.2f,%.2f", d.box.x0, d.box.y0, d.box.x1, d.box.y1);
+        const std::string cmd = std::string("'") + KESTRONA_CLI_PATH + "' --program-dir '" + program.path().string() +
+                                "' recognize '" + sample.string() + "' --page " + std::to_string(d.page + 1) +
+                                " --box " + box + " --bypass 2>/dev/null";
+        std::string output;
+        if (FILE* pipe = ::popen(cmd.c_str(), "r")) {
+            char buf[4096];
+            size_t n = 0;
+            while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) {
+                output.append(buf, n);
+            }
+            ::pclose(pipe);
+        }
+        const auto json = nlohmann::json::parse(output, nullptr, false);
+        ASSERT_FALSE(json.is_discarded()) << output;
+        EXPECT_EQ(json.value("text", std::string()), d.text);
     }
 }
 
