@@ -9,9 +9,11 @@
 #include <tuple>
 
 #include "core/common/program_folders.h"
+#include "core/pdf/page_capture.h"
 #include "core/pdf/sample_writer.h"
 #include "core/recognition/atom_text.h"
 #include "core/recognition/reading_geometry.h"
+#include "core/recognition/text_extraction.h"
 #include "core/symbols/library_files.h"
 #include "core/symbols/line_extraction.h"
 
@@ -262,6 +264,16 @@ std::optional<pdf::RgbImage> render_lines_preview(const pdf::Document& document,
     const double px = static_cast<double>(max_px);
     const double zoom = std::max(std::min({px / extent.width, px / extent.height, 8.0}), 0.5);
     return pdf::render_line_sample(translated(lines, extent), extent.width, extent.height, zoom);
+}
+
+std::string suggest_output_text(const pdf::Document& document, int page_index, const BBox& box,
+                                const std::optional<std::string>& charset) {
+    const pdf::PageCapture capture(document, page_index);
+    const std::vector<Atom> atoms = extract_text_atoms_in_bbox(capture, page_index, ordered_box(box), charset);
+    if (atoms.empty()) {
+        return "";
+    }
+    return trim_unicode(join_atoms_reading_order(atoms, reference_reading_angle(atoms)));
 }
 
 } // namespace kestrona

@@ -193,5 +193,19 @@ TEST_F(Capture, PanelHelpersCountAndPreview) {
     EXPECT_EQ(line->width, 240); // 40 x 1 pt: zoom min(6, 240, 8) = 6
 }
 
+// The capture panel's suggestion: the box's text in reading order, one space
+// between lines; nothing for a box without text.
+TEST(CapturePanel, SuggestsTheBoxText) {
+    TempDir dir("sample");
+    fixture::PdfBuilder pdf;
+    auto& page = pdf.add_page(fixture::PageSpec::a4_landscape());
+    page.text("B", {130, 100}, 10).text("A", {100, 100}, 10).text("C", {100, 120}, 10);
+    pdf.save(dir / "t.pdf");
+    const pdf::Document doc = pdf::Document::open(dir / "t.pdf");
+    EXPECT_EQ(suggest_output_text(doc, 0, {90, 85, 150, 125}, std::nullopt), "AB C");
+    EXPECT_EQ(suggest_output_text(doc, 0, {90, 85, 150, 125}, std::string("AC")), "A C");
+    EXPECT_EQ(suggest_output_text(doc, 0, {300, 300, 350, 350}, std::nullopt), "");
+}
+
 } // namespace
 } // namespace kestrona
