@@ -29,11 +29,11 @@ std::string pdf_file_name(const fs::path& pdf_path) {
 // that a crafted pointer ("../x") can never make the store read, move or create
 // files outside the data folder.
 bool is_plain_file_name(const std::string& key) {
-    if (key.empty() || key == "." || key == "..") {
+    if (key.empty() || key == "." || key == ".." || key.find('\\') != std::string::npos) {
         return false;
     }
-    return key.find('/') == std::string::npos && key.find('\\') == std::string::npos &&
-           key.find(':') == std::string::npos && key.find('\0') == std::string::npos;
+    const fs::path path = path_from_utf8(key);
+    return path.filename() == path && !path.has_root_name(); // no folder, no drive ("C:x")
 }
 
 bool exists_in_data(const std::string& key) {
