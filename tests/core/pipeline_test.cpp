@@ -20,6 +20,7 @@
 #include "core/symbols/sample_writing.h"
 #include "core/symbols/symbol_matching.h"
 #include "symbols_test_support.h"
+#include "tools/fixture/drawings.h"
 #include "tools/fixture/pdf_builder.h"
 
 namespace kestrona {
@@ -431,6 +432,25 @@ TEST_F(PipelineTest, CachedReadingFollowsFileChanges) {
         pdf.save(file);
         const auto doc = pdf::Document::open(file);
         EXPECT_EQ(recognize_bbox(doc, 0, box, r.charset, r.options).text, value);
+    }
+}
+
+// Every dimension of the demo drawing, boxed as a user would and enlarged as the
+// application does, reads as written on the sheet (with the Alt bypass, so that
+// characters outside the default set such as Ø, h and Chinese notes are kept) and at
+// the angle of its text.
+TEST_F(PipelineTest, DemoDrawingDimensionsReadAsWritten) {
+    const auto file = dir_ / "demo-drawing.pdf";
+    fixture::write_demo_drawing(file);
+    const auto doc = pdf::Document::open(file);
+    const auto r = app_request(true);
+    for (const auto& dim : fixture::demo_drawing_dimensions()) {
+        const BBox box = expand_bbox({dim.box.x0, dim.box.y0, dim.box.x1, dim.box.y1}, 5.0);
+        const auto o = recognize_bbox(doc, dim.page, box, r.charset, r.options);
+        EXPECT_EQ(o.text, dim.text) << dim.kind << " on page " << dim.page;
+        if (!o.clusters.empty()) {
+            EXPECT_NEAR(o.content_angle, dim.angle, 1e-6) << dim.text;
+        }
     }
 }
 
