@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <thread>
 
 #include "core/pdf/document.h"
 #include "core/pdf/page_capture.h"
@@ -268,6 +269,34 @@ TEST(ExtractLinesFromPdf, FirstPageOnlyAndFailures) {
     symbols_test::write_file(dir / "not.pdf", "plain text, no PDF");
     EXPECT_THROW(extract_lines_from_pdf(dir / "not.pdf"), pdf::PdfError);
     EXPECT_THROW(extract_lines_from_pdf(dir / "missing.pdf"), pdf::PdfError);
+}
+
+// Workers each open their own copy by path and read its segments at the same time
+// (run under ThreadSanitizer with the tsan preset); every result equals the
+// single-thread reference.
+TEST(LineExtraction, ConcurrentReadersAgree) {
+    TempDir dir("lines");
+    PdfBuilder pdf;
+    auto& page = pdf.add_page(fixture::PageSpec::a3_landscape());
+    for (int i = 0; i < 200; ++i) {
+        page.line({10.0 + i, 10}, {10.0 + i, 200}).rect({300.0 + i, 300, 320.0 + i, 310});
+    }
+    pdf.save(dir / "p.pdf");
+    const auto reference = extract_lines_from_pdf(dir / "p.pdf");
+    ASSERT_EQ(reference.size(), 200u * 5u);
+    std::vector<int> equal(4, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 10; ++i) {
+                equal[static_cast<size_t>(t)] += extract_lines_from_pdf(dir / "p.pdf") == reference ? 1 : 0;
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(equal, (std::vector<int>{10, 10, 10, 10}));
 }
 
 } // namespace
