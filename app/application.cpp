@@ -1,0 +1,163 @@
+// run(): the start-up sequence, the start rectangle and the start-up failure box.
+#include "app/application.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QScreen>
+#include <QStringList>
+#include <QTimer>
+
+#include <algorithm>
+#include <memory>
+#include <typeinfo>
+
+#if defined(__GNUG__)
+#include <cxxabi.h>
+#include <cstdlib>
+#endif
+
+#include "app/main_window.h"
+#include "app/program_resources.h"
+
+namespace kestrona {
+namespace {
+
+// Long enough for the deferred widgets, the command-line load, the fit and the
+// sharper re-render to have run.
+constexpr int SCREENSHOT_DELAY_MS = 2500;
+
+// The start-up steps done so far, for the failure box's trace.
+QStringList& startup_trace() {
+    static QStringList steps;
+    return steps;
+}
+
+QString type_name(const std::type_info& type) {
+#if defined(__GNUG__)
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+    if (status == 0 && demangled) {
+        QString name = QString::fromUtf8(demangled);
+        std::free(demangled);
+        return name;
+    }
+#endif
+    return QString::fromUtf8(type.name());
+}
+
+QString failure_text(const std::exception_ptr& error) {
+    QString type = QStringLiteral("unknown");
+    QString message;
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        type = type_name(typeid(e));
+        message = QString::fromUtf8(e.what());
+    } catch (...) {
+    }
+    QString trace = QStringLiteral("启动步骤：");
+    for (const QString& step : startup_trace()) {
+        trace += QStringLiteral("\n  ") + step;
+    }
+    return type + QStringLiteral(": ") + message + QStringLiteral("\n\n") + trace;
+}
+
+// Debug seam for screenshot harnesses: "--screenshot OUT.png" anywhere after the
+// first argument grabs the window once start-up has settled, writes OUT.png and quits.
+void schedule_screenshot(MainWindow& window, const QStringList& arguments) {
+    const qsizetype at = arguments.indexOf(QStringLiteral("--screenshot"));
+    if (at < 1 || at + 1 >= arguments.size()) {
+        return;
+    }
+    const QString out = arguments.at(at + 1);
+    QTimer::singleShot(SCREENSHOT_DELAY_MS, &window, [&window, out] {
+        const bool saved = window.grab().save(out, "PNG");
+        QCoreApplication::exit(saved ? 0 : 1);
+    });
+}
+
+} // namespace
+
+void set_startup_step(const char* step) { startup_trace().append(QString::fromUtf8(step)); }
+
+QRect default_window_geometry(const std::optional<QRect>& available) {
+    if (!available) {
+        return {100, 100, DEFAULT_WINDOW_WIDTH, DEFAULT_WINDOW_HEIGHT};
+    }
+    const QRect& a = *available;
+    const int w = std::min(DEFAULT_WINDOW_WIDTH, a.width());
+    const int h = std::min(DEFAULT_WINDOW_HEIGHT, a.height());
+    const int x = a.x() + std::max(0, (a.width() - w) / 2);
+    const int y = a.y() + std::max(0, (a.height() - h) / 2);
+    return {x, y, w, h};
+}
+
+QRect default_window_geometry() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return default_window_geometry(screen ? std::optional<QRect>(screen->availableGeometry()) : std::nullopt);
+}
+
+QString command_line_pdf(const QStringList& arguments) {
+    if (arguments.size() < 2) {
+        return {};
+    }
+    return is_existing_pdf_file(arguments.at(1)) ? arguments.at(1) : QString();
+}
+
+int run(int& argc, char** argv) {
+    startup_trace().clear();
+    set_startup_step("创建 Qt 应用程序");
+    std::unique_ptr<QApplication> owned;
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (!app) {
+        owned = std::make_unique<QApplication>(argc, argv);
+        app = owned.get();
+    }
+    set_startup_step("安装 Qt 中文翻译");
+    install_qt_translations(*app);
+    set_startup_step("应用样式表");
+    apply_theme(*app);
+    set_startup_step("加载程序图标");
+    const auto icon = load_app_icon();
+    if (icon) {
+        QApplication::setWindowIcon(*icon);
+    }
+    set_startup_step("创建主窗口");
+    MainWindow window;
+    if (icon) {
+        window.setWindowIcon(*icon);
+    }
+    set_startup_step("显示主窗口");
+    if (window.settings().start_maximized) {
+        window.showMaximized();
+    } else {
+        window.setGeometry(default_window_geometry());
+        window.show();
+    }
+    QApplication::processEvents();
+    const QString pdf = command_line_pdf(QApplication::arguments());
+    if (!pdf.isEmpty()) {
+        QTimer::singleShot(0, &window, [&window, pdf] { window.load_pdf(pdf); });
+    }
+    schedule_screenshot(window, QApplication::arguments());
+    set_startup_step("运行事件循环");
+    return QApplication::exec();
+}
+
+void show_startup_failure(const std::exception_ptr& error) noexcept {
+    try {
+        std::unique_ptr<QApplication> owned;
+        if (!QCoreApplication::instance()) {
+            static int argc = 1;
+            static char name[] = "kestrona";
+            static char* argv[] = {name, nullptr};
+            owned = std::make_unique<QApplication>(argc, argv);
+        }
+        QMessageBox::critical(nullptr, QStringLiteral("启动失败"), failure_text(error));
+    } catch (...) {
+        // Not even the box could be shown; the process ends with code 1 anyway.
+    }
+}
+
+} // namespace kestrona

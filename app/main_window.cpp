@@ -1,0 +1,206 @@
+// MainWindow: construction of the frame (central area, toolbar, status bar), the
+// deferred creation of the page view and the table, and the splitter widths.
+#include "app/main_window.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "app/canvas_panel.h"
+#include "app/result_table.h"
+#include "app/usage_guide.h"
+#include "app/welcome_overlay.h"
+#include "app/pdf_canvas.h"
+#include "app/program_resources.h"
+#include "core/settings/settings_file.h"
+
+namespace kestrona {
+namespace {
+
+constexpr int TOOLBAR_ICON_PX = 17;
+
+QPushButton* toolbar_button(QWidget* parent, const QString& text, const char* object_name,
+                            const QIcon& icon = QIcon()) {
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(QString::fromLatin1(object_name));
+    if (!icon.isNull()) {
+        button->setIcon(icon);
+        button->setIconSize(QSize(TOOLBAR_ICON_PX, TOOLBAR_ICON_PX));
+    }
+    return button;
+}
+
+} // namespace
+
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), settings_(load_settings()) {
+    setWindowTitle(QString::fromUtf8(APP_DISPLAY_NAME));
+    resize(DEFAULT_WINDOW_WIDTH, DEFAULT_WINDOW_HEIGHT);
+    setAcceptDrops(true);
+    build_central_area();
+    build_toolbar();
+    apply_table_panel_width();
+    update_window_title();
+    statusBar()->showMessage(QStringLiteral("请打开 PDF 文件"));
+    setMinimumSize(960, 640);
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::build_central_area() {
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    splitter_ = new QSplitter(Qt::Horizontal, central);
+    canvas_panel_ = new CanvasPanel(splitter_);
+    table_panel_ = new TablePanel(splitter_);
+    connect(canvas_panel_, &CanvasPanel::open_pdf_requested, this, &MainWindow::open_pdf);
+    auto* welcome = new WelcomeOverlay;
+    connect(welcome, &WelcomeOverlay::open_pdf_requested, canvas_panel_, &CanvasPanel::open_pdf_requested);
+    canvas_panel_->install_welcome_overlay(welcome);
+    canvas_panel_->set_welcome_visible(true);
+    table_panel_->setMinimumWidth(TABLE_PANEL_MIN_WIDTH);
+    splitter_->addWidget(canvas_panel_);
+    splitter_->addWidget(table_panel_);
+    splitter_->setStretchFactor(0, 1);
+    splitter_->setStretchFactor(1, 0);
+    splitter_->setCollapsible(0, false);
+    splitter_->setCollapsible(1, false);
+    layout->addWidget(splitter_, 1);
+    setCentralWidget(central);
+}
+
+void MainWindow::build_toolbar() {
+    menuBar()->hide();
+    top_bar_ = new QWidget(centralWidget());
+    top_bar_->setObjectName(QStringLiteral("topBar"));
+    auto* bar = new QHBoxLayout(top_bar_);
+    bar->setContentsMargins(7, 3, 7, 3);
+    bar->setSpacing(5);
+
+    auto* brand = new QLabel(QStringLiteral("Kestrona"), top_bar_);
+    brand->setObjectName(QStringLiteral("brandLabel"));
+    bar->addWidget(brand);
+
+    QStyle* st = style();
+    auto* btn_open = toolbar_button(top_bar_, QStringLiteral("打开 PDF"), "primaryButton",
+                                    st->standardIcon(QStyle::SP_DialogOpenButton));
+    connect(btn_open, &QPushButton::clicked, this, &MainWindow::open_pdf);
+    bar->addWidget(btn_open);
+
+    auto* separator = new QFrame(top_bar_);
+    separator->setObjectName(QStringLiteral("topBarSeparator"));
+    separator->setFrameShape(QFrame::VLine);
+    separator->setFrameShadow(QFrame::Plain);
+    bar->addWidget(separator);
+
+    auto* btn_prev = toolbar_button(top_bar_, QStringLiteral("上一页"), "toolbarButton",
+                                    st->standardIcon(QStyle::SP_ArrowBack));
+    connect(btn_prev, &QPushButton::clicked, this, [this] { canvas()->prev_page(); });
+    bar->addWidget(btn_prev);
+
+    lbl_page_ = new QLabel(QStringLiteral("— / —"), top_bar_);
+    lbl_page_->setObjectName(QStringLiteral("pageIndicator"));
+    lbl_page_->setAlignment(Qt::AlignCenter);
+    bar->addWidget(lbl_page_);
+
+    auto* btn_next = toolbar_button(top_bar_, QStringLiteral("下一页"), "toolbarButton",
+                                    st->standardIcon(QStyle::SP_ArrowForward));
+    connect(btn_next, &QPushButton::clicked, this, [this] { canvas()->next_page(); });
+    bar->addWidget(btn_next);
+
+    btn_bubble_labels_ = toolbar_button(top_bar_, QStringLiteral("显示气泡图"), "toolbarButton");
+    btn_bubble_labels_->setCheckable(true);
+    btn_bubble_labels_->setChecked(false);
+    bar->addWidget(btn_bubble_labels_);
+
+    btn_export_bubble_pdf_ = toolbar_button(top_bar_, QStringLiteral("输出气泡到 PDF"), "toolbarButton");
+    btn_export_bubble_pdf_->setEnabled(false);
+    bar->addWidget(btn_export_bubble_pdf_);
+
+    bar->addStretch(1);
+
+    btn_help_ = toolbar_button(top_bar_, QStringLiteral("使用说明"), "toolbarButton", help_toolbar_icon());
+    connect(btn_help_, &QPushButton::clicked, this, [this] { show_usage_guide(this); });
+    bar->addWidget(btn_help_);
+    btn_settings_ = toolbar_button(top_bar_, QStringLiteral("设置"), "toolbarButton", settings_toolbar_icon());
+    bar->addWidget(btn_settings_);
+
+    auto* central_layout = static_cast<QVBoxLayout*>(centralWidget()->layout());
+    central_layout->insertWidget(0, top_bar_);
+}
+
+PdfCanvas* MainWindow::canvas() {
+    ensure_pdf_canvas();
+    return canvas_panel_->canvas();
+}
+
+QWidget* MainWindow::result_table() {
+    ensure_result_table();
+    return table_panel_->table();
+}
+
+void MainWindow::ensure_pdf_canvas() {
+    if (canvas_ready_) {
+        return;
+    }
+    canvas_ready_ = true;
+    PdfCanvas* view = canvas_panel_->ensure_canvas();
+    view->apply_settings(settings_);
+    connect(view, &PdfCanvas::page_changed, this, &MainWindow::on_page_changed);
+}
+
+void MainWindow::ensure_result_table() {
+    if (table_ready_) {
+        return;
+    }
+    table_ready_ = true;
+    auto* table = new ResultTable;
+    table->set_padding_rows(settings_.table_padding_rows);
+    table->setMinimumWidth(TABLE_PANEL_MIN_WIDTH);
+    table_panel_->install_table(table);
+    // The table's signals join here with the controller and commands.
+}
+
+void MainWindow::init_deferred_widgets() {
+    if (!table_ready_) {
+        ensure_result_table();
+    }
+    if (!canvas_ready_) {
+        ensure_pdf_canvas();
+    }
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!table_ready_ || !canvas_ready_) {
+        QTimer::singleShot(0, this, &MainWindow::init_deferred_widgets);
+    }
+}
+
+void MainWindow::apply_table_panel_width(std::optional<int> width) {
+    const int w = width.value_or(settings_.table_panel_width);
+    int total = 0;
+    for (int size : splitter_->sizes()) {
+        total += size;
+    }
+    if (total <= 0) {
+        total = DEFAULT_WINDOW_WIDTH;
+    }
+    splitter_->setSizes({std::max(1, total - w), w});
+}
+
+void MainWindow::on_page_changed(int /*index*/) { update_page_label(); }
+
+} // namespace kestrona

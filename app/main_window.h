@@ -1,0 +1,94 @@
+// MainWindow: the one top-level window and the owner of everything that lives for a
+// run: the settings record, the open PDF's path, and (created after the first show)
+// the page view and the result table. This file holds the frame: toolbar, splitter,
+// status bar, opening a PDF by dialog, drag and drop or command line, the page label
+// and the window title. Other concerns of the window join in their own files.
+// GUI thread only. No operation throws; failures are shown in message boxes.
+#pragma once
+
+#include <QMainWindow>
+
+#include <filesystem>
+#include <optional>
+
+#include "core/settings/app_settings.h"
+
+class QLabel;
+class QPushButton;
+class QSplitter;
+class QWidget;
+
+namespace kestrona {
+
+class CanvasPanel;
+class PdfCanvas;
+class TablePanel;
+
+inline constexpr const char* APP_VERSION = "5.6.0";
+inline constexpr const char* APP_DISPLAY_NAME = "Kestrona · PDF尺寸提取助手";
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // The page view and the table, created on the spot when asked for before the
+    // deferred creation has run.
+    PdfCanvas* canvas();
+    QWidget* result_table();
+    void ensure_pdf_canvas();
+    void ensure_result_table();
+    bool canvas_ready() const { return canvas_ready_; }
+    bool table_ready() const { return table_ready_; }
+
+    void open_pdf();
+    // Opens the PDF; false (after the "打开失败" box) when it cannot be opened.
+    bool load_pdf(const QString& path);
+    void update_window_title();
+    void update_page_label();
+    void apply_table_panel_width(std::optional<int> width = std::nullopt);
+
+    const std::optional<std::filesystem::path>& current_pdf_path() const { return current_pdf_path_; }
+    AppSettings& settings() { return settings_; }
+    CanvasPanel* canvas_panel() const { return canvas_panel_; }
+    TablePanel* table_panel() const { return table_panel_; }
+    QSplitter* splitter() const { return splitter_; }
+    QLabel* page_label() const { return lbl_page_; }
+    QPushButton* bubble_labels_button() const { return btn_bubble_labels_; }
+    QPushButton* export_bubble_pdf_button() const { return btn_export_bubble_pdf_; }
+    QPushButton* help_button() const { return btn_help_; }
+    QPushButton* settings_button() const { return btn_settings_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void build_central_area();
+    void build_toolbar();
+    void init_deferred_widgets();
+    void on_page_changed(int index);
+
+    AppSettings settings_;
+    std::optional<std::filesystem::path> current_pdf_path_;
+    bool table_ready_ = false;
+    bool canvas_ready_ = false;
+
+    QWidget* top_bar_ = nullptr;
+    QSplitter* splitter_ = nullptr;
+    CanvasPanel* canvas_panel_ = nullptr;
+    TablePanel* table_panel_ = nullptr;
+    QLabel* lbl_page_ = nullptr;
+    QPushButton* btn_bubble_labels_ = nullptr;
+    QPushButton* btn_export_bubble_pdf_ = nullptr;
+    QPushButton* btn_help_ = nullptr;
+    QPushButton* btn_settings_ = nullptr;
+};
+
+// A local file that exists and whose suffix is ".pdf" in any case (folders excluded).
+bool is_existing_pdf_file(const QString& path);
+
+} // namespace kestrona

@@ -1,0 +1,141 @@
+// PdfCanvas: the page view. A QGraphicsView with its own scene showing one page of
+// the open PDF, which the canvas owns. It renders the page at a sharpness that
+// follows the zoom and the clarity preset, zooms with Ctrl+wheel around the cursor,
+// scrolls with the wheel (Shift: sideways), pans with the middle button and reports
+// left-drag boxes. The overlays drawn over the page, the right-button pick and
+// marquee, the Delete key and the placement of the confirm bar are in
+// canvas_overlays.h's half of this class (canvas_overlays*.cpp).
+//
+// Coordinates: page space = scene space = PDF points of the page as displayed (the
+// page's /Rotate applied by MuPDF), origin top-left, y down; the scene rectangle is
+// (0, 0, page width, page height). Every box the canvas takes or gives is a BBox in
+// this space, x0 <= x1, y0 <= y1, not clipped to the page. Viewport space: device-
+// independent viewport pixels; view transform = uniform scale s + scroll offsets.
+//
+// GUI thread only, rendering included. open_document throws pdf::PdfError when the
+// file cannot be opened or its first page cannot be rendered (the previous document
+// then stays shown); no other operation throws.
+#pragma once
+
+#include <QGraphicsView>
+#include <QTimer>
+
+#include <memory>
+#include <optional>
+
+#include "core/settings/app_settings.h"
+#include "core/recognition/atom.h"
+#include "core/pdf/document.h"
+
+class QGraphicsPixmapItem;
+class QGraphicsRectItem;
+class QGraphicsItem;
+
+namespace kestrona {
+
+class PdfCanvas : public QGraphicsView {
+    Q_OBJECT
+public:
+    static constexpr double HANDLE = 8.0;
+    static constexpr double ZOOM_STEP = 1.15;
+    static constexpr double MIN_SCALE = 0.05;
+    static constexpr double MAX_SCALE = 32.0;
+    static constexpr int RERENDER_DEBOUNCE_MS = 120;
+    static constexpr int EDITOR_GAP_PX = 8;
+    static constexpr double RERENDER_THRESHOLD = 0.12;
+    static constexpr double RENDER_SCALE_QUANTUM = 0.25;
+    static constexpr int FIT_READY_WIDTH = 320;
+    static constexpr int FIT_READY_HEIGHT = 200;
+
+    explicit PdfCanvas(QWidget* parent = nullptr);
+    ~PdfCanvas() override;
+
+    // Document and pages.
+    void open_document(const QString& path);
+    void close_document();
+    const pdf::Document* document() const { return document_.get(); }
+    int page_index() const { return page_index_; }
+    int page_count() const;
+    double page_width() const { return page_width_; }
+    double page_height() const { return page_height_; }
+    void set_page(int index);
+    void next_page();
+    void prev_page();
+
+    // Settings: kept by reference (the owner's object must outlive the canvas or be
+    // replaced by another apply_settings call).
+    void apply_settings(const AppSettings& settings);
+    const AppSettings& settings() const { return *settings_; }
+
+    // View.
+    void center_on_bbox(const BBox& box);
+    void fit_page_to_viewport();
+    void zoom_by_factor(double factor);
+    double view_scale() const;
+    double render_scale() const { return render_scale_; }
+    // The scale the next re-render aims at (zoom, device pixel ratio, preset limits).
+    double target_render_scale() const;
+    bool rerender_pending() const { return rerender_timer_.isActive(); }
+
+signals:
+    void selection_finished(kestrona::BBox box);
+    void pending_page_click();
+    void page_changed(int index);
+    void overlay_selection_clear_requested();
+
+protected:
+    void wheelEvent(QWheelEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    // Rendering and pages (pdf_canvas.cpp).
+    void show_page();
+    void forget_scene_items();
+    void render_page_image(double requested_scale);
+    void schedule_rerender();
+    void on_rerender_timer();
+    void run_pending_fit();
+
+    // View helpers (pdf_canvas_view.cpp).
+    void clamp_scroll();
+    void scroll_by_wheel(QWheelEvent* event);
+    QPointF page_point_at(const QPointF& viewport_pos) const;
+    QPointF mouse_anchor() const;
+
+    // Mouse modes (pdf_canvas_mouse.cpp).
+    void begin_pan(QMouseEvent* event);
+    void continue_pan(QMouseEvent* event);
+    void end_pan();
+    void begin_box(QMouseEvent* event);
+    void continue_box(QMouseEvent* event);
+    void finish_box(QMouseEvent* event);
+
+    std::unique_ptr<pdf::Document> document_;
+    int page_index_ = 0;
+    double page_width_ = 0.0;
+    double page_height_ = 0.0;
+    double render_scale_ = 2.0;
+    RenderLimits limits_{2.0, 12.0, 24.0};
+    AppSettings default_settings_;
+    const AppSettings* settings_ = &default_settings_;
+    QGraphicsPixmapItem* page_item_ = nullptr;
+
+    QGraphicsRectItem* rubber_band_ = nullptr;
+    QPointF drag_start_;
+    bool selecting_ = false;
+    bool hand_pan_ = false;
+    QPoint pan_last_;
+    bool editor_active_ = false; // the confirm bar is shown
+    bool active_at_press_ = false;
+    bool fit_pending_ = false;
+    std::optional<QPointF> last_mouse_pos_;
+    QTimer rerender_timer_;
+
+};
+
+} // namespace kestrona
+
+Q_DECLARE_METATYPE(kestrona::BBox)
