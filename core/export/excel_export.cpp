@@ -105,7 +105,7 @@ void copy_template(const fs::path& from, const fs::path& to) {
 
 void write_value(XlsxSheet& sheet, const std::string& ref, const ExcelValue& value) {
     const CellRef parsed = parse_cell_ref(ref); // the map's own message for a bad reference
-    const CellPos pos = sheet.merge_anchor(cell_position(format_cell_ref(parsed.column, parsed.row)));
+    const CellPos pos = sheet.merge_anchor(cell_position(parsed.column + std::to_string(parsed.row)));
     if (value.is_number) {
         sheet.set_number(pos, value.text);
     } else {

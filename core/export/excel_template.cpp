@@ -18,7 +18,7 @@ bool ensure_export_template() {
     namespace fs = std::filesystem;
     const fs::path target = export_template_path();
     std::error_code ec;
-    if (fs::exists(fs::symlink_status(target, ec)) || ec) {
+    if (fs::exists(fs::symlink_status(target, ec))) {
         return false; // the user's template (or something in its place) stays
     }
     fs::create_directories(target.parent_path(), ec);

@@ -191,7 +191,8 @@ XlsxSheet::XlsxSheet(const std::string& xml) : doc_(std::make_unique<pugi::xml_d
     }
 
     if (auto merges = root.child(name("mergeCells").c_str())) {
-        for (pugi::xml_node merge : merges.children(name("mergeCell").c_str())) {
+        const std::string merge_name = name("mergeCell");
+        for (pugi::xml_node merge : merges.children(merge_name.c_str())) {
             CellRange range;
             if (parse_range(merge.attribute("ref").value(), range)) {
                 merged_.push_back(range);
@@ -233,7 +234,8 @@ std::string XlsxSheet::style_for_new_cell(pugi::xml_node row, long long column) 
         return row.attribute("s").value();
     }
     if (auto cols = doc_->document_element().child(name("cols").c_str())) {
-        for (pugi::xml_node col : cols.children(name("col").c_str())) {
+        const std::string col_name = name("col");
+        for (pugi::xml_node col : cols.children(col_name.c_str())) {
             if (column >= col.attribute("min").as_llong(0) && column <= col.attribute("max").as_llong(-1)) {
                 return col.attribute("style").value();
             }
@@ -312,8 +314,9 @@ void XlsxSheet::detach_shared_formula(pugi::xml_node master) {
     // The other cells of the group hold no formula text of their own: they keep
     // their last values instead of pointing at a master that no longer exists.
     const std::string si = master.attribute("si").value();
+    const std::string cell_name = name("c");
     for (auto& [r, row] : rows_) {
-        for (pugi::xml_node cell : row.children(name("c").c_str())) {
+        for (pugi::xml_node cell : row.children(cell_name.c_str())) {
             pugi::xml_node f = cell.child(name("f").c_str());
             if (f && std::string_view(f.attribute("t").value()) == "shared" && si == f.attribute("si").value() &&
                 f != master) {
@@ -364,8 +367,9 @@ void XlsxSheet::set_text(const CellPos& pos, std::string_view text) {
 }
 
 bool XlsxSheet::has_formulas() const {
+    const std::string cell_name = name("c");
     for (const auto& [r, row] : rows_) {
-        for (pugi::xml_node cell : row.children(name("c").c_str())) {
+        for (pugi::xml_node cell : row.children(cell_name.c_str())) {
             if (cell.child(name("f").c_str())) {
                 return true;
             }
