@@ -100,6 +100,34 @@ std::string join_texts(const std::vector<std::string>& parts) {
     return out;
 }
 
+// A sign written as a text of its own ("+" then "0,027" on one row, as some CAD
+// exporters write an upper tolerance) belongs to the value right after it.
+bool is_sign_only(const std::string& value) {
+    const std::string t = trim_unicode(value);
+    return t == "+" || t == "-" || t == "−" || t == "±";
+}
+
+bool same_row(const Atom& a, const Atom& b) {
+    return (a.cy() >= b.y0() && a.cy() <= b.y1()) || (b.cy() >= a.y0() && b.cy() <= a.y1());
+}
+
+// The tolerance values in order (top to bottom, left to right), a lone sign joined
+// to the value that follows it on its row.
+std::vector<std::string> tolerance_values(const std::vector<Atom>& atoms, const std::vector<std::size_t>& order) {
+    std::vector<std::string> values;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const Atom& a = atoms[order[i]];
+        if (is_sign_only(a.value) && i + 1 < order.size() && same_row(a, atoms[order[i + 1]]) &&
+            atoms[order[i + 1]].x0() >= a.x0()) {
+            values.push_back(trim_unicode(a.value) + trim_unicode(atoms[order[i + 1]].value));
+            ++i;
+        } else {
+            values.push_back(trim_unicode(a.value));
+        }
+    }
+    return values;
+}
+
 } // namespace
 
 double aggregation_size(const Atom& atom) {
@@ -272,8 +300,8 @@ std::optional<std::string> tolerance_form_text(const std::vector<Atom>& atoms) {
     if (base.empty()) {
         return std::nullopt;
     }
-    return base + "(" + trim_unicode(atoms[tolerances.front()].value) + "," +
-           trim_unicode(atoms[tolerances.back()].value) + ")";
+    const auto values = tolerance_values(atoms, tolerances);
+    return base + "(" + values.front() + "," + values.back() + ")";
 }
 
 std::vector<AtomCluster> sort_clusters_reading_order(const std::vector<AtomCluster>& clusters) {

@@ -162,6 +162,19 @@ TEST(Aggregation, StackedToleranceKeepsCharacters) {
     EXPECT_EQ(r.ref_font_height, 10.0);
 }
 
+// A sign exported as a text of its own before the upper value (heatsink drawing,
+// SolidWorks 2013: "+" and "0,027" over "0") belongs to that value; without this the
+// upper value would be the lone sign and the figure lost.
+TEST(Aggregation, LoneSignJoinsItsValue) {
+    const std::vector<Atom> atoms{text("13,50 H8", 0, 0, 47, 13.5, 11), text("+", 47.1, -3, 4.2, 8.6, 7),
+                                  text("0,027", 51.4, -3, 17.5, 8.6, 7), text("0", 51.4, 4, 3.9, 8.6, 7)};
+    EXPECT_EQ(tolerance_form_text(atoms), std::optional<std::string>("13,50 H8(+0,027,0)"));
+    // Values side by side stay two values (the left one is the upper).
+    const std::vector<Atom> pair{text("20", 0, 0, 14, 10, 10), text("+0.1", 14, 3, 8, 4, 4),
+                                 text("-0.2", 22, 3, 8, 4, 4)};
+    EXPECT_EQ(tolerance_form_text(pair), std::optional<std::string>("20(+0.1,-0.2)"));
+}
+
 // A cluster whose small texts stand left of the large ones (a prefix such as a
 // count) has no tolerance form (catches a missing right-edge test).
 TEST(Aggregation, SmallTextsOnTheLeftAreNoTolerance) {
