@@ -114,7 +114,9 @@ std::map<std::string, BuiltSymbolRef> load_symbol_library(const std::optional<fs
     return mapping;
 }
 
-fs::path symbol_library_path(const std::optional<fs::path>& root) { return built_symbols_path(choose_root(root)); }
+fs::path symbol_library_path(const std::optional<fs::path>& root) {
+    return built_symbols_path(root ? *root : symbol_library_dir());
+}
 
 void configure_symbol_library_root(const std::optional<fs::path>& root) {
     const fs::path resolved = resolve_library_root(root ? *root : symbol_library_dir());

@@ -51,6 +51,7 @@ SymbolLibrary load_ordered_symbol_library(const std::optional<std::filesystem::p
 std::map<std::string, BuiltSymbolRef>
 load_symbol_library(const std::optional<std::filesystem::path>& root = std::nullopt, bool filter_enabled = true);
 
+// "built/symbols.json" under the root, or under symbol_library_dir() without one.
 std::filesystem::path symbol_library_path(const std::optional<std::filesystem::path>& root = std::nullopt);
 void configure_symbol_library_root(const std::optional<std::filesystem::path>& root = std::nullopt);
 void clear_symbol_library_cache();

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <thread>
 
+#include "core/common/program_folders.h"
 #include "core/pdf/document.h"
 #include "core/symbols/built_library.h"
 #include "core/symbols/line_extraction.h"
@@ -270,8 +271,13 @@ TEST(SymbolLibraryCache, FollowsConfigurationOrderAndFileChanges) {
 
     // The active root serves calls without a root until the cache is cleared.
     EXPECT_EQ(load_ordered_symbol_library().size(), 1u);
+    EXPECT_EQ(symbol_library_path(), built_symbols_path(symbol_library_dir()));
+    // Configuring another root drops the cached content of the old one.
+    TempDir other("matching");
+    configure_symbol_library_root(other.path());
+    EXPECT_TRUE(load_ordered_symbol_library().empty());
     configure_symbol_library_root(root);
-    EXPECT_EQ(symbol_library_path(), built_symbols_path(root));
+    EXPECT_EQ(load_ordered_symbol_library().size(), 1u);
 
     fs::remove(built_symbols_path(root));
     EXPECT_TRUE(load_ordered_symbol_library(root).empty());
