@@ -6,6 +6,8 @@
 #include <QVBoxLayout>
 
 #include "app/pdf_canvas.h"
+#include "app/result_table.h"
+#include "app/welcome_overlay.h"
 
 namespace kestrona {
 namespace {
@@ -25,6 +27,9 @@ CanvasPanel::CanvasPanel(QWidget* parent) : QWidget(parent) {
     layout_->setSpacing(0);
     placeholder_ = grey_placeholder(this);
     layout_->addWidget(placeholder_, 0, 0);
+    auto* welcome = new WelcomeOverlay(this);
+    connect(welcome, &WelcomeOverlay::open_pdf_requested, this, &CanvasPanel::open_pdf_requested);
+    install_welcome_overlay(welcome);
 }
 
 PdfCanvas* CanvasPanel::ensure_canvas() {
@@ -85,6 +90,13 @@ TablePanel::TablePanel(QWidget* parent) : QWidget(parent) {
     placeholder_ = grey_placeholder(this);
     placeholder_->setStyleSheet(QString());
     layout_->addWidget(placeholder_);
+}
+
+ResultTable* TablePanel::ensure_table() {
+    if (!table_) {
+        install_table(new ResultTable(this));
+    }
+    return qobject_cast<ResultTable*>(table_);
 }
 
 QWidget* TablePanel::install_table(QWidget* table) {

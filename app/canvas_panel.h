@@ -13,6 +13,7 @@ class QVBoxLayout;
 namespace kestrona {
 
 class PdfCanvas;
+class ResultTable;
 
 // Left side: one grid cell holding the placeholder, later the PdfCanvas, with the
 // welcome overlay (when installed) on top in the same cell.
@@ -55,6 +56,8 @@ public:
     explicit TablePanel(QWidget* parent = nullptr);
 
     QWidget* table() const { return table_; }
+    // Creates the ResultTable on the first call, in place of the placeholder.
+    ResultTable* ensure_table();
     // Puts `table` in place of the placeholder (which is removed, hidden and
     // deleted). The panel takes ownership. Only the first call has an effect.
     QWidget* install_table(QWidget* table);

@@ -20,7 +20,10 @@
 #include "app/result_table.h"
 #include "app/usage_guide.h"
 #include "app/welcome_overlay.h"
+#include "app/float_editor.h"
 #include "app/pdf_canvas.h"
+#include "app/result_table.h"
+#include "app/usage_guide.h"
 #include "app/program_resources.h"
 #include "core/settings/settings_file.h"
 
@@ -133,6 +136,7 @@ void MainWindow::build_toolbar() {
 
     btn_help_ = toolbar_button(top_bar_, QStringLiteral("使用说明"), "toolbarButton", help_toolbar_icon());
     connect(btn_help_, &QPushButton::clicked, this, [this] { show_usage_guide(this); });
+    connect(btn_help_, &QPushButton::clicked, this, [this] { show_usage_guide(this); });
     bar->addWidget(btn_help_);
     btn_settings_ = toolbar_button(top_bar_, QStringLiteral("设置"), "toolbarButton", settings_toolbar_icon());
     bar->addWidget(btn_settings_);
@@ -146,9 +150,9 @@ PdfCanvas* MainWindow::canvas() {
     return canvas_panel_->canvas();
 }
 
-QWidget* MainWindow::result_table() {
+ResultTable* MainWindow::result_table() {
     ensure_result_table();
-    return table_panel_->table();
+    return table_panel_->ensure_table();
 }
 
 void MainWindow::ensure_pdf_canvas() {
@@ -159,6 +163,8 @@ void MainWindow::ensure_pdf_canvas() {
     PdfCanvas* view = canvas_panel_->ensure_canvas();
     view->apply_settings(settings_);
     connect(view, &PdfCanvas::page_changed, this, &MainWindow::on_page_changed);
+    // The confirm bar floats over the page as a child of the canvas.
+    view->bind_float_editor(new FloatEditor(view));
 }
 
 void MainWindow::ensure_result_table() {

@@ -22,6 +22,7 @@ namespace kestrona {
 
 class CanvasPanel;
 class PdfCanvas;
+class ResultTable;
 class TablePanel;
 
 inline constexpr const char* APP_VERSION = "5.6.0";
@@ -36,7 +37,7 @@ public:
     // The page view and the table, created on the spot when asked for before the
     // deferred creation has run.
     PdfCanvas* canvas();
-    QWidget* result_table();
+    ResultTable* result_table();
     void ensure_pdf_canvas();
     void ensure_result_table();
     bool canvas_ready() const { return canvas_ready_; }

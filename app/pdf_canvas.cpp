@@ -51,6 +51,8 @@ PdfCanvas::PdfCanvas(QWidget* parent) : QGraphicsView(parent) {
     rerender_timer_.setSingleShot(true);
     rerender_timer_.setInterval(RERENDER_DEBOUNCE_MS);
     connect(&rerender_timer_, &QTimer::timeout, this, &PdfCanvas::on_rerender_timer);
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, &PdfCanvas::place_float_editor);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &PdfCanvas::place_float_editor);
     limits_ = settings_->render_limits();
 }
 
@@ -81,6 +83,7 @@ void PdfCanvas::open_document(const QString& path) {
 
 void PdfCanvas::close_document() {
     rerender_timer_.stop();
+    hide_float_editor();
     forget_scene_items();
     document_.reset();
     page_index_ = 0;
@@ -119,6 +122,7 @@ void PdfCanvas::apply_settings(const AppSettings& settings) {
         render_scale_ = 0.0; // forces the next re-render past the 12 % test
         schedule_rerender();
     }
+    place_float_editor();
 }
 
 void PdfCanvas::show_page() {
@@ -138,6 +142,13 @@ void PdfCanvas::forget_scene_items() {
     page_item_ = nullptr;
     rubber_band_ = nullptr;
     selecting_ = false;
+    entry_items_.clear();
+    pending_item_ = nullptr;
+    bubble_items_.clear();
+    grid_items_.clear();
+    page_grid_.reset();
+    marquee_ = nullptr;
+    right_selecting_ = false;
 }
 
 void PdfCanvas::render_page_image(double requested_scale) {

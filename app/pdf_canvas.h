@@ -20,18 +20,28 @@
 #include <QGraphicsView>
 #include <QTimer>
 
+#include <QPointer>
+
 #include <memory>
 #include <optional>
+#include <set>
+#include <utility>
+#include <vector>
 
 #include "core/settings/app_settings.h"
 #include "core/recognition/atom.h"
+#include "app/float_editor.h"
 #include "core/pdf/document.h"
+#include "core/store/dim_entry.h"
+#include "core/store/page_grid.h"
 
 class QGraphicsPixmapItem;
 class QGraphicsRectItem;
 class QGraphicsItem;
 
 namespace kestrona {
+
+
 
 class PdfCanvas : public QGraphicsView {
     Q_OBJECT
@@ -77,11 +87,31 @@ public:
     double target_render_scale() const;
     bool rerender_pending() const { return rerender_timer_.isActive(); }
 
+    // Overlays (canvas_overlays.cpp). Entries of other pages are never drawn; all
+    // items are lost when a page is shown and must be set again by the owner.
+    void set_entry_overlays(const std::vector<std::pair<int, DimEntry>>& entries,
+                            const std::optional<std::set<int>>& highlights = std::nullopt);
+    void set_pending_bbox(const std::optional<BBox>& box);
+    void set_pending_entry(const std::optional<DimEntry>& entry);
+    void set_bubble_labels(const std::vector<std::pair<DimEntry, int>>& labels);
+    void set_grid_overlay(const std::optional<PageGrid>& grid);
+    const std::optional<PageGrid>& page_grid() const { return page_grid_; }
+
+    // Confirm bar (canvas_float_editor.cpp).
+    void bind_float_editor(FloatEditor* editor);
+    void show_float_editor(const BBox& box);
+    void hide_float_editor();
+    bool float_editor_active() const { return editor_active_; }
+    FloatEditor* float_editor() const { return editor_; }
+
 signals:
     void selection_finished(kestrona::BBox box);
     void pending_page_click();
     void page_changed(int index);
     void overlay_selection_clear_requested();
+    void overlay_pick_requested(int row, bool additive);
+    void overlay_marquee_requested(QList<int> rows, bool additive);
+    void overlay_delete_requested();
 
 protected:
     void wheelEvent(QWheelEvent* event) override;
@@ -89,6 +119,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     // Rendering and pages (pdf_canvas.cpp).
@@ -113,6 +144,21 @@ private:
     void continue_box(QMouseEvent* event);
     void finish_box(QMouseEvent* event);
 
+    // Right button (canvas_overlay_mouse.cpp).
+    void begin_right(QMouseEvent* event);
+    void continue_marquee(QMouseEvent* event);
+    void finish_marquee(QMouseEvent* event);
+    std::optional<int> entry_row_at(const QPointF& page_point) const;
+
+    // Overlay items (canvas_overlays.cpp).
+    QGraphicsItem* add_box_item(const DimEntry& entry, const QPen& pen, const QBrush& brush, double z);
+    void clear_items(std::vector<QGraphicsItem*>& items);
+    void remove_pending_item();
+    void redraw_grid();
+
+    // Confirm bar placement (canvas_float_editor.cpp).
+    void place_float_editor();
+
     std::unique_ptr<pdf::Document> document_;
     int page_index_ = 0;
     double page_width_ = 0.0;
@@ -133,6 +179,20 @@ private:
     bool fit_pending_ = false;
     std::optional<QPointF> last_mouse_pos_;
     QTimer rerender_timer_;
+
+    std::vector<QGraphicsItem*> entry_items_;
+    QGraphicsItem* pending_item_ = nullptr;
+    std::vector<QGraphicsItem*> bubble_items_;
+    std::vector<QGraphicsItem*> grid_items_;
+    std::optional<PageGrid> page_grid_;
+    QGraphicsRectItem* marquee_ = nullptr;
+    QPointF right_start_;
+    bool right_selecting_ = false;
+    bool additive_ = false;
+
+    QPointer<FloatEditor> editor_;
+    std::optional<BBox> editor_box_;
+    bool moved_by_hand_ = false;
 
 };
 

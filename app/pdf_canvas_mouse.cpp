@@ -29,7 +29,11 @@ void PdfCanvas::mousePressEvent(QMouseEvent* event) {
         begin_box(event);
         return;
     }
-    if (hand_pan_ || selecting_) {
+    if (document_ && !hand_pan_ && !selecting_ && !right_selecting_ && event->button() == Qt::RightButton) {
+        begin_right(event);
+        return;
+    }
+    if (hand_pan_ || selecting_ || right_selecting_) {
         event->accept(); // no second mode starts while one is running
         return;
     }
@@ -46,6 +50,10 @@ void PdfCanvas::mouseMoveEvent(QMouseEvent* event) {
         continue_box(event);
         return;
     }
+    if (right_selecting_) {
+        continue_marquee(event);
+        return;
+    }
     QGraphicsView::mouseMoveEvent(event);
 }
 
@@ -58,6 +66,10 @@ void PdfCanvas::mouseReleaseEvent(QMouseEvent* event) {
     }
     if (selecting_ && event->button() == Qt::LeftButton) {
         finish_box(event);
+        return;
+    }
+    if (right_selecting_ && event->button() == Qt::RightButton) {
+        finish_marquee(event);
         return;
     }
     QGraphicsView::mouseReleaseEvent(event);
@@ -87,6 +99,7 @@ void PdfCanvas::end_pan() {
     setDragMode(QGraphicsView::NoDrag);
     viewport()->unsetCursor();
     clamp_scroll();
+    place_float_editor();
 }
 
 void PdfCanvas::begin_box(QMouseEvent* event) {

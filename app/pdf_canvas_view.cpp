@@ -43,6 +43,7 @@ void PdfCanvas::fit_page_to_viewport() {
     verticalScrollBar()->setValue(0);
     clamp_scroll();
     schedule_rerender();
+    place_float_editor();
 }
 
 void PdfCanvas::zoom_by_factor(double factor) {
@@ -66,6 +67,7 @@ void PdfCanvas::zoom_by_factor(double factor) {
     verticalScrollBar()->setValue(verticalScrollBar()->value() + static_cast<int>(std::lround(moved.y())));
     clamp_scroll();
     schedule_rerender();
+    place_float_editor();
 }
 
 void PdfCanvas::clamp_scroll() {
@@ -92,6 +94,7 @@ void PdfCanvas::center_on_bbox(const BBox& box) {
     }
     centerOn((box.x0 + box.x1) / 2.0, (box.y0 + box.y1) / 2.0);
     clamp_scroll();
+    place_float_editor();
 }
 
 void PdfCanvas::wheelEvent(QWheelEvent* event) {
@@ -115,6 +118,7 @@ void PdfCanvas::wheelEvent(QWheelEvent* event) {
     }
     QGraphicsView::wheelEvent(event);
     clamp_scroll();
+    place_float_editor();
 }
 
 void PdfCanvas::resizeEvent(QResizeEvent* event) {
@@ -122,6 +126,7 @@ void PdfCanvas::resizeEvent(QResizeEvent* event) {
     if (fit_pending_) {
         run_pending_fit();
     }
+    place_float_editor();
 }
 
 } // namespace kestrona
