@@ -46,7 +46,6 @@ QGraphicsItem* bubble_item(const DimEntry& entry, int number) {
     const BubbleCircle circle = bubble_circle_for_box(box);
     const double d = circle.diameter;
     auto* group = new QGraphicsItemGroup;
-    group->setPos(circle.cx, circle.cy);
     auto* ring = new QGraphicsEllipseItem(-d / 2.0, -d / 2.0, d, d);
     ring->setPen(page_pen(BUBBLE_COLOR, std::max(1.0, 0.08 * d)));
     ring->setBrush(Qt::NoBrush);
@@ -58,8 +57,11 @@ QGraphicsItem* bubble_item(const DimEntry& entry, int number) {
     text->setFont(font);
     text->setBrush(BUBBLE_COLOR);
     text->setPos(-text->boundingRect().center());
+    // Children keep their scene position when added, so the group is moved onto
+    // the bubble's centre only once they are in it.
     group->addToGroup(ring);
     group->addToGroup(text);
+    group->setPos(circle.cx, circle.cy);
     if (!box.is_axis_aligned()) {
         const Vec2 u = reading_unit(box.angle);
         group->setTransform(QTransform(u.x, u.y, -u.y, u.x, 0.0, 0.0));

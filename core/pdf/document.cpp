@@ -61,6 +61,11 @@ Document Document::open(const std::filesystem::path& path) {
     guarded(ctx, "", [&] { opened = pdf_open_document(ctx, cname); });
     impl->pdf = opened; // owned by impl from here, also if the checks below throw
     impl->doc = &opened->super;
+    int locked = 0;
+    guarded(ctx, "", [&] { locked = pdf_needs_password(ctx, opened); });
+    if (locked) {
+        throw PdfError("cannot open " + name + ": the document is encrypted and needs a password");
+    }
     int pages = 0;
     fz_document* d = impl->doc;
     guarded(ctx, "", [&] { pages = fz_count_pages(ctx, d); });

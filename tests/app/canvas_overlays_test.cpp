@@ -1,6 +1,7 @@
 // Canvas overlays: which entries are drawn and how, right-button pick and marquee,
 // the Delete key, the confirm bar blocking them, and its placement beside the box.
 #include <QGraphicsPolygonItem>
+#include <QGraphicsEllipseItem>
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
 #include <QSignalSpy>
@@ -8,6 +9,7 @@
 
 #include "app/float_editor.h"
 #include "app/pdf_canvas.h"
+#include "core/recognition/oriented_box.h"
 #include "canvas_test_support.h"
 
 using namespace kestrona;
@@ -86,6 +88,28 @@ private slots:
         }
         canvas_->set_page(1); // showing a page forgets the overlays
         QVERIFY(entry_items(*canvas_).isEmpty());
+    }
+
+    // Catches: bubble rings drawn at the page origin instead of beside their box
+    // (children added to a group after the group was moved keep their scene place).
+    void bubbles_sit_where_the_geometry_puts_them() {
+        DimEntry e = entry(0, 300, 200, 360, 220);
+        e.angle = 0.0;
+        e.box_cx = 330, e.box_cy = 210, e.box_w = 60, e.box_h = 20;
+        canvas_->set_bubble_labels({{e, 4}});
+        const BBox bbox{e.bbox[0], e.bbox[1], e.bbox[2], e.bbox[3]};
+        const BubbleCircle circle = bubble_circle_for_box(
+            oriented_box_from_entry_fields(bbox, e.angle, e.box_cx, e.box_cy, e.box_w, e.box_h));
+        int rings = 0;
+        for (QGraphicsItem* item : canvas_->scene()->items()) {
+            if (auto* ring = qgraphicsitem_cast<QGraphicsEllipseItem*>(item)) {
+                const QPointF centre = ring->sceneBoundingRect().center();
+                QVERIFY(std::abs(centre.x() - circle.cx) < 0.5);
+                QVERIFY(std::abs(centre.y() - circle.cy) < 0.5);
+                ++rings;
+            }
+        }
+        QCOMPARE(rings, 1);
     }
 
     // Catches: the earlier row picked in an overlap, Ctrl not reported.

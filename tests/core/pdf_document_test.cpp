@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cstdlib>
 #include <fstream>
+#include <string>
 
 #include "core/pdf/document.h"
 
@@ -16,5 +18,26 @@ TEST(PdfDocument, OpenFailuresThrowPdfError) {
     EXPECT_THROW(Document::open(dir / "missing.pdf"), PdfError);
     EXPECT_THROW(Document::open(dir / "folder.pdf"), PdfError);
     EXPECT_THROW(Document::open(dir / "text.pdf"), PdfError);
+    std::filesystem::remove_all(dir);
+}
+
+// Catches: a password-protected file opened as if it were blank instead of refused.
+TEST(PdfDocument, EncryptedFileNeedingAPasswordIsRefused) {
+    if (std::system("command -v qpdf >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "qpdf is not installed";
+    }
+    const auto dir = std::filesystem::temp_directory_path() / "kestrona_doc_test_enc";
+    std::filesystem::create_directories(dir);
+    const auto plain = std::filesystem::path(KESTRONA_SOURCE_DIR) / "samples" / "demo-drawing.pdf";
+    const auto locked = dir / "locked.pdf";
+    const std::string cmd = "qpdf --encrypt secret owner 256 -- '" + plain.string() + "' '" + locked.string() + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    try {
+        Document::open(locked);
+        ADD_FAILURE() << "opened an encrypted file without its password";
+    } catch (const PdfError& e) {
+        EXPECT_NE(std::string(e.what()).find("password"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(Document::open(plain).page_count(), 2);
     std::filesystem::remove_all(dir);
 }
