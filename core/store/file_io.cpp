@@ -57,10 +57,16 @@ void write_all(int fd, std::string_view content, const std::filesystem::path& pa
 } // namespace
 
 void write_file_atomically(const std::filesystem::path& target, std::string_view content) {
-    const auto temp = temporary_path_beside(target);
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        throw_errno("cannot create", temp);
+    // A save killed half-way leaves its temporary file behind; a later name that
+    // happens to meet it simply takes the next name.
+    std::filesystem::path temp;
+    int fd = -1;
+    for (int attempt = 0; fd < 0; ++attempt) {
+        temp = temporary_path_beside(target);
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0 && (errno != EEXIST || attempt >= 100)) {
+            throw_errno("cannot create", temp);
+        }
     }
     try {
         write_all(fd, content, temp);

@@ -18,11 +18,16 @@ namespace {
 } // namespace
 
 void write_file_atomically(const std::filesystem::path& target, std::string_view content) {
-    const auto temp = temporary_path_beside(target);
-    HANDLE file =
-        CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        throw_last_error("cannot create", temp);
+    // A save killed half-way leaves its temporary file behind; a later name that
+    // happens to meet it simply takes the next name.
+    std::filesystem::path temp;
+    HANDLE file = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; file == INVALID_HANDLE_VALUE; ++attempt) {
+        temp = temporary_path_beside(target);
+        file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE && (GetLastError() != ERROR_FILE_EXISTS || attempt >= 100)) {
+            throw_last_error("cannot create", temp);
+        }
     }
     const char* data = content.data();
     std::size_t left = content.size();

@@ -48,7 +48,10 @@ TEST(SidecarCrash, KilledSaveLeavesOldOrNewFile) {
     SidecarData second = big_record("B", 2000);
     {
         auto doc = pdf::Document::open(pdf_path);
-        save_sidecar(pdf_path, first, doc); // pointer written once, here
+        // Saving fills in the record's source file name, so both records go through
+        // one save before their expected texts are taken; the pointer is written once.
+        save_sidecar(pdf_path, second, doc);
+        save_sidecar(pdf_path, first, doc);
     }
     const std::string text_a = sidecar_to_text(first);
     const std::string text_b = sidecar_to_text(second);
