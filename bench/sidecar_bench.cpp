@@ -63,7 +63,7 @@ struct Folder {
         set_program_dir_override(root / "prog");
         pdf = root / "图纸.pdf";
         fixture::PdfBuilder builder;
-        builder.add_page(fixture::PageSpec::a3_landscape()).text("A", {10, 100}, 8);
+        builder.add_page(fixture::PageSetup::a3_landscape()).text("A", {10, 100}, 8);
         builder.save(pdf);
     }
     ~Folder() {

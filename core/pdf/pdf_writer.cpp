@@ -12,7 +12,7 @@
 namespace kestrona::pdf {
 
 struct WriterFontEntry {
-    WriterFont spec;
+    WriterFont wanted;
     fz_font* font = nullptr;
     pdf_obj* ref = nullptr;          // the font dictionary (indirect)
     std::map<int, int> gb_widths;    // BuiltinGb: CID -> width in 1/1000 em, for /W
@@ -190,7 +190,7 @@ PdfWriter::~PdfWriter() = default;
 int PdfWriter::add_font(const WriterFont& font) {
     WriterState& st = *state_;
     for (size_t i = 0; i < st.fonts.size(); ++i) {
-        if (same_font(st.fonts[i].spec, font)) {
+        if (same_font(st.fonts[i].wanted, font)) {
             return static_cast<int>(i);
         }
     }
@@ -239,7 +239,7 @@ int PdfWriter::add_font(const WriterFont& font) {
         st.gb_cmap = cmap;
     }
     WriterFontEntry entry;
-    entry.spec = font;
+    entry.wanted = font;
     entry.font = loaded;
     entry.ref = ref;
     st.fonts.push_back(std::move(entry));
@@ -252,7 +252,7 @@ std::string PdfWriter::encode_text(int font, std::string_view utf8) const {
     fz_context* ctx = st.ctx();
     std::string out = "<";
     for (int cp : code_points(utf8)) {
-        switch (f.spec.kind) {
+        switch (f.wanted.kind) {
         case WriterFontKind::Base14:
             append_hex(out, static_cast<unsigned>(winansi_byte(cp)), 2);
             break;
@@ -297,7 +297,7 @@ double PdfWriter::text_advance(int font, std::string_view utf8) const {
     double total = 0.0;
     for (int cp : code_points(utf8)) {
         int ch = cp;
-        if (f.spec.kind == WriterFontKind::Base14) {
+        if (f.wanted.kind == WriterFontKind::Base14) {
             ch = unicode_of_winansi(winansi_byte(cp));
         }
         float adv = 0.0f;
@@ -377,7 +377,7 @@ void PdfWriter::save(const std::filesystem::path& path, const WriterSaveOptions&
     fz_context* ctx = st.ctx();
     pdf_document* doc = st.doc;
     for (const auto& f : st.fonts) {
-        if (f.spec.kind == WriterFontKind::BuiltinGb) {
+        if (f.wanted.kind == WriterFontKind::BuiltinGb) {
             finish_gb_font(ctx, doc, f);
         }
     }

@@ -49,7 +49,7 @@ private:
 private slots:
     void initTestCase() {
         QVERIFY(dir_.isValid());
-        pdf_ = test::write_pages_pdf(dir_.filePath("two.pdf"), 2, fixture::PageSpec::a4_portrait());
+        pdf_ = test::write_pages_pdf(dir_.filePath("two.pdf"), 2, fixture::PageSetup::a4_portrait());
     }
     void init() {
         canvas_ = std::make_unique<PdfCanvas>();

@@ -22,13 +22,13 @@ inline const fixture::Rect MARK{20.0, 20.0, 140.0, 80.0};
 
 inline std::filesystem::path to_path(const QString& text) { return path_from_utf8(text.toStdString()); }
 
-// `pages` pages of `spec`, each with the corner mark and a frame.
-inline QString write_pages_pdf(const QString& path, int pages, const fixture::PageSpec& spec) {
+// `pages` pages of `setup`, each with the corner mark and a frame.
+inline QString write_pages_pdf(const QString& path, int pages, const fixture::PageSetup& setup) {
     fixture::PdfBuilder pdf;
     for (int i = 0; i < pages; ++i) {
-        auto& page = pdf.add_page(spec);
+        auto& page = pdf.add_page(setup);
         page.fill_rect(MARK, fixture::BLACK);
-        page.rect({10.0, 10.0, spec.width - 10.0, spec.height - 10.0}, 1.0);
+        page.rect({10.0, 10.0, setup.width - 10.0, setup.height - 10.0}, 1.0);
     }
     pdf.save(to_path(path));
     return path;

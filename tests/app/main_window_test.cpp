@@ -78,8 +78,8 @@ private slots:
         QVERIFY(dir_.isValid());
         QVERIFY(QDir(dir_.path()).mkpath("program"));
         set_program_dir_override(test::to_path(dir_.filePath("program")));
-        twelve_ = test::write_pages_pdf(dir_.filePath("十二页.pdf"), 12, fixture::PageSpec::a4_landscape());
-        two_ = test::write_pages_pdf(dir_.filePath("B.PDF"), 2, fixture::PageSpec::a3_landscape());
+        twelve_ = test::write_pages_pdf(dir_.filePath("十二页.pdf"), 12, fixture::PageSetup::a4_landscape());
+        two_ = test::write_pages_pdf(dir_.filePath("B.PDF"), 2, fixture::PageSetup::a3_landscape());
         bad_ = dir_.filePath("bad.pdf");
         test::write_bytes(bad_, "%PDF-1.7\nnothing else\n");
     }

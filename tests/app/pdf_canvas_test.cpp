@@ -71,9 +71,9 @@ private:
 private slots:
     void initTestCase() {
         QVERIFY(dir_.isValid());
-        portrait_ = test::write_pages_pdf(dir_.filePath("portrait.pdf"), 3, fixture::PageSpec::a4_portrait());
+        portrait_ = test::write_pages_pdf(dir_.filePath("portrait.pdf"), 3, fixture::PageSetup::a4_portrait());
         rotated_ = test::write_pages_pdf(dir_.filePath("rotated.pdf"), 1, {841.89, 595.276, 90, {}});
-        a0_ = test::write_pages_pdf(dir_.filePath("a0.pdf"), 1, fixture::PageSpec::a0_landscape());
+        a0_ = test::write_pages_pdf(dir_.filePath("a0.pdf"), 1, fixture::PageSetup::a0_landscape());
         tiny_ = test::write_pages_pdf(dir_.filePath("tiny.pdf"), 1, {200.0, 100.0, 0, {}});
     }
 

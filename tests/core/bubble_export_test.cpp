@@ -141,15 +141,15 @@ bool red_near(const PpmImage& image, double x, double y, int radius) {
 // turned with the dimension; the copy carrying the source's sidecar pointer.
 TEST(BubbleExport, PlacedAsDisplayedOnRotatedAndOffsetPages) {
     TempProgramDir dir;
-    const fixture::PageSpec specs[] = {
+    const fixture::PageSetup setups[] = {
         {600, 400, 0, {}},
         {600, 400, 90, {}},
         {600, 400, 270, {100, 200}},
         {400, 600, 180, {-50, 30}},
     };
     fixture::PdfBuilder builder;
-    for (const auto& spec : specs) {
-        auto& page = builder.add_page(spec);
+    for (const auto& setup : setups) {
+        auto& page = builder.add_page(setup);
         page.text("x", {10, 20}, 8);
         page.raw_content("1 0 0 1 50 50 cm 2 0 0 2 0 0 cm\n"); // left unclosed on purpose
     }
@@ -174,7 +174,7 @@ TEST(BubbleExport, PlacedAsDisplayedOnRotatedAndOffsetPages) {
     EXPECT_FALSE(read_sidecar_key(copy));
     for (int page = 0; page < 4; ++page) {
         SCOPED_TRACE(page);
-        EXPECT_NEAR(copy.page_rect(page).width(), specs[page].width, 1e-3);
+        EXPECT_NEAR(copy.page_rect(page).width(), setups[page].width, 1e-3);
         // The numbers, read back by MuPDF: text, place and direction.
         std::map<std::string, std::pair<pdf::Rect, pdf::Point>> labels;
         for (const auto& block : pdf::read_text_layer_direct(copy, page).blocks) {
@@ -210,7 +210,7 @@ TEST(BubbleExport, PlacedAsDisplayedOnRotatedAndOffsetPages) {
         if (!image) {
             GTEST_SKIP() << "pdftoppm not available";
         }
-        EXPECT_EQ(image->width, static_cast<int>(std::ceil(specs[page].width * scale - 0.01)));
+        EXPECT_EQ(image->width, static_cast<int>(std::ceil(setups[page].width * scale - 0.01)));
         for (const auto& item : items) {
             if (item.entry.page != page) {
                 continue;

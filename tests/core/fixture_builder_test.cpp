@@ -97,7 +97,7 @@ TEST_P(FixturePageGeometry, TextAndLinesComeBackWhereTheyWereDrawn) {
     const fs::path file = temp_dir() / ("geom_" + std::to_string(pc.rotate) + "_" +
                                         std::to_string(static_cast<int>(pc.media_origin.x)) + ".pdf");
     PdfBuilder pdf;
-    auto& page = pdf.add_page(PageSpec{400, 300, pc.rotate, pc.media_origin});
+    auto& page = pdf.add_page(PageSetup{400, 300, pc.rotate, pc.media_origin});
     for (const auto& c : text_cases()) {
         page.text(c.text, c.origin, c.size, c.angle, c.font);
     }
@@ -164,7 +164,7 @@ TEST(FixtureBuilder, TextWidthMatchesReaderAdvanceAndBoundsTurnWithTheRun) {
     }
     const fs::path file = temp_dir() / "widths.pdf";
     PdfBuilder pdf;
-    auto& page = pdf.add_page(PageSpec::a4_landscape());
+    auto& page = pdf.add_page(PageSetup::a4_landscape());
     const std::vector<TextCase> cases = {
         {"12.5 Ø25±0.1", {50, 50}, 0.0, Font::helvetica(), 10.0},
         {"φ10 ⌀6 M8x1.25", {50, 100}, 0.0, Font::dejavu_sans(), 12.0},
@@ -211,14 +211,14 @@ TEST(FixtureBuilder, InfoPresentOrAbsentAndUtf8Path) {
     const fs::path without_info = dir / "无信息.pdf";
     {
         PdfBuilder pdf;
-        pdf.add_page(PageSpec::a4_portrait()).text("A", {10, 10}, 10);
+        pdf.add_page(PageSetup::a4_portrait()).text("A", {10, 10}, 10);
         pdf.set_keywords("pdf-dim-sidecar=图纸.pdf.dim.json");
         pdf.set_info("Title", "零件");
         pdf.save(with_info);
     }
     {
         PdfBuilder pdf;
-        pdf.add_page(PageSpec::a4_portrait()).text("A", {10, 10}, 10);
+        pdf.add_page(PageSetup::a4_portrait()).text("A", {10, 10}, 10);
         pdf.set_keywords("ignored");
         pdf.omit_info();
         pdf.save(without_info);
@@ -235,9 +235,9 @@ TEST(FixtureBuilder, InfoPresentOrAbsentAndUtf8Path) {
 TEST(FixtureBuilder, SeveralPagesKeepTheirOwnSizeAndRotation) {
     const fs::path file = temp_dir() / "pages.pdf";
     PdfBuilder pdf;
-    pdf.add_page(PageSpec::a3_landscape());
+    pdf.add_page(PageSetup::a3_landscape());
     pdf.add_page(200, 100, 90, {10, 10});
-    pdf.add_page(PageSpec{300, 500, -90, {}});
+    pdf.add_page(PageSetup{300, 500, -90, {}});
     EXPECT_THROW(pdf.add_page(100, 100, 45), std::invalid_argument);
     EXPECT_THROW(pdf.add_page(0, 100), std::invalid_argument);
     pdf.save(file);
@@ -256,7 +256,7 @@ TEST(FixtureBuilder, SeveralPagesKeepTheirOwnSizeAndRotation) {
 TEST(FixtureBuilder, PaintModesAndRawContent) {
     const fs::path file = temp_dir() / "paint.pdf";
     PdfBuilder pdf;
-    auto& page = pdf.add_page(PageSpec{400, 300, 90, {0, 0}});
+    auto& page = pdf.add_page(PageSetup{400, 300, 90, {0, 0}});
     const Path square = Path::rect_as_lines({10, 10, 50, 50});
     page.path(square, {Paint::Stroke, 0.5, BLACK, BLACK});
     page.path(square, {Paint::Fill, 0.5, BLACK, RED});

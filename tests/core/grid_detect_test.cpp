@@ -129,15 +129,15 @@ void draw_frame(fixture::PageBuilder& page) {
 // which would put every zone in the wrong cell.
 TEST(GridDetect, RotatedAndOffsetPagesGiveDisplayedPositions) {
     testing_support::TempProgramDir dir;
-    const fixture::PageSpec specs[] = {
+    const fixture::PageSetup setups[] = {
         {841.89, 595.276, 0, {}},
         {841.89, 595.276, 90, {}},
         {841.89, 595.276, 270, {100, 200}},
         {595.276, 841.89, 180, {-50, 30}},
     };
     fixture::PdfBuilder pdf;
-    for (const auto& spec : specs) {
-        draw_frame(pdf.add_page(spec));
+    for (const auto& setup : setups) {
+        draw_frame(pdf.add_page(setup));
     }
     const auto path = dir.file("frame.pdf");
     pdf.save(path);
@@ -145,7 +145,7 @@ TEST(GridDetect, RotatedAndOffsetPagesGiveDisplayedPositions) {
     for (int i = 0; i < doc.page_count(); ++i) {
         SCOPED_TRACE(i);
         const PageGrid grid = detect_page_grid(doc, i);
-        const double w = specs[i].width, h = specs[i].height;
+        const double w = setups[i].width, h = setups[i].height;
         ASSERT_TRUE(grid.is_valid()) << grid_summary(grid);
         EXPECT_EQ(grid_summary(grid), "行 ABCD，列 1 2 3 4 5 6");
         EXPECT_EQ(keys(grid.rows), (Keys{"A", "B", "C", "D"}));

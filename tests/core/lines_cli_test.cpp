@@ -39,8 +39,8 @@ CliResult run_cli(const std::string& args, const TempDir& dir) {
 TEST(LinesCli, SegmentsInBoxWithIds) {
     TempDir dir("lines_cli");
     fixture::PdfBuilder pdf;
-    pdf.add_page(fixture::PageSpec::a4_portrait());
-    pdf.add_page(fixture::PageSpec::a4_portrait()).rect({100, 100, 200, 150}).line({300, 300}, {310, 310});
+    pdf.add_page(fixture::PageSetup::a4_portrait());
+    pdf.add_page(fixture::PageSetup::a4_portrait()).rect({100, 100, 200, 150}).line({300, 300}, {310, 310});
     pdf.save(dir / "图纸.pdf");
     const CliResult r =
         run_cli("lines \"" + (dir / "图纸.pdf").string() + "\" --page 2 --box 210,160,90,90", dir);

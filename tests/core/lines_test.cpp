@@ -26,10 +26,10 @@ using symbols_test::TempDir;
 
 using Draw = std::function<void(fixture::PageBuilder&)>;
 
-std::vector<LineSegment> draw_and_extract(const Draw& draw, const fixture::PageSpec& spec = fixture::PageSpec::a4_portrait()) {
+std::vector<LineSegment> draw_and_extract(const Draw& draw, const fixture::PageSetup& setup = fixture::PageSetup::a4_portrait()) {
     TempDir dir("lines");
     PdfBuilder pdf;
-    draw(pdf.add_page(spec));
+    draw(pdf.add_page(setup));
     pdf.save(dir / "page.pdf");
     const pdf::Document doc = pdf::Document::open(dir / "page.pdf");
     return extract_page_lines(doc, 0);
@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(LineExtraction, CaptureReplayEqualsPageRead) {
     TempDir dir("lines");
     PdfBuilder pdf;
-    auto& page = pdf.add_page(fixture::PageSpec::a3_landscape());
+    auto& page = pdf.add_page(fixture::PageSetup::a3_landscape());
     page.rect({10, 10, 60, 40}).line({5, 5}, {80, 90}).path(diamond(true), PathStyle{Paint::FillThenStroke});
     pdf.save(dir / "p.pdf");
     const pdf::Document doc = pdf::Document::open(dir / "p.pdf");
@@ -138,13 +138,13 @@ class RotatedPages : public ::testing::TestWithParam<RotationCase> {};
 // On rotated sheets and offset media boxes, segments come back in page space as
 // displayed, a drawn line keeps its direction, and `re` still gives four edges.
 TEST_P(RotatedPages, SegmentsInDisplayedSpace) {
-    fixture::PageSpec spec{841.89, 595.276, GetParam().rotate, GetParam().media_origin};
+    fixture::PageSetup setup{841.89, 595.276, GetParam().rotate, GetParam().media_origin};
     const auto lines = draw_and_extract(
         [](auto& p) {
             p.line({300, 200}, {420, 260});
             p.rect({100, 100, 200, 150});
         },
-        spec);
+        setup);
     ASSERT_EQ(lines.size(), 5u) << symbols_test::describe(lines);
     EXPECT_TRUE(same_segments({lines[0]}, {seg(300, 200, 420, 260)}));
     // The four edges of the rectangle, each once, in whatever order the rotation gives.
@@ -190,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(Lines, BoxContainment,
 TEST(LineExtraction, RectangleHalfInsideKeepsInnerEdges) {
     TempDir dir("lines");
     PdfBuilder pdf;
-    pdf.add_page(fixture::PageSpec::a4_portrait()).rect({100, 100, 200, 150});
+    pdf.add_page(fixture::PageSetup::a4_portrait()).rect({100, 100, 200, 150});
     pdf.save(dir / "p.pdf");
     const pdf::Document doc = pdf::Document::open(dir / "p.pdf");
     const auto kept = extract_lines_fully_in_bbox(doc, 0, BBox{90, 90, 210, 120});
@@ -251,13 +251,13 @@ TEST(NormalizeLines, RejectsEmptyAndDegenerate) {
 TEST(ExtractLinesFromPdf, FirstPageOnlyAndFailures) {
     TempDir dir("lines");
     PdfBuilder pdf;
-    pdf.add_page(fixture::PageSpec::a4_portrait()).line({10, 10}, {50, 20});
-    pdf.add_page(fixture::PageSpec::a4_portrait()).line({1, 1}, {2, 2}).line({3, 3}, {4, 4});
+    pdf.add_page(fixture::PageSetup::a4_portrait()).line({10, 10}, {50, 20});
+    pdf.add_page(fixture::PageSetup::a4_portrait()).line({1, 1}, {2, 2}).line({3, 3}, {4, 4});
     pdf.save(dir / "两页.pdf");
     EXPECT_TRUE(same_segments(extract_lines_from_pdf(dir / "两页.pdf"), {seg(10, 10, 50, 20)}));
 
     PdfBuilder empty;
-    empty.add_page(fixture::PageSpec::a4_portrait()).text("no lines", {10, 10}, 10);
+    empty.add_page(fixture::PageSetup::a4_portrait()).text("no lines", {10, 10}, 10);
     empty.save(dir / "empty.pdf");
     const std::filesystem::path empty_path = dir / "empty.pdf";
     try {
@@ -277,7 +277,7 @@ TEST(ExtractLinesFromPdf, FirstPageOnlyAndFailures) {
 TEST(LineExtraction, ConcurrentReadersAgree) {
     TempDir dir("lines");
     PdfBuilder pdf;
-    auto& page = pdf.add_page(fixture::PageSpec::a3_landscape());
+    auto& page = pdf.add_page(fixture::PageSetup::a3_landscape());
     for (int i = 0; i < 200; ++i) {
         page.line({10.0 + i, 10}, {10.0 + i, 200}).rect({300.0 + i, 300, 320.0 + i, 310});
     }

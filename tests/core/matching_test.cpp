@@ -321,7 +321,7 @@ TEST(Matching, CapturedSampleFoundOnFixtureDrawing) {
     TempDir dir("matching");
     const fs::path root = dir / "符号库";
     fixture::PdfBuilder source;
-    auto& page = source.add_page(fixture::PageSpec::a4_landscape());
+    auto& page = source.add_page(fixture::PageSetup::a4_landscape());
     page.line({100, 110}, {110, 110}).line({105, 100}, {105, 110}); // ⊥, 10 pt
     page.text("A", {130, 110}, 10);
     source.save(dir / "source.pdf");
@@ -331,7 +331,7 @@ TEST(Matching, CapturedSampleFoundOnFixtureDrawing) {
     ASSERT_TRUE(rebuild_symbol_library(root).success);
 
     fixture::PdfBuilder target;
-    auto& t = target.add_page(fixture::PageSpec::a4_landscape());
+    auto& t = target.add_page(fixture::PageSetup::a4_landscape());
     t.rect({200, 300, 300, 330});                                 // a frame around it
     t.line({210, 325}, {230, 325}).line({220, 305}, {220, 325});  // ⊥, 20 pt
     t.line({240, 325}, {260, 325});                               // a lone stroke

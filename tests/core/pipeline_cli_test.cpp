@@ -34,7 +34,7 @@ Run run_cli(const std::string& args) {
 TEST(RecognizeCli, PrintsEveryFieldOfTheOutcome) {
     symbols_test::TempDir dir("recognize_cli");
     fixture::PdfBuilder pdf;
-    auto& page = pdf.add_page(fixture::PageSpec::a4_landscape());
+    auto& page = pdf.add_page(fixture::PageSetup::a4_landscape());
     page.text("Zz12", {100, 100}, 10);
     pdf.save(dir / "a.pdf");
     const std::string base = "--program-dir '" + dir.path().string() + "' recognize '" + (dir / "a.pdf").string() +

@@ -93,7 +93,7 @@ protected:
 
 TEST_F(PipelineTest, HorizontalDimensionHasAxisAlignedBox) {
     PdfBuilder pdf;
-    auto& page = pdf.add_page(fixture::PageSpec::a4_landscape());
+    auto& page = pdf.add_page(fixture::PageSetup::a4_landscape());
     page.text("25.4", {100, 100}, SIZE);
     page.line({90, 104}, {160, 104});
     const auto file = dir_ / "h.pdf";
@@ -115,7 +115,7 @@ TEST_F(PipelineTest, HorizontalDimensionHasAxisAlignedBox) {
 
 TEST_F(PipelineTest, VerticalDimensionReadsUpThePage) {
     PdfBuilder pdf;
-    auto& page = pdf.add_page(fixture::PageSpec::a4_landscape());
+    auto& page = pdf.add_page(fixture::PageSetup::a4_landscape());
     page.text("48.5", {200, 300}, SIZE, -90.0);
     const auto file = dir_ / "v.pdf";
     pdf.save(file);
@@ -148,7 +148,7 @@ class RotatedStacked : public PipelineTest, public ::testing::WithParamInterface
 // a tolerance assembled in page space).
 TEST_P(RotatedStacked, GivesToleranceFormAtItsAngle) {
     PdfBuilder pdf;
-    auto& page = pdf.add_page(fixture::PageSpec::a4_landscape());
+    auto& page = pdf.add_page(fixture::PageSetup::a4_landscape());
     const Frame frame{{300, 300}, GetParam().angle};
     const BBox box = draw_stacked(pdf, page, frame, "20", "+0.1", "-0.2");
     const auto file = dir_ / "r.pdf";
@@ -179,7 +179,7 @@ TEST_F(PipelineTest, ToleranceFrameWithSymbolAndDividers) {
     ASSERT_TRUE(rebuild_symbol_library(root).success);
 
     PdfBuilder pdf;
-    auto& page = pdf.add_page(fixture::PageSpec::a4_landscape());
+    auto& page = pdf.add_page(fixture::PageSetup::a4_landscape());
     const double baseline = 200.0;
     const double cy = baseline - 0.388 * SIZE; // centre of a Helvetica text box
     const double top = cy - 6.0;
@@ -215,7 +215,7 @@ TEST_F(PipelineTest, ToleranceFrameWithSymbolAndDividers) {
 // the default exact keywords drop: nothing recognised.
 TEST_F(PipelineTest, DividerOnlyClustersAreDropped) {
     PdfBuilder pdf;
-    auto& page = pdf.add_page(fixture::PageSpec::a4_landscape());
+    auto& page = pdf.add_page(fixture::PageSetup::a4_landscape());
     page.rect({100, 100, 160, 112});
     page.line({120, 100}, {120, 112});
     page.line({140, 100}, {140, 112});
@@ -233,7 +233,7 @@ TEST_F(PipelineTest, DividerOnlyClustersAreDropped) {
 // clusters in reading order of their page boxes, the content fields of the first.
 TEST_F(PipelineTest, TwoAnglesInOneBox) {
     PdfBuilder pdf;
-    auto& page = pdf.add_page(fixture::PageSpec::a4_landscape());
+    auto& page = pdf.add_page(fixture::PageSetup::a4_landscape());
     page.text("12.5", {100, 100}, SIZE);
     page.text("30", {160, 160}, SIZE, -90.0);
     const auto file = dir_ / "two.pdf";
@@ -254,7 +254,7 @@ TEST_F(PipelineTest, TwoAnglesInOneBox) {
 // pass per angle.
 TEST_F(PipelineTest, TwoRotatedAnglesWithoutHorizontalText) {
     PdfBuilder pdf;
-    auto& page = pdf.add_page(fixture::PageSpec::a4_landscape());
+    auto& page = pdf.add_page(fixture::PageSetup::a4_landscape());
     page.text("41", {100, 160}, SIZE, -90.0);
     page.text("77", {160, 100}, SIZE, 90.0);
     const auto file = dir_ / "updown.pdf";
@@ -272,7 +272,7 @@ TEST_F(PipelineTest, TwoRotatedAnglesWithoutHorizontalText) {
 // with the setting off the same box is ignored.
 TEST_F(PipelineTest, ExcludedBoxesOfExistingRows) {
     PdfBuilder pdf;
-    auto& page = pdf.add_page(fixture::PageSpec::a4_landscape());
+    auto& page = pdf.add_page(fixture::PageSetup::a4_landscape());
     page.text("12", {100, 100}, SIZE);
     page.text("34", {100, 140}, SIZE);
     const auto file = dir_ / "ex.pdf";
@@ -293,7 +293,7 @@ TEST_F(PipelineTest, ExcludedBoxesOfExistingRows) {
 // limit of 0 never stops.
 TEST_F(PipelineTest, LineLimit) {
     PdfBuilder pdf;
-    auto& page = pdf.add_page(fixture::PageSpec::a4_landscape());
+    auto& page = pdf.add_page(fixture::PageSetup::a4_landscape());
     page.text("75", {100, 100}, SIZE);
     for (int i = 0; i < 301; ++i) {
         const double y = 120.0 + i * 0.1;
@@ -321,7 +321,7 @@ TEST_F(PipelineTest, LineLimit) {
 // and a run cut by the box edge is clipped to the characters inside.
 TEST_F(PipelineTest, BypassReadsEverything) {
     PdfBuilder pdf;
-    auto& page = pdf.add_page(fixture::PageSpec::a4_landscape());
+    auto& page = pdf.add_page(fixture::PageSetup::a4_landscape());
     page.text("Zz", {100, 100}, SIZE);
     page.text("A-A", {100, 140}, SIZE);
     page.text("98765", {100, 180}, SIZE);
@@ -346,7 +346,7 @@ TEST_F(PipelineTest, BypassReadsEverything) {
 // Bad boxes and damaged files never throw and never give NaN.
 TEST_F(PipelineTest, BadInputGivesNotRecognized) {
     PdfBuilder pdf;
-    auto& page = pdf.add_page(fixture::PageSpec::a4_landscape());
+    auto& page = pdf.add_page(fixture::PageSetup::a4_landscape());
     page.text("55", {100, 100}, SIZE);
     const auto file = dir_ / "bad.pdf";
     pdf.save(file);
@@ -369,7 +369,7 @@ TEST_F(PipelineTest, BadInputGivesNotRecognized) {
 
     // A page whose content stream is garbage and an absurd transformation.
     PdfBuilder broken;
-    auto& bp = broken.add_page(fixture::PageSpec::a4_landscape());
+    auto& bp = broken.add_page(fixture::PageSetup::a4_landscape());
     bp.raw_content("q 1e300 0 0 1e300 0 0 cm 0 0 m 1 1 l S Q BT /Nope 12 Tf (x) Tj ET ]] >> 5 0 obj");
     bp.text("66", {100, 100}, SIZE);
     const auto bfile = dir_ / "broken.pdf";
@@ -428,7 +428,7 @@ TEST_F(PipelineTest, CachedReadingFollowsFileChanges) {
     const auto r = app_request();
     for (const char* value : {"11", "2222"}) {
         PdfBuilder pdf;
-        pdf.add_page(fixture::PageSpec::a4_landscape()).text(value, {100, 100}, SIZE);
+        pdf.add_page(fixture::PageSetup::a4_landscape()).text(value, {100, 100}, SIZE);
         pdf.save(file);
         const auto doc = pdf::Document::open(file);
         EXPECT_EQ(recognize_bbox(doc, 0, box, r.charset, r.options).text, value);

@@ -40,7 +40,7 @@ TEST(RecognitionStress, ConcurrentRecognitionsWhileLibraryRebuilds) {
 
     // A frame with the symbol, a stacked tolerance, a vertical dimension.
     PdfBuilder pdf;
-    auto& page = pdf.add_page(fixture::PageSpec::a3_landscape());
+    auto& page = pdf.add_page(fixture::PageSetup::a3_landscape());
     const double cy = 200.0 - 3.88;
     page.rect({100, cy - 6, 160, cy + 6});
     page.line({114, cy - 6}, {114, cy + 6});

@@ -94,7 +94,7 @@ class Capture : public ::testing::Test {
 protected:
     void SetUp() override {
         fixture::PdfBuilder pdf;
-        auto& page = pdf.add_page(fixture::PageSpec::a4_landscape());
+        auto& page = pdf.add_page(fixture::PageSetup::a4_landscape());
         page.line({100, 110}, {110, 110}).line({105, 100}, {105, 110});
         page.line({100, 110}, {110, 110}); // drawn twice
         page.line({300, 300}, {340, 300});
@@ -198,7 +198,7 @@ TEST_F(Capture, PanelHelpersCountAndPreview) {
 TEST(CapturePanel, SuggestsTheBoxText) {
     TempDir dir("sample");
     fixture::PdfBuilder pdf;
-    auto& page = pdf.add_page(fixture::PageSpec::a4_landscape());
+    auto& page = pdf.add_page(fixture::PageSetup::a4_landscape());
     page.text("B", {130, 100}, 10).text("A", {100, 100}, 10).text("C", {100, 120}, 10);
     pdf.save(dir / "t.pdf");
     const pdf::Document doc = pdf::Document::open(dir / "t.pdf");

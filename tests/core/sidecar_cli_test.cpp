@@ -38,7 +38,7 @@ TEST(SidecarCli, SidecarGridZoneAndBubbles) {
     testing_support::TempProgramDir dir;
     const auto pdf = dir.file("图.pdf");
     fixture::PdfBuilder builder;
-    auto& page = builder.add_page(fixture::PageSpec::a4_landscape());
+    auto& page = builder.add_page(fixture::PageSetup::a4_landscape());
     for (int i = 0; i < 3; ++i) {
         page.text(std::string(1, static_cast<char>('A' + i)), {8, 150.0 + 150.0 * i}, 8);
     }

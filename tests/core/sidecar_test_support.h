@@ -54,7 +54,7 @@ struct FixturePdfOptions {
 inline void write_fixture_pdf(const std::filesystem::path& path, const FixturePdfOptions& options = {}) {
     fixture::PdfBuilder pdf;
     for (int i = 0; i < options.pages; ++i) {
-        auto& page = pdf.add_page(fixture::PageSpec::a4_landscape());
+        auto& page = pdf.add_page(fixture::PageSetup::a4_landscape());
         page.text("Page " + std::to_string(i + 1), {100, 100}, 12);
         page.line({90, 110}, {300, 110});
     }
