@@ -8,17 +8,22 @@
 #include "core/common/program_folders.h"
 #include "core/recognition/aggregation.h"
 #include "core/recognition/atom_text.h"
+#include "core/recognition/enhanced_text.h"
 #include "core/recognition/filters.h"
 #include "core/recognition/orientation.h"
 #include "core/recognition/oriented_box.h"
 #include "core/recognition/reading_geometry.h"
+#include "core/recognition/stacked_deviations.h"
 #include "core/recognition/text_extraction.h"
 #include "core/symbols/cell_dividers.h"
 #include "core/symbols/line_extraction.h"
+#include "core/symbols/starter_symbols.h"
 #include "core/symbols/symbol_matching.h"
 
 namespace kestrona {
 namespace {
+
+constexpr double ENHANCED_DIVIDER_HEIGHT_DEVIATION_PERCENT = 100.0;
 
 // What one recognition shares between its passes.
 struct PassContext {
@@ -31,6 +36,9 @@ struct PassContext {
         if (!library) {
             library = load_ordered_symbol_library(options.symbol_library_root ? *options.symbol_library_root
                                                                                : symbol_library_dir());
+            if (options.uses(LEVER_STARTER_SYMBOLS)) {
+                library = with_starter_symbols(*library);
+            }
         }
         return *library;
     }
@@ -78,7 +86,13 @@ PassAtoms symbol_pass(const BBox& work_bbox, std::vector<LineSegment>& lines, co
                                           s.symbol_no_text_height_ratio, s.symbol_match_tolerance_percent,
                                           &ctx.consumed);
     }
-    dividers = filter_cell_dividers_by_text_height(dividers, text, work_bbox, s.cell_divider_height_deviation_percent);
+    // Tolerance frames of CAD exports are drawn up to twice as tall as their text; the
+    // enhanced mode's symbol lever lets such dividers through.
+    double divider_deviation = s.cell_divider_height_deviation_percent;
+    if (ctx.options.uses(LEVER_STARTER_SYMBOLS) && divider_deviation > 0.0) {
+        divider_deviation = std::max(divider_deviation, ENHANCED_DIVIDER_HEIGHT_DEVIATION_PERCENT);
+    }
+    dividers = filter_cell_dividers_by_text_height(dividers, text, work_bbox, divider_deviation);
     templates =
         filter_template_symbols_by_text_height(templates, text, work_bbox, s.symbol_text_height_deviation_percent);
 
@@ -103,12 +117,21 @@ ClusterOutcome cluster_on_page(const AtomCluster& cluster, const BBox& recog_bbo
     return ClusterOutcome{cluster.text, ob.aabb(), ob.angle, ob.cx, ob.cy, ob.w, ob.h};
 }
 
+// The clusters of one aggregation; the enhanced mode joins stacked deviations found
+// by position.
+std::vector<AtomCluster> pass_clusters(const AggregateResult& aggregate, const RecognitionOptions& options) {
+    if (options.uses(LEVER_STACKED_GEOMETRY)) {
+        return join_stacked_deviations(aggregate.clusters);
+    }
+    return aggregate.clusters;
+}
+
 PassClusters aggregate_pass(const std::vector<Atom>& atoms, const BBox& recog_bbox, double source_angle,
-                            double x_expand_percent) {
-    const AggregateResult aggregate = aggregate_atoms(atoms, x_expand_percent);
+                            const RecognitionOptions& options) {
+    const AggregateResult aggregate = aggregate_atoms(atoms, options.cluster_x_expand_height_percent);
     PassClusters out;
     out.ref_font_height = aggregate.ref_font_height;
-    for (const AtomCluster& c : aggregate.clusters) {
+    for (const AtomCluster& c : pass_clusters(aggregate, options)) {
         out.clusters.push_back(cluster_on_page(c, recog_bbox, source_angle));
     }
     return out;
@@ -189,6 +212,10 @@ std::vector<Atom> text_atoms_in_bbox(PageReading& page, const BBox& bbox, const 
     text_options.exclude_bboxes = options.exclude_bboxes;
     text_options.exclude_overlap_percent = options.exclude_overlap_percent;
     text_options.partial_clip = options.partial_clip;
+    if (options.mode == RecognitionMode::Enhanced) {
+        return extract_text_atoms_enhanced(page.text_layer(), page.page_index(), bbox, text_options,
+                                           options.enhanced_levers);
+    }
     return extract_text_atoms_in_bbox(page.text_layer(), page.page_index(), bbox, text_options);
 }
 
@@ -213,7 +240,7 @@ RecognitionOutcome single_pass_route(const BBox& bbox, std::vector<LineSegment> 
         return not_recognized_outcome();
     }
     std::vector<ClusterOutcome> page_clusters;
-    for (const AtomCluster& c : aggregate.clusters) {
+    for (const AtomCluster& c : pass_clusters(aggregate, ctx.options)) {
         page_clusters.push_back(cluster_on_page(c, bbox, snapshot.source_angle));
     }
     return assemble_outcome(page_clusters, aggregate.ref_font_height, ctx.options);
@@ -232,7 +259,7 @@ std::vector<LineSegment> available_lines(const std::vector<LineSegment>& lines, 
 RecognitionOutcome multi_pass_route(const BBox& bbox, const std::vector<LineSegment>& lines,
                                     const std::vector<Atom>& text_atoms, const std::vector<AngleBucket>& buckets,
                                     PassContext& ctx) {
-    const double x_expand = ctx.options.cluster_x_expand_height_percent;
+    const RecognitionOptions& options = ctx.options;
     std::vector<Atom> zero_text;
     std::vector<const AngleBucket*> other_buckets;
     for (const AngleBucket& b : buckets) {
@@ -256,13 +283,13 @@ RecognitionOutcome multi_pass_route(const BBox& bbox, const std::vector<LineSegm
             canonicalize_pass_content(bbox, bucket.atoms, available_lines(lines, ctx.consumed), bucket.angle);
         const PassAtoms pass = symbol_pass(canon.work_bbox, canon.lines, canon.text_atoms, ctx);
         add(aggregate_pass(concat({&pass.text, &pass.dividers, &pass.templates}), bbox, canon.source_angle,
-                           x_expand));
+                           options));
     };
 
     if (!zero_text.empty()) {
         std::vector<LineSegment> all_lines = lines;
         const PassAtoms zero = symbol_pass(bbox, all_lines, zero_text, ctx);
-        add(aggregate_pass(concat({&zero.text, &zero.dividers, &zero.templates}), bbox, 0.0, x_expand));
+        add(aggregate_pass(concat({&zero.text, &zero.dividers, &zero.templates}), bbox, 0.0, options));
         for (const AngleBucket* b : other_buckets) {
             bucket_pass(*b);
         }
@@ -270,7 +297,7 @@ RecognitionOutcome multi_pass_route(const BBox& bbox, const std::vector<LineSegm
         CanonicalContent canon = canonicalize_bbox_content(bbox, text_atoms, lines);
         const PassAtoms symbols_only = symbol_pass(canon.work_bbox, canon.lines, text_atoms, ctx);
         add(aggregate_pass(concat({&symbols_only.dividers, &symbols_only.templates}), bbox, canon.source_angle,
-                           x_expand));
+                           options));
         for (const AngleBucket& b : buckets) {
             bucket_pass(b);
         }
@@ -327,6 +354,7 @@ RecognitionRequest recognition_request_from_settings(const AppSettings& settings
         request.charset = settings.recognition_charset_for_match();
     }
     RecognitionOptions& o = request.options;
+    o.mode = recognition_mode(settings);
     SymbolPassSettings& s = o.symbol_pass;
     s.symbol_match_enabled = settings.symbol_match_enabled;
     s.symbol_no_text_height_ratio = settings.symbol_no_text_height_ratio;
