@@ -117,13 +117,10 @@ ClusterOutcome cluster_on_page(const AtomCluster& cluster, const BBox& recog_bbo
     return ClusterOutcome{cluster.text, ob.aabb(), ob.angle, ob.cx, ob.cy, ob.w, ob.h};
 }
 
-// The clusters of one aggregation; the enhanced mode joins stacked deviations found
-// by position.
-std::vector<AtomCluster> pass_clusters(const AggregateResult& aggregate, const RecognitionOptions& options) {
-    if (options.uses(LEVER_STACKED_GEOMETRY)) {
-        return join_stacked_deviations(aggregate.clusters);
-    }
-    return aggregate.clusters;
+// The text atoms of a pass as aggregation takes them; the enhanced mode joins
+// stacked deviations found by position.
+std::vector<Atom> pass_text(const std::vector<Atom>& text, const RecognitionOptions& options) {
+    return options.uses(LEVER_STACKED_GEOMETRY) ? merge_stacked_deviations(text) : text;
 }
 
 PassClusters aggregate_pass(const std::vector<Atom>& atoms, const BBox& recog_bbox, double source_angle,
@@ -131,7 +128,7 @@ PassClusters aggregate_pass(const std::vector<Atom>& atoms, const BBox& recog_bb
     const AggregateResult aggregate = aggregate_atoms(atoms, options.cluster_x_expand_height_percent);
     PassClusters out;
     out.ref_font_height = aggregate.ref_font_height;
-    for (const AtomCluster& c : pass_clusters(aggregate, options)) {
+    for (const AtomCluster& c : aggregate.clusters) {
         out.clusters.push_back(cluster_on_page(c, recog_bbox, source_angle));
     }
     return out;
@@ -230,8 +227,8 @@ BboxAtomSnapshot collect_snapshot(const BBox& bbox, std::vector<LineSegment> lin
 RecognitionOutcome single_pass_route(const BBox& bbox, std::vector<LineSegment> lines,
                                      const std::vector<Atom>& text_atoms, PassContext& ctx) {
     const BboxAtomSnapshot snapshot = collect_snapshot(bbox, std::move(lines), text_atoms, ctx);
-    const std::vector<Atom> atoms =
-        concat({&snapshot.text_atoms, &snapshot.template_symbol_atoms, &snapshot.cell_divider_atoms});
+    const std::vector<Atom> text = pass_text(snapshot.text_atoms, ctx.options);
+    const std::vector<Atom> atoms = concat({&text, &snapshot.template_symbol_atoms, &snapshot.cell_divider_atoms});
     if (atoms.empty()) {
         return not_recognized_outcome();
     }
@@ -240,7 +237,7 @@ RecognitionOutcome single_pass_route(const BBox& bbox, std::vector<LineSegment> 
         return not_recognized_outcome();
     }
     std::vector<ClusterOutcome> page_clusters;
-    for (const AtomCluster& c : pass_clusters(aggregate, ctx.options)) {
+    for (const AtomCluster& c : aggregate.clusters) {
         page_clusters.push_back(cluster_on_page(c, bbox, snapshot.source_angle));
     }
     return assemble_outcome(page_clusters, aggregate.ref_font_height, ctx.options);
@@ -282,14 +279,16 @@ RecognitionOutcome multi_pass_route(const BBox& bbox, const std::vector<LineSegm
         CanonicalContent canon =
             canonicalize_pass_content(bbox, bucket.atoms, available_lines(lines, ctx.consumed), bucket.angle);
         const PassAtoms pass = symbol_pass(canon.work_bbox, canon.lines, canon.text_atoms, ctx);
-        add(aggregate_pass(concat({&pass.text, &pass.dividers, &pass.templates}), bbox, canon.source_angle,
+        const std::vector<Atom> text = pass_text(pass.text, options);
+        add(aggregate_pass(concat({&text, &pass.dividers, &pass.templates}), bbox, canon.source_angle,
                            options));
     };
 
     if (!zero_text.empty()) {
         std::vector<LineSegment> all_lines = lines;
         const PassAtoms zero = symbol_pass(bbox, all_lines, zero_text, ctx);
-        add(aggregate_pass(concat({&zero.text, &zero.dividers, &zero.templates}), bbox, 0.0, options));
+        const std::vector<Atom> text = pass_text(zero.text, options);
+        add(aggregate_pass(concat({&text, &zero.dividers, &zero.templates}), bbox, 0.0, options));
         for (const AngleBucket* b : other_buckets) {
             bucket_pass(*b);
         }

@@ -1,8 +1,9 @@
-// Stacked deviations found by position (enhanced reading): a nominal cluster with two
-// short numeric clusters stacked one over the other right after it is one dimension,
+// Stacked deviations found by position (enhanced reading): a nominal text with two
+// short numeric texts stacked one over the other right after it is one dimension,
 // "nominal(upper,lower)", whatever the deviations' size relative to the nominal (CAD
-// exports write them at the nominal's size or at 0.68-0.70 of it, where the size
-// tiers of aggregation keep them apart).
+// exports write them at the nominal's size, where the size tiers of aggregation keep
+// them apart, or at 0.68-0.70 of it). A sign written as a text of its own joins the
+// number right after it first.
 //
 // Coordinates: the working area of a pass (text reads at 0°, y down). Pure; never throws.
 #pragma once
@@ -10,16 +11,18 @@
 #include <string_view>
 #include <vector>
 
-#include "core/recognition/aggregation.h"
+#include "core/recognition/atom.h"
 
 namespace kestrona {
 
 // A deviation text: an optional sign (+, -, ±, U+2212) and a number with "." or ","
-// decimals, or one with a degree sign; the sign may stand apart by white space.
+// decimals, optionally ending in a degree sign; white space inside is ignored.
 bool is_deviation_text(std::string_view text);
 
-// The clusters with every nominal and its stacked pair merged; order kept (the
-// merged cluster takes the nominal's place).
-std::vector<AtomCluster> join_stacked_deviations(const std::vector<AtomCluster>& clusters);
+// The atoms with every lone sign joined to its number and every nominal and its
+// stacked pair replaced by one text atom "nominal(upper,lower)" over their joint box
+// (at the nominal's place; the nominal's angle, page and font size). Symbol atoms
+// and everything else pass unchanged, order kept.
+std::vector<Atom> merge_stacked_deviations(const std::vector<Atom>& atoms);
 
 } // namespace kestrona

@@ -94,34 +94,46 @@ TEST(EnhancedReading, EachLeverAloneAndTogether) {
     }
 }
 
-// Catches: a deviation pair joined to a nominal it does not stand beside, or a pair
-// side by side taken as stacked.
+// Catches: a deviation pair joined to a nominal it does not stand beside, a pair
+// side by side taken as stacked, a lone sign left apart from its number.
 TEST(EnhancedReading, StackedDeviationsNeedAPairBesideTheNominal) {
-    auto cluster = [](const char* text, double x0, double y0, double x1, double y1) {
-        return AtomCluster{{}, BBox{x0, y0, x1, y1}, text};
+    auto text = [](const char* value, double x0, double y0, double x1, double y1) {
+        Atom a;
+        a.kind = ATOM_KIND_TEXT;
+        a.value = value;
+        a.x = x0;
+        a.y = y0;
+        a.w = x1 - x0;
+        a.h = y1 - y0;
+        return a;
     };
-    const auto joined = join_stacked_deviations(
-        {cluster("20", 0, 0, 12, 10), cluster("+0.1", 13, -3, 25, 4), cluster("-0.2", 13, 6, 25, 13)});
-    ASSERT_EQ(joined.size(), 1u);
-    EXPECT_EQ(joined[0].text, "20(+0.1,-0.2)");
+    auto values = [](const std::vector<Atom>& atoms) {
+        std::vector<std::string> out;
+        for (const Atom& a : atoms) {
+            out.push_back(a.value);
+        }
+        return out;
+    };
+    using Values = std::vector<std::string>;
+    EXPECT_EQ(values(merge_stacked_deviations(
+                  {text("20", 0, 0, 12, 10), text("+0.1", 13, -3, 25, 4), text("-", 13, 6, 16, 13),
+                   text("0.2", 16.5, 6, 25, 13)})),
+              (Values{"20(+0.1,-0.2)"}));
     // Too far right, side by side, or not numbers: left alone.
-    EXPECT_EQ(join_stacked_deviations(
-                  {cluster("20", 0, 0, 12, 10), cluster("+0.1", 40, -3, 52, 4), cluster("-0.2", 40, 6, 52, 13)})
-                  .size(),
-              3u);
-    EXPECT_EQ(join_stacked_deviations(
-                  {cluster("20", 0, 0, 12, 10), cluster("+0.1", 13, 0, 25, 10), cluster("-0.2", 26, 0, 38, 10)})
-                  .size(),
-              3u);
-    EXPECT_EQ(join_stacked_deviations(
-                  {cluster("20", 0, 0, 12, 10), cluster("A", 13, -3, 25, 4), cluster("B", 13, 6, 25, 13)})
-                  .size(),
-              3u);
-    for (const char* text : {"0", "-0,02", "+0.027", "±0.1", "- 0.05°", "0°"}) {
-        EXPECT_TRUE(is_deviation_text(text)) << text;
+    EXPECT_EQ(values(merge_stacked_deviations(
+                  {text("20", 0, 0, 12, 10), text("+0.1", 40, -3, 52, 4), text("-0.2", 40, 6, 52, 13)})),
+              (Values{"20", "+0.1", "-0.2"}));
+    EXPECT_EQ(values(merge_stacked_deviations(
+                  {text("20", 0, 0, 12, 10), text("+0.1", 13, 0, 25, 10), text("-0.2", 26, 0, 38, 10)})),
+              (Values{"20", "+0.1", "-0.2"}));
+    EXPECT_EQ(values(merge_stacked_deviations(
+                  {text("20", 0, 0, 12, 10), text("A", 13, -3, 25, 4), text("B", 13, 6, 25, 13)})),
+              (Values{"20", "A", "B"}));
+    for (const char* value : {"0", "-0,02", "+0.027", "±0.1", "- 0.05°", "0°"}) {
+        EXPECT_TRUE(is_deviation_text(value)) << value;
     }
-    for (const char* text : {"", "-", "A", "0.1.2", "3X", "H8"}) {
-        EXPECT_FALSE(is_deviation_text(text)) << text;
+    for (const char* value : {"", "-", "A", "0.1.2", "3X", "H8", ".5"}) {
+        EXPECT_FALSE(is_deviation_text(value)) << value;
     }
 }
 
