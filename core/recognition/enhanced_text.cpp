@@ -25,8 +25,10 @@ BBox unite(const BBox& a, const BBox& b) {
 
 bool is_digit(char32_t c) { return c >= U'0' && c <= U'9'; }
 
-char32_t read_char(char32_t c, const std::string& font, unsigned levers) {
-    if ((levers & LEVER_SYMBOL_FONT_MAPS) != 0 && c == U'\uFFFD') {
+// `lone_unmapped`: the character is the span's only unmapped glyph; a run of
+// several cannot be told apart by font name and stays unread.
+char32_t read_char(char32_t c, const std::string& font, bool lone_unmapped, unsigned levers) {
+    if ((levers & LEVER_SYMBOL_FONT_MAPS) != 0 && c == U'\uFFFD' && lone_unmapped) {
         if (const auto mapped = symbol_font_char(font)) {
             c = *mapped;
         }
@@ -169,6 +171,115 @@ std::vector<Atom> run_span_atoms(const Atom& whole, const std::optional<std::u32
     return out;
 }
 
+using Piece = std::vector<ReadChar>;
+
+std::optional<BBox> piece_box(const Piece& piece, bool trimmed) {
+    std::optional<BBox> box;
+    for (const ReadChar& ch : piece) {
+        if (ch.has_box && (!trimmed || !is_unicode_white_space(ch.c))) {
+            box = box ? unite(*box, ch.box) : ch.box;
+        }
+    }
+    return box;
+}
+
+bool blank_piece(const Piece& piece) {
+    return std::all_of(piece.begin(), piece.end(), [](const ReadChar& ch) { return is_unicode_white_space(ch.c); });
+}
+
+// What of a span counts as inside the box: the whole span when its box (without its
+// edge white space, with the trimmed-inside lever) is inside; with that lever also
+// the words of a span that crosses the box edge, each fully inside (a chain of
+// dimensions written as one span).
+std::vector<Piece> inside_pieces(const Piece& chars, const BBox& span_box, const BBox& bbox, bool trimmed,
+                                 bool partial_clip) {
+    if (chars.empty() || blank_piece(chars)) {
+        return {};
+    }
+    const std::optional<BBox> box = trimmed || partial_clip ? piece_box(chars, trimmed) : std::optional(span_box);
+    if (box && bbox_fully_inside(*box, bbox)) {
+        return {chars};
+    }
+    if (!trimmed || partial_clip) {
+        return {};
+    }
+    std::vector<Piece> words;
+    Piece word;
+    auto close_word = [&] {
+        if (!word.empty()) {
+            const auto wb = piece_box(word, true);
+            if (wb && bbox_fully_inside(*wb, bbox)) {
+                words.push_back(word);
+            }
+            word.clear();
+        }
+    };
+    for (const ReadChar& ch : chars) {
+        if (is_unicode_white_space(ch.c)) {
+            close_word();
+        } else {
+            word.push_back(ch);
+        }
+    }
+    close_word();
+    return words;
+}
+
+// The atoms of one inside piece of a span.
+void add_piece_atoms(Piece chars, const pdf::TextSpan& span, double angle, int page_index,
+                     const TextExtractionOptions& options, const std::optional<std::u32string>& allowed,
+                     unsigned levers, SeenGlyphs& seen, std::vector<Atom>& atoms) {
+    const bool trimmed = (levers & LEVER_TRIMMED_INSIDE) != 0;
+    const std::size_t read = chars.size();
+    if ((levers & LEVER_DUPLICATE_GLYPHS) != 0) {
+        Piece kept;
+        for (const ReadChar& ch : chars) {
+            if (seen.repeats(ch)) {
+                continue;
+            }
+            if (ch.has_box && !is_unicode_white_space(ch.c)) {
+                seen.chars.push_back(ch);
+            }
+            kept.push_back(ch);
+        }
+        chars = std::move(kept);
+    }
+    if (chars.empty() || blank_piece(chars)) {
+        return;
+    }
+    // The span's own box unless characters were cut away or trimmed.
+    const bool own_box = !trimmed && !options.partial_clip && chars.size() == read;
+    const std::optional<BBox> box = own_box ? std::optional(to_bbox(span.box)) : piece_box(chars, trimmed);
+    if (!box) {
+        return;
+    }
+    if (!options.exclude_bboxes.empty() &&
+        covered_by_exclude_bboxes(*box, options.exclude_bboxes, options.exclude_overlap_percent)) {
+        return;
+    }
+    std::u32string text;
+    for (const ReadChar& ch : chars) {
+        text.push_back(ch.c);
+    }
+    const double height = box->y1 - box->y0;
+    Atom whole;
+    whole.kind = ATOM_KIND_TEXT;
+    whole.value = trimmed ? trim_unicode(u32_to_utf8(text)) : u32_to_utf8(text);
+    whole.x = box->x0;
+    whole.y = box->y0;
+    whole.w = std::max(box->x1 - box->x0, MIN_SPAN_EXTENT);
+    whole.h = std::max(height, MIN_SPAN_EXTENT);
+    whole.angle = angle;
+    whole.page = page_index;
+    whole.score = 1.0;
+    whole.font_size = span.size != 0.0 ? span.size : std::max(height, MIN_SPAN_EXTENT);
+    std::vector<Atom> pieces = (levers & LEVER_NO_MEANING_CHANGE) != 0 ? separated_span_atoms(whole, allowed, levers)
+                                                                      : run_span_atoms(whole, allowed, levers);
+    for (auto& a : pieces) {
+        atoms.push_back(std::move(a));
+    }
+}
+
 } // namespace
 
 bool is_attached_word_char(char32_t c) {
@@ -196,73 +307,20 @@ std::vector<Atom> extract_text_atoms_enhanced(const pdf::TextLayer& layer, int p
                 // The span's characters as this mode reads them.
                 std::vector<ReadChar> chars;
                 chars.reserve(span.chars.size());
+                const bool lone_unmapped =
+                    std::count_if(span.chars.begin(), span.chars.end(),
+                                  [](const pdf::TextChar& ch) { return ch.c == U'\uFFFD'; }) == 1;
                 for (const auto& ch : span.chars) {
                     const BBox cb = to_bbox(ch.box);
-                    chars.push_back({read_char(ch.c, span.font, levers), cb, ch.box.x1 > ch.box.x0 || ch.box.y1 > ch.box.y0});
+                    chars.push_back({read_char(ch.c, span.font, lone_unmapped, levers), cb, ch.box.x1 > ch.box.x0 || ch.box.y1 > ch.box.y0});
                 }
                 if (options.partial_clip) {
                     std::erase_if(chars, [&](const ReadChar& ch) {
                         return !ch.has_box || !center_inside_bbox(bbox_center(ch.box), bbox);
                     });
                 }
-                // The box the inside test and the atom use: every character, or only
-                // those that are not white space.
-                std::optional<BBox> box;
-                std::u32string text;
-                for (const ReadChar& ch : chars) {
-                    text.push_back(ch.c);
-                    if (ch.has_box && (!trimmed || !is_unicode_white_space(ch.c))) {
-                        box = box ? unite(*box, ch.box) : ch.box;
-                    }
-                }
-                if (!trimmed && !options.partial_clip) {
-                    box = span_box;
-                }
-                if (!box || is_blank(u32_to_utf8(text)) || !bbox_fully_inside(*box, bbox)) {
-                    continue;
-                }
-                if ((levers & LEVER_DUPLICATE_GLYPHS) != 0) {
-                    std::u32string kept_text;
-                    std::optional<BBox> kept_box;
-                    for (const ReadChar& ch : chars) {
-                        if (seen.repeats(ch)) {
-                            continue;
-                        }
-                        if (ch.has_box && !is_unicode_white_space(ch.c)) {
-                            seen.chars.push_back(ch);
-                            kept_box = kept_box ? unite(*kept_box, ch.box) : ch.box;
-                        }
-                        kept_text.push_back(ch.c);
-                    }
-                    if (!kept_box || is_blank(u32_to_utf8(kept_text))) {
-                        continue;
-                    }
-                    text = std::move(kept_text);
-                    if (trimmed || options.partial_clip) {
-                        box = kept_box;
-                    }
-                }
-                if (!options.exclude_bboxes.empty() &&
-                    covered_by_exclude_bboxes(*box, options.exclude_bboxes, options.exclude_overlap_percent)) {
-                    continue;
-                }
-                const double height = box->y1 - box->y0;
-                Atom whole;
-                whole.kind = ATOM_KIND_TEXT;
-                whole.value = u32_to_utf8(trimmed ? std::u32string(utf8_to_u32(trim_unicode(u32_to_utf8(text)))) : text);
-                whole.x = box->x0;
-                whole.y = box->y0;
-                whole.w = std::max(box->x1 - box->x0, MIN_SPAN_EXTENT);
-                whole.h = std::max(height, MIN_SPAN_EXTENT);
-                whole.angle = angle;
-                whole.page = page_index;
-                whole.score = 1.0;
-                whole.font_size = span.size != 0.0 ? span.size : std::max(height, MIN_SPAN_EXTENT);
-                std::vector<Atom> pieces = (levers & LEVER_NO_MEANING_CHANGE) != 0
-                                               ? separated_span_atoms(whole, allowed, levers)
-                                               : run_span_atoms(whole, allowed, levers);
-                for (auto& a : pieces) {
-                    atoms.push_back(std::move(a));
+                for (auto& piece : inside_pieces(chars, span_box, bbox, trimmed, options.partial_clip)) {
+                    add_piece_atoms(piece, span, angle, page_index, options, allowed, levers, seen, atoms);
                 }
             }
         }

@@ -216,9 +216,37 @@ std::vector<Atom> text_atoms_in_bbox(PageReading& page, const BBox& bbox, const 
     return extract_text_atoms_in_bbox(page.text_layer(), page.page_index(), bbox, text_options);
 }
 
+// Enhanced mode: a turned text atom keeps the length its page box shows along its
+// reading direction instead of the Helvetica estimate (narrow CAD fonts otherwise
+// reach far past their neighbours and change the reading order).
+void fit_turned_widths(CanonicalContent& canon, const std::vector<Atom>& page_atoms, const RecognitionOptions& options) {
+    if (!options.uses(LEVER_TRIMMED_INSIDE) || canon.source_angle == 0.0 || canon.text_atoms.size() != page_atoms.size()) {
+        return;
+    }
+    constexpr double DEG_TO_RAD = 3.14159265358979323846 / 180.0;
+    for (std::size_t i = 0; i < page_atoms.size(); ++i) {
+        const Atom& a = page_atoms[i];
+        Atom& t = canon.text_atoms[i];
+        if (!a.is_text() || !(a.font_size > 0.0)) {
+            continue;
+        }
+        const double c = std::abs(std::cos(a.angle * DEG_TO_RAD));
+        const double sn = std::abs(std::sin(a.angle * DEG_TO_RAD));
+        const double length = c >= sn ? (a.w - a.font_size * sn) / c : (a.h - a.font_size * c) / sn;
+        if (!(length > 0.0) || !std::isfinite(length)) {
+            continue;
+        }
+        const double width = length + std::max(t.h - a.font_size, 0.0);
+        const double cx = t.x + t.w / 2.0;
+        t.x = cx - width / 2.0;
+        t.w = width;
+    }
+}
+
 BboxAtomSnapshot collect_snapshot(const BBox& bbox, std::vector<LineSegment> lines,
                                   const std::vector<Atom>& text_atoms, PassContext& ctx) {
     CanonicalContent canon = canonicalize_bbox_content(bbox, text_atoms, lines);
+    fit_turned_widths(canon, text_atoms, ctx.options);
     PassAtoms pass = symbol_pass(canon.work_bbox, canon.lines, canon.text_atoms, ctx);
     return BboxAtomSnapshot{std::move(pass.text), std::move(pass.templates), std::move(pass.dividers),
                             canon.source_angle, bbox};
@@ -278,6 +306,7 @@ RecognitionOutcome multi_pass_route(const BBox& bbox, const std::vector<LineSegm
     auto bucket_pass = [&](const AngleBucket& bucket) {
         CanonicalContent canon =
             canonicalize_pass_content(bbox, bucket.atoms, available_lines(lines, ctx.consumed), bucket.angle);
+        fit_turned_widths(canon, bucket.atoms, options);
         const PassAtoms pass = symbol_pass(canon.work_bbox, canon.lines, canon.text_atoms, ctx);
         const std::vector<Atom> text = pass_text(pass.text, options);
         add(aggregate_pass(concat({&text, &pass.dividers, &pass.templates}), bbox, canon.source_angle,
