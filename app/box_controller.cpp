@@ -19,6 +19,7 @@
 #include "core/boxes/drawn_box.h"
 #include "core/settings/unicode_text.h"
 #include "core/store/entry_rules.h"
+#include "core/store/grid_zone.h"
 
 namespace kestrona {
 namespace {

@@ -118,7 +118,7 @@ bool DocumentController::load_pdf(const QString& absolute_path) {
         loaded = load_sidecar(*path_, *document_);
     } catch (const std::exception& error) {
         loaded.data = SidecarData{};
-        loaded.path = sidecar_path(*path_);
+        loaded.path = kestrona::sidecar_path(*path_);
         loaded.hints.push_back(std::string("尺寸数据读取失败：") + error.what());
     }
     sidecar_ = loaded.data;

@@ -389,9 +389,10 @@ private slots:
         QCOMPARE(texts_of(sidecar_entries("three.pdf")), std::vector<std::string>{"78"});
         const fs::path copy = test::to_path(dir_->filePath("copy.pdf"));
         fs::copy_file(three_, copy);
-        open(copy, false);
+        QVERIFY(window_->load_pdf(QString::fromStdString(copy.string())));
         QVERIFY2(status().contains(QStringLiteral("PDF 为副本，已复制 sidecar 为 copy.pdf.dim.json")),
                  qPrintable(status()));
+        QCOMPARE(table().toast_label()->text(), QStringLiteral("PDF 为副本，已复制 sidecar 为 copy.pdf.dim.json"));
         QCOMPARE(texts_of(table().entries()), std::vector<std::string>{"78"});
         open(three_, false);
         QCOMPARE(texts_of(table().entries()), std::vector<std::string>{"78"});
