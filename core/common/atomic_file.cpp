@@ -52,10 +52,10 @@ long pid_of_suffix(std::string_view suffix) {
     const size_t second = first == std::string_view::npos ? first : suffix.find('-', first + 1);
     if (second == std::string_view::npos || !all_digits(suffix.substr(0, first)) ||
         !all_digits(suffix.substr(first + 1, second - first - 1)) || !all_digits(suffix.substr(second + 1)) ||
-        first > 9) {
+        first > 10) {
         return -1;
     }
-    return std::stol(std::string(suffix.substr(0, first)));
+    return static_cast<long>(std::stoll(std::string(suffix.substr(0, first))));
 }
 
 bool starts_with_zip_magic_or_empty(const fs::path& path) {
@@ -175,9 +175,18 @@ void write_file_atomically(const fs::path& target, std::string_view content, con
     fs::path temp;
     std::error_code ec;
     bool created = false;
+    if (fixed) {
+        // A leftover of a killed write goes first (whatever it is: a FIFO there must
+        // not block the write).
+        temp = fixed_temporary(target, options.fixed_temporary_suffix);
+        std::error_code ignored;
+        fs::remove(temp, ignored);
+    }
     for (int attempt = 0;; ++attempt) {
-        temp = fixed ? fixed_temporary(target, options.fixed_temporary_suffix) : temporary_path_beside(target);
-        ec = platform::create_and_write(temp, content, fixed, created);
+        if (!fixed) {
+            temp = temporary_path_beside(target);
+        }
+        ec = platform::create_and_write(temp, content, false, created);
         if (ec != std::errc::file_exists || fixed || attempt >= 100) {
             break;
         }

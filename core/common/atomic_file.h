@@ -38,7 +38,7 @@ private:
 
 struct AtomicWriteOptions {
     // A fixed temporary name ("<target><suffix>", such as "settings.json.tmp")
-    // instead of a unique one; a leftover of that name is simply overwritten.
+    // instead of a unique one; a leftover of that name is removed first.
     std::string fixed_temporary_suffix;
 };
 

@@ -4,7 +4,11 @@
 // pointers that name other files, and a library configuration that cannot be read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <memory>
 #include <thread>
 
 #ifndef _WIN32
@@ -70,24 +74,36 @@ TEST(AtomicFile, ReplacesTheTargetAndLeavesNothingElse) {
 }
 
 #ifndef _WIN32
+// Makes a folder take no new file: its write bits off, and for root (who ignores
+// them) the immutable attribute. False when neither is possible here.
+bool lock_folder(const fs::path& folder, bool locked) {
+    if (::geteuid() != 0) {
+        fs::permissions(folder, locked ? fs::perms::owner_read | fs::perms::owner_exec : fs::perms::owner_all,
+                        fs::perm_options::replace);
+        return true;
+    }
+    const std::string command = std::string("chattr ") + (locked ? "+i" : "-i") + " '" + folder.string() +
+                                "' 2>/dev/null";
+    return std::system(command.c_str()) == 0;
+}
+
 // Catches: a failed write that loses the old file or leaves a temporary file, and a
 // failure that does not say it happened before anything was written.
 TEST(AtomicFile, ReadOnlyFolderFailsAtTheCreateStepAndKeepsTheOldFile) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "root writes into read-only folders";
-    }
     TempProgramDir dir;
     const fs::path folder = dir.file("ro");
     fs::create_directories(folder);
     write_file(folder / "a.json", "old");
-    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
+    if (!lock_folder(folder, true)) {
+        GTEST_SKIP() << "this file system cannot make a folder read-only for root";
+    }
     try {
         write_file_atomically(folder / "a.json", "new");
         ADD_FAILURE() << "no error";
     } catch (const AtomicWriteError& e) {
         EXPECT_EQ(e.step(), AtomicWriteError::Step::create_temporary);
     }
-    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
+    lock_folder(folder, false);
     EXPECT_EQ(read_file(folder / "a.json"), "old");
     EXPECT_EQ(names_in(folder), std::vector<std::string>{"a.json"});
 }
@@ -146,47 +162,36 @@ TEST(AtomicFile, NextWriteRemovesLeftoversOfKilledWritesOnly) {
     EXPECT_EQ(read_file(target), "{}");
 }
 
-// Catches: a killed save that leaves its temporary file for good. The child saves
-// the sidecar (as `sidecar --resave` does) until it is killed; the next save in
-// this process leaves only the sidecar in the data folder.
-TEST(AtomicFile, KilledSidecarSavesLeaveNoTemporaryFileAfterTheNextSave) {
+// Catches: a killed save that leaves its temporary file for good (a killed
+// --resave left 12 MB). The child is killed while its write of the sidecar is
+// half done; the next save in this process leaves only the sidecar.
+TEST(AtomicFile, KilledSaveLeavesNoTemporaryFileAfterTheNextSave) {
     TempProgramDir dir;
     const auto pdf_path = dir.file("k.pdf");
     write_fixture_pdf(pdf_path);
-    SidecarData data;
-    for (int i = 0; i < 20000; ++i) {
-        DimEntry e;
-        e.text = "Ø" + std::to_string(i);
-        e.zone = "A1";
-        e.bbox = {1.0 * i, 2, 3, 4};
-        data.entries.push_back(e);
-    }
-    {
-        auto doc = pdf::Document::open(pdf_path);
-        save_sidecar(pdf_path, data, doc);
-    }
-    int leftovers_seen = 0;
-    for (int round = 0; round < 12 && leftovers_seen < 3; ++round) {
+    const fs::path target = sidecar_path(pdf_path);
+    for (int killed = 0; killed < 3; ++killed) {
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            auto doc = pdf::Document::open(pdf_path);
-            for (;;) {
-                save_sidecar(pdf_path, data, doc);
-            }
+            replace_file_atomically(target, [](const fs::path& temp) {
+                write_file(temp, std::string(1 << 20, 'x'));
+                ::pause(); // killed here, half-way through the save
+            });
+            _exit(0);
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(150 + 40 * round));
+        for (int i = 0; i < 600 && names_in(dir.data()).size() < static_cast<size_t>(killed) + 1; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
         kill(child, SIGKILL);
         int status = 0;
         waitpid(child, &status, 0);
-        leftovers_seen += names_in(dir.data()).size() > 1 ? 1 : 0;
     }
+    ASSERT_EQ(names_in(dir.data()).size(), 3u) << "three killed saves, three temporary files";
     auto doc = pdf::Document::open(pdf_path);
+    SidecarData data;
     save_sidecar(pdf_path, data, doc);
     EXPECT_EQ(names_in(dir.data()), std::vector<std::string>{"k.pdf.dim.json"});
-    if (leftovers_seen == 0) {
-        GTEST_SKIP() << "no kill landed during a write on this machine";
-    }
 }
 #endif
 
@@ -352,6 +357,7 @@ TEST(SidecarPointer, FollowsOnlySidecarNames) {
     fs::create_directories(dir.data());
     write_file(dir.data() / "导出尺寸.xlsx", "the export");
     write_file(dir.data() / "notes.txt", "a note");
+    write_file(dir.data() / "x.dim.json", sidecar_to_text(SidecarData{}));
     write_file(dir.data() / "old.PDF.dim.json", sidecar_to_text(SidecarData{}));
     const std::pair<std::string, bool> pointers[] = {
         {"导出尺寸.xlsx", false}, {"notes.txt", false}, {"x.dim.json", false}, {"old.PDF.dim.json", true}};

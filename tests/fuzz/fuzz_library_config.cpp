@@ -2,6 +2,7 @@
 // program reads it (with a config.ini beside it to fall back on). Loading never
 // crashes, and a configuration it could not read is never rewritten.
 #include <cstdlib>
+#include <iterator>
 
 #include "core/symbols/library_config.h"
 #include "tests/fuzz/fuzz_support.h"
@@ -20,10 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)validate_symbols(load.config.symbols);
     } catch (const LibraryValidationError&) {
     }
+    // Loading never writes a configuration that is there, readable or not.
     std::ifstream in(root / LIBRARY_CONFIG_FILENAME, std::ios::binary);
     const std::string after((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (after.size() != size && !std::filesystem::exists(root / LIBRARY_CONFIG_FILENAME)) {
-        std::abort(); // the configuration vanished
+    if (after != fuzz::as_text(data, size)) {
+        std::abort();
     }
     return 0;
 }
