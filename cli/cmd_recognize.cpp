@@ -6,6 +6,7 @@
 // bypass), the --exclude boxes as the rows already recorded on the page, and the
 // program folder's symbol library; --mode overrides the settings' recognition mode. Prints the RecognitionOutcome with every field.
 #include "cli/command.h"
+#include "core/boxes/drawn_box.h"
 #include "core/common/program_folders.h"
 #include "core/pdf/document.h"
 #include "core/recognition/pipeline.h"
@@ -75,10 +76,11 @@ int run_recognize(Invocation& inv) {
     if (*page < 0 || *page >= doc.page_count()) {
         throw UsageError("--page out of range (the file has " + std::to_string(doc.page_count()) + " pages)");
     }
-    const BBox box = raw ? drawn : expand_bbox(drawn, settings.selection_expand_percent);
-    RecognitionRequest request = recognition_request_from_settings(settings, bypass, std::move(excludes));
-    request.options.symbol_library_root = symbol_library_dir();
-    print_json(outcome_json(recognize_bbox(doc, *page, box, request.charset, request.options)));
+    DrawnBoxOptions options;
+    options.bypass = bypass;
+    options.expand = !raw;
+    options.excluded = settings.prevent_duplicate_recognition ? std::move(excludes) : std::vector<BBox>{};
+    print_json(outcome_json(recognize_drawn_box(doc, *page, drawn, settings, options)));
     return 0;
 }
 

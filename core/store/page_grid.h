@@ -35,6 +35,9 @@ template <class V> class InsertionOrderedMap {
             items_.emplace_back(key, value);
         }
     }
+    // Adds a key the map does not hold yet, without looking for it (keys of a parsed
+    // JSON object are unique), so that reading a big map stays linear.
+    void append_new(const std::string& key, const V& value) { items_.emplace_back(key, value); }
     const V* find(const std::string& key) const {
         auto it = std::find_if(items_.begin(), items_.end(),
                                [&](const value_type& item) { return item.first == key; });

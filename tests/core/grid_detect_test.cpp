@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/core/corpus_support.h"
+
 #include "core/pdf/document.h"
 #include "core/store/grid_detect.h"
 #include "core/store/grid_zone.h"
@@ -250,9 +252,7 @@ TEST(GridDetect, CorpusDrawings) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         const auto path = std::filesystem::path(corpus) / c.file;
-        if (!std::filesystem::exists(path)) {
-            GTEST_SKIP() << "corpus not present";
-        }
+        KESTRONA_REQUIRE_CORPUS_FILE(path);
         const auto doc = pdf::Document::open(path);
         const PageGrid grid = detect_page_grid(doc, c.page);
         EXPECT_EQ(grid_summary(grid), c.summary);
