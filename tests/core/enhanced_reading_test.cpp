@@ -83,7 +83,7 @@ TEST(EnhancedReading, EachLeverAloneAndTogether) {
           {"0", 290, 278, 10, Font::helvetica(), -90.0},
           {"-", 300, 278, 10, Font::helvetica(), -90.0},
           {"0,02", 300, 274.6, 10, Font::helvetica(), -90.0}},
-         {285, 250, 305, 305}, LEVER_STACKED_GEOMETRY, "3,99 -0,02", "3,99(0,-0,02)", "3,99(0,-0,02)"},
+         {275, 250, 305, 305}, LEVER_STACKED_GEOMETRY, "3,99-0,02", "3,99(0,-0,02)", "3,99(0,-0,02)"},
     };
     fixture::TempFolder dir("enhanced_levers");
     for (const auto& c : cases) {
