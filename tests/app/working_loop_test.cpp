@@ -4,9 +4,13 @@
 // page; several dimensions in one box, Esc on appended and filled rows, a box drawn
 // while the previous one still recognises, a page change while pending, deleting and
 // Ctrl+Z, reopening, a data folder that cannot take the file, and a copied PDF.
+#include <QGraphicsItem>
+#include <QGraphicsScene>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QTest>
