@@ -137,15 +137,7 @@ int export_bubbles_to_pdf(const std::filesystem::path& source, const std::filesy
     if (target.has_parent_path()) {
         fs::create_directories(target.parent_path());
     }
-    const fs::path temp = temporary_path_beside(target);
-    try {
-        doc.save(temp, pdf::SaveOptions{false, 4, true});
-        replace_file(temp, target);
-    } catch (...) {
-        std::error_code ec;
-        fs::remove(temp, ec);
-        throw;
-    }
+    replace_file_atomically(target, [&](const fs::path& temp) { doc.save(temp, pdf::SaveOptions{false, 4, true}); });
     return drawn;
 }
 

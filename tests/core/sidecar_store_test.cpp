@@ -228,7 +228,8 @@ TEST(SidecarStore, DamagedSidecarLoadsEmptyAndStaysOnDisk) {
         auto doc = pdf::Document::open(pdf_path);
         auto loaded = load_sidecar(pdf_path, doc);
         EXPECT_TRUE(loaded.data.entries.empty()) << text;
-        EXPECT_EQ(loaded.hints, std::vector<std::string>{"尺寸数据文件损坏（d.pdf.dim.json），已忽略"})
+        EXPECT_EQ(loaded.hints,
+                  std::vector<std::string>{"尺寸数据文件损坏（d.pdf.dim.json），已忽略；保存时原文件将改名保留"})
             << text;
         EXPECT_EQ(read_file(dir.data() / "d.pdf.dim.json"), text);
     }
