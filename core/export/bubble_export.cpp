@@ -10,6 +10,7 @@
 #include "core/recognition/oriented_box.h"
 #include "core/recognition/recognition_outcome.h"
 #include "core/settings/unicode_text.h"
+#include "core/store/entry_rules.h"
 #include "core/store/file_io.h"
 #include "core/store/sidecar_pointer.h"
 
@@ -71,7 +72,7 @@ std::vector<BubbleItem> bubble_items_for_entries(const std::vector<DimEntry>& en
     std::vector<BubbleItem> items;
     int number = 0;
     for (const auto& entry : entries) {
-        if (is_blank(entry.text) || entry.text == RECOGNIZING_TEXT || entry.text == NOT_RECOGNIZED) {
+        if (!is_persistable_text(entry.text)) {
             continue;
         }
         ++number;

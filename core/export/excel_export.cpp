@@ -125,12 +125,6 @@ void write_value(XlsxSheet& sheet, const std::string& ref, const ExcelValue& val
 
 fs::path export_output_path() { return data_dir() / path_from_utf8(EXPORT_OUTPUT_FILENAME); }
 
-std::string zone_display(const DimEntry& entry) {
-    const std::string display =
-        entry.page <= 0 ? entry.zone : "P" + std::to_string(entry.page + 1) + "-" + entry.zone;
-    return std::string(trim_white_space(display));
-}
-
 std::vector<CellPlacement> cell_placements(long long n, const ExportCellMap& map) {
     const EntryCells cells = resolve_entry_cells(n, map);
     std::vector<CellPlacement> out;

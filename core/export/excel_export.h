@@ -16,6 +16,7 @@
 
 #include "core/settings/app_settings.h"
 #include "core/store/dim_entry.h"
+#include "core/store/entry_rules.h" // zone_display, saved_entries
 
 namespace kestrona {
 
@@ -28,10 +29,6 @@ public:
 
 // app_dir()/"data"/"导出尺寸.xlsx"; the folder is created when missing.
 std::filesystem::path export_output_path();
-
-// The zone as the table shows it: the zone on the first page, "P{page+1}-{zone}"
-// on later pages; surrounding white space removed.
-std::string zone_display(const DimEntry& entry);
 
 struct CellPlacement {
     std::string ref;  // as the map gives it (trimmed, upper-case)

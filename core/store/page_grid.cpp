@@ -70,6 +70,9 @@ nlohmann::ordered_json PageGrid::to_dict() const {
     if (!col_boxes.empty()) {
         object["col_boxes"] = boxes_to_json(col_boxes);
     }
+    if (letters_across) {
+        object["letters_across"] = true;
+    }
     return object;
 }
 
@@ -86,6 +89,8 @@ PageGrid PageGrid::from_dict(const nlohmann::ordered_json& object) {
     grid.cols = numbers_from_json(object, "cols");
     grid.row_boxes = boxes_from_json(object, "row_boxes");
     grid.col_boxes = boxes_from_json(object, "col_boxes");
+    const auto across = object.find("letters_across");
+    grid.letters_across = across != object.end() && across->is_boolean() && across->get<bool>();
     return grid;
 }
 

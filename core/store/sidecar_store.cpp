@@ -67,13 +67,38 @@ std::string missing_hint(const std::string& pointer, const std::string& current)
     return "未找到 data/" + pointer + "，将新建 " + current;
 }
 
+SidecarData read_sidecar_file(const fs::path& path, std::vector<std::string>& hints);
+
+// The PDF `pdf` is a copy when the sidecar its pointer names still belongs to another
+// PDF: the sidecar's source_pdf names another file in the same folder that exists and
+// whose own pointer names that sidecar. The original keeps its rows then.
+bool original_still_owns(const fs::path& pdf, const std::string& pointer) {
+    std::vector<std::string> ignored;
+    const SidecarData old = read_sidecar_file(sidecar_path_for_key(pointer), ignored);
+    if (old.source_pdf.empty() || !is_plain_file_name(old.source_pdf) || old.source_pdf == pdf_file_name(pdf)) {
+        return false;
+    }
+    const fs::path original = pdf.parent_path() / path_from_utf8(old.source_pdf);
+    std::error_code ec;
+    if (!fs::is_regular_file(original, ec) || same_file(original, pdf)) {
+        return false;
+    }
+    try {
+        const pdf::Document other = pdf::Document::open(original);
+        return read_sidecar_key(other) == pointer;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 struct Choice {
     fs::path path;
     std::vector<std::string> hints;
 };
 
 // Step 2: the pointer names another file than the PDF's present name.
-Choice follow_moved_pointer(const std::string& pointer, const std::string& current, pdf::Document& doc) {
+Choice follow_moved_pointer(const fs::path& pdf, const std::string& pointer, const std::string& current,
+                            pdf::Document& doc) {
     Choice choice;
     const fs::path fresh = sidecar_path_for_key(current);
     const bool old_exists = exists_in_data(pointer);
@@ -84,6 +109,10 @@ Choice follow_moved_pointer(const std::string& pointer, const std::string& curre
         if (new_exists && !same_file(old, fresh)) {
             choice.hints.push_back(data_name(fresh) + " 已存在，仍使用 data/" + pointer);
             choice.path = old;
+        } else if (!same_file(old, fresh) && original_still_owns(pdf, pointer)) {
+            fs::copy_file(old, fresh, fs::copy_options::overwrite_existing);
+            choice.hints.push_back("PDF 为副本，已复制 sidecar 为 " + current);
+            choice.path = fresh;
         } else {
             if (!same_file(old, fresh)) {
                 fs::rename(old, fresh);
@@ -175,7 +204,7 @@ SidecarLoadResult load_sidecar(const std::filesystem::path& pdf_path, pdf::Docum
     const std::optional<std::string> pointer = read_sidecar_key(doc);
     Choice choice;
     if (pointer && *pointer != current) {
-        choice = follow_moved_pointer(*pointer, current, doc);
+        choice = follow_moved_pointer(pdf, *pointer, current, doc);
     } else if (pointer) {
         choice.path = sidecar_path_for_key(*pointer);
         std::error_code ec;
