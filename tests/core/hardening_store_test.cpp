@@ -170,6 +170,7 @@ TEST(AtomicFile, KilledSaveLeavesNoTemporaryFileAfterTheNextSave) {
     const auto pdf_path = dir.file("k.pdf");
     write_fixture_pdf(pdf_path);
     const fs::path target = sidecar_path(pdf_path);
+    std::vector<std::string> previous;
     for (int killed = 0; killed < 3; ++killed) {
         const pid_t child = fork();
         ASSERT_GE(child, 0);
@@ -180,14 +181,23 @@ TEST(AtomicFile, KilledSaveLeavesNoTemporaryFileAfterTheNextSave) {
             });
             _exit(0);
         }
-        for (int i = 0; i < 600 && names_in(dir.data()).size() < static_cast<size_t>(killed) + 1; ++i) {
+        std::vector<std::string> names;
+        for (int i = 0; i < 600; ++i) {
+            names = names_in(dir.data());
+            if (names.size() == 1 && names != previous) {
+                break;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         kill(child, SIGKILL);
         int status = 0;
         waitpid(child, &status, 0);
+        // Each new write removed the leftover of the one killed before it.
+        ASSERT_EQ(names.size(), 1u);
+        ASSERT_NE(names, previous);
+        ASSERT_EQ(names[0].rfind("k.pdf.dim.json.tmp-" + std::to_string(child) + "-", 0), 0u) << names[0];
+        previous = names;
     }
-    ASSERT_EQ(names_in(dir.data()).size(), 3u) << "three killed saves, three temporary files";
     auto doc = pdf::Document::open(pdf_path);
     SidecarData data;
     save_sidecar(pdf_path, data, doc);
