@@ -97,6 +97,7 @@ int main(int argc, char** argv) {
     controller.redetect_all_grids();
 
     std::vector<double> times;
+    int skipped = 0;
     QSignalSpy applied(&controller, &DocumentController::recognition_applied);
     QElapsedTimer clock;
     for (int i = 0; i < boxes; ++i) {
@@ -111,8 +112,13 @@ int main(int argc, char** argv) {
         QTest::mouseMove(viewport, to);
         clock.start();
         QTest::mouseRelease(viewport, Qt::LeftButton, {}, to);
-        while (applied.count() == before && clock.elapsed() < 60000) {
+        // The result is shown, or the box ended otherwise (over the line limit).
+        while (applied.count() == before && controller.pending_active() && clock.elapsed() < 60000) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        }
+        if (applied.count() == before) {
+            ++skipped;
+            continue;
         }
         times.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
         QTest::keyClick(canvas.float_editor()->edit_text(), Qt::Key_Return);
@@ -122,6 +128,11 @@ int main(int argc, char** argv) {
 
     std::printf("boxes %d on the dense A0 sheet (%ld segments, %ld text runs)\n", boxes, drawing.segment_count,
                 drawing.text_count);
+    if (times.empty()) {
+        std::fprintf(stderr, "loop_timing: no box was recognised\n");
+        return 1;
+    }
+    std::printf("boxes ended without a result (line limit): %d\n", skipped);
     std::printf("page read in the background after showing: %.0f ms\n", prefetch_ms);
     std::printf("release -> recognised text: first %.1f  min %.1f  median %.1f  p95 %.1f  max %.1f ms\n",
                 times.front(), percentile(times, 0.0), percentile(times, 0.5), percentile(times, 0.95),

@@ -83,5 +83,22 @@ TEST(SidecarCli, SidecarGridZoneAndBubbles) {
     EXPECT_TRUE(std::filesystem::exists(dir.file("out.pdf")));
 }
 
+// Catches: the command taking a copied PDF's rows away from the original instead of
+// copying them (it must report what the app reports).
+TEST(SidecarCli, CopiedPdfReportsTheCopy) {
+    testing_support::TempProgramDir dir;
+    const auto a = dir.file("a.pdf");
+    testing_support::write_fixture_pdf(a);
+    run_cli(dir, "sidecar " + quoted(a) + " --resave");
+    const auto b = dir.file("b.pdf");
+    std::filesystem::copy_file(a, b);
+    const Json copied = run_cli(dir, "sidecar " + quoted(b));
+    EXPECT_EQ(copied["hints"], Json::array({"PDF 为副本，已复制 sidecar 为 b.pdf.dim.json"}));
+    EXPECT_EQ(copied["path"], (dir.data() / "b.pdf.dim.json").string());
+    const Json original = run_cli(dir, "sidecar " + quoted(a));
+    EXPECT_EQ(original["hints"], Json::array());
+    EXPECT_EQ(original["path"], (dir.data() / "a.pdf.dim.json").string());
+}
+
 } // namespace
 } // namespace kestrona
