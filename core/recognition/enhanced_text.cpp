@@ -183,6 +183,17 @@ std::optional<BBox> piece_box(const Piece& piece, bool trimmed) {
     return box;
 }
 
+// A glyph box may stick out this fraction of its height past the widened box and
+// still count as inside: fonts give boxes a little taller or wider than the ink.
+constexpr double GLYPH_OVERHANG_RATIO = 0.05;
+
+// Inside with a tolerance of GLYPH_OVERHANG_RATIO of the piece's height on top of
+// the usual margin (trimmed pieces only).
+bool piece_inside(const BBox& piece, const BBox& bbox, bool trimmed) {
+    const double extra = trimmed ? GLYPH_OVERHANG_RATIO * std::max(piece.y1 - piece.y0, 0.0) : 0.0;
+    return bbox_fully_inside(piece, bbox, CONTAIN_EPS + extra);
+}
+
 bool blank_piece(const Piece& piece) {
     return std::all_of(piece.begin(), piece.end(), [](const ReadChar& ch) { return is_unicode_white_space(ch.c); });
 }
@@ -197,7 +208,7 @@ std::vector<Piece> inside_pieces(const Piece& chars, const BBox& span_box, const
         return {};
     }
     const std::optional<BBox> box = trimmed || partial_clip ? piece_box(chars, trimmed) : std::optional(span_box);
-    if (box && bbox_fully_inside(*box, bbox)) {
+    if (box && piece_inside(*box, bbox, trimmed)) {
         return {chars};
     }
     if (!trimmed || partial_clip) {
@@ -208,7 +219,7 @@ std::vector<Piece> inside_pieces(const Piece& chars, const BBox& span_box, const
     auto close_word = [&] {
         if (!word.empty()) {
             const auto wb = piece_box(word, true);
-            if (wb && bbox_fully_inside(*wb, bbox)) {
+            if (wb && piece_inside(*wb, bbox, true)) {
                 words.push_back(word);
             }
             word.clear();

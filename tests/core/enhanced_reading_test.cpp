@@ -54,6 +54,12 @@ TEST(EnhancedReading, EachLeverAloneAndTogether) {
         // Trailing blanks stick out of a tight box around the lettering.
         {"trimmed inside", {{"12.5    ", 100, 100, 10}}, {99, 88, 120.5, 104}, LEVER_TRIMMED_INSIDE,
          NOT_RECOGNIZED, "12.5", "12.5"},
+        // A glyph box a fraction of a point past the box still counts; a glyph cut
+        // by the box does not.
+        {"glyph overhang", {{"12.5    ", 100, 100, 10}}, {99, 88, 118.7, 104}, LEVER_TRIMMED_INSIDE,
+         NOT_RECOGNIZED, "12.5", "12.5"},
+        {"glyph cut", {{"12.5    ", 100, 100, 10}}, {99, 88, 117.0, 104}, LEVER_TRIMMED_INSIDE, NOT_RECOGNIZED,
+         NOT_RECOGNIZED, NOT_RECOGNIZED},
         // Ø U+00D8, ⌀ U+2300 and ∅ U+2205 all read as the character set's φ.
         {"diameter Ø", {{"Ø12", 100, 100, 10}}, {95, 85, 130, 106}, LEVER_DIAMETER_SIGNS, "12", "φ12", "φ12"},
         {"diameter ⌀", {{"⌀12", 100, 100, 10, Font::dejavu_sans()}}, {95, 85, 130, 106}, LEVER_DIAMETER_SIGNS, "12",
