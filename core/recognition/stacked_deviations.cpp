@@ -143,10 +143,11 @@ std::vector<Atom> merge_stacked_deviations(const std::vector<Atom>& input) {
             cy < centre_y(upper) - 0.25 * h || cy > centre_y(lower) + 0.25 * h) {
             continue;
         }
-        Atom merged = united(nominal, upper,
-                             trim_unicode(nominal.value) + "(" + compact(upper.value) + "," + compact(lower.value) + ")");
-        merged = united(merged, lower, merged.value);
-        merged.font_size = nominal.font_size;
+        // The joint atom stands on the nominal's line (so that a sign or word before the
+        // nominal still joins it) and reaches to the deviations' right edge.
+        Atom merged = nominal;
+        merged.value = trim_unicode(nominal.value) + "(" + compact(upper.value) + "," + compact(lower.value) + ")";
+        merged.w = std::max({nominal.x + nominal.w, upper.x + upper.w, lower.x + lower.w}) - nominal.x;
         for (std::size_t k : beside) { // deviations between the two are not written
             atoms[k].reset();
         }

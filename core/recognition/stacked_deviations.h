@@ -20,8 +20,9 @@ namespace kestrona {
 bool is_deviation_text(std::string_view text);
 
 // The atoms with every lone sign joined to its number and every nominal and its
-// stacked pair replaced by one text atom "nominal(upper,lower)" over their joint box
-// (at the nominal's place; the nominal's angle, page and font size). Symbol atoms
+// stacked pair replaced by one text atom "nominal(upper,lower)" on the nominal's line
+// reaching to the deviations' right edge (at the nominal's place; the nominal's
+// angle, page and font size). Symbol atoms
 // and everything else pass unchanged, order kept.
 std::vector<Atom> merge_stacked_deviations(const std::vector<Atom>& atoms);
 

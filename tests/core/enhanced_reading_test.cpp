@@ -34,6 +34,7 @@ struct Lettering {
     const char* text;
     double x, y, size;
     Font font = Font::helvetica();
+    double angle = 0.0;
 };
 
 struct LeverCase {
@@ -76,6 +77,13 @@ TEST(EnhancedReading, EachLeverAloneAndTogether) {
         {"stacked same size",
          {{"3,99", 100, 100, 10}, {"0", 122, 95, 10}, {"-", 122, 106, 10}, {"0,02", 125.4, 106, 10}},
          {95, 80, 150, 110}, LEVER_STACKED_GEOMETRY, "3,99 -0,02", "3,99(0,-0,02)", "3,99(0,-0,02)"},
+        // The same reading up the page: the upper deviation stands one line to the left.
+        {"stacked vertical",
+         {{"3,99", 300, 300, 10, Font::helvetica(), -90.0},
+          {"0", 290, 278, 10, Font::helvetica(), -90.0},
+          {"-", 300, 278, 10, Font::helvetica(), -90.0},
+          {"0,02", 300, 274.6, 10, Font::helvetica(), -90.0}},
+         {275, 250, 305, 305}, LEVER_STACKED_GEOMETRY, "3,99-0,02", "3,99(0,-0,02)", "3,99(0,-0,02)"},
     };
     fixture::TempFolder dir("enhanced_levers");
     for (const auto& c : cases) {
@@ -83,7 +91,7 @@ TEST(EnhancedReading, EachLeverAloneAndTogether) {
         fixture::PdfBuilder pdf;
         auto& page = pdf.add_page(fixture::PageSetup::a4_landscape());
         for (const Lettering& run : c.runs) {
-            page.text(run.text, {run.x, run.y}, run.size, 0.0, run.font);
+            page.text(run.text, {run.x, run.y}, run.size, run.angle, run.font);
         }
         const auto file = dir / (std::string(c.name) + ".pdf");
         pdf.save(file);
