@@ -12,6 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const pdf::Document doc = pdf::Document::open(path);
         RecognitionOptions options;
         options.symbol_library_root = fuzz::scratch_path("no-library");
+        options.max_line_count = 300; // the app's default limit of a box
         // The first page only (a document that opens has one): the seeds, the corpus
         // drawings among them, run in every test run.
         for (int page = 0; page < 1; ++page) {
