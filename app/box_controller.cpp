@@ -344,6 +344,10 @@ void DocumentController::remove_pending_rows() {
 }
 
 void DocumentController::clear_pending_display() {
+    // The keyboard goes back to the page, so that Delete and Ctrl+Z reach the rows.
+    if (FloatEditor* bar = editor(); bar && canvas_ && bar->edit_text()->hasFocus()) {
+        canvas_->setFocus(Qt::OtherFocusReason);
+    }
     if (canvas_) {
         canvas_->set_pending_bbox(std::nullopt);
         canvas_->hide_float_editor();

@@ -443,6 +443,9 @@ void DocumentController::prefetch_shown_page() {
             return true;
         },
         [this, page, serial](TaskResult<bool> result) {
+            if (serial == prefetch_serial_) {
+                prefetch_done_serial_ = serial;
+            }
             if (serial == prefetch_serial_ && !result.is_error() && result.value()) {
                 emit page_prefetched(page);
             }

@@ -83,6 +83,8 @@ public:
     void schedule_page_grid(int page);
     // Detects the grids of all pages again (the settings dialog's "重新识别页边网格").
     void redetect_all_grids();
+    // A read-ahead of the shown page is under way.
+    bool prefetch_running() const { return prefetch_done_serial_ != prefetch_serial_; }
     // Applies a changed settings record (padding rows, canvas look) to the open drawing.
     void apply_settings();
 
@@ -186,6 +188,7 @@ private:
     int next_grid_serial_ = 0;
     int bulk_grid_serial_ = 0;
     int prefetch_serial_ = 0;
+    int prefetch_done_serial_ = 0;
     // The newest read-ahead; a worker that is not the newest stops early.
     std::shared_ptr<std::atomic<int>> prefetch_latest_ = std::make_shared<std::atomic<int>>(0);
     QTimer* save_timer_ = nullptr;

@@ -4,6 +4,7 @@
 // "80" and waits for its recognised text in the confirm bar, then saves the window.
 // Run it offscreen (QT_QPA_PLATFORM=offscreen) or under xvfb-run.
 #include <QApplication>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>

@@ -69,7 +69,15 @@ int main(int argc, char** argv) {
         return 1;
     }
     const double prefetch_ms = static_cast<double>(shown.elapsed());
-    QTest::qWait(200);
+    // The first grid is stored and saved (that save writes the sidecar pointer into
+    // the PDF, after which the page is read ahead once more): wait for all of it.
+    QElapsedTimer settle;
+    settle.start();
+    while ((!controller.sidecar_data() || controller.sidecar_data()->grid_by_page.count(0) == 0 ||
+            controller.save_timer_active() || controller.prefetch_running()) &&
+           settle.elapsed() < 120000) {
+        QTest::qWait(20);
+    }
 
     // Event-loop gap watch.
     QElapsedTimer tick_clock;

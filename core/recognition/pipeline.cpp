@@ -84,7 +84,7 @@ PassAtoms symbol_pass(const BBox& work_bbox, std::vector<LineSegment>& lines, co
     if (s.symbol_match_enabled) {
         templates = match_symbols_in_bbox(work_bbox, text, lines, ctx.symbol_library(), ctx.page_index,
                                           s.symbol_no_text_height_ratio, s.symbol_match_tolerance_percent,
-                                          &ctx.consumed);
+                                          &ctx.consumed, ctx.options.uses(LEVER_STARTER_SYMBOLS));
     }
     // Tolerance frames of CAD exports are drawn up to twice as tall as their text; the
     // enhanced mode's symbol lever lets such dividers through.

@@ -14,7 +14,7 @@ namespace {
 constexpr double MAX_GAP_RATIO = 1.2;
 constexpr double MAX_OVERLAP_RATIO = 0.3;
 // The deviations may reach this far above and below the nominal, in its heights.
-constexpr double MAX_REACH_RATIO = 0.8;
+constexpr double MAX_REACH_RATIO = 1.2;
 // A lone sign joins a number that starts within this many of its heights.
 constexpr double SIGN_GAP_RATIO = 0.6;
 

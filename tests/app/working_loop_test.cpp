@@ -3,10 +3,14 @@
 // confirm bar resolves it, the row is saved to the sidecar on disk and drawn on the
 // page; several dimensions in one box, Esc on appended and filled rows, a box drawn
 // while the previous one still recognises, a page change while pending, deleting and
-// Ctrl+Z, reopening, a data folder that cannot take the file, and a copied PDF.
+// Ctrl+Z, reopening, a data folder that cannot be written, and a copied PDF.
+#include <QGraphicsItem>
+#include <QGraphicsScene>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QTest>
@@ -336,9 +340,12 @@ private slots:
     // closing over unsaved rows without asking.
     void unwritable_data_folder_warns_and_keeps_rows() {
         open(three_, false);
-        // A folder in the sidecar's place: the file cannot be written (even as root).
-        fs::remove(sidecar_file("three.pdf"));
-        fs::create_directories(sidecar_file("three.pdf"));
+        // A plain file in the data folder's place: nothing can be written there (even
+        // as root).
+        const fs::path data = program() / "data";
+        const fs::path kept = program() / "data.kept";
+        fs::rename(data, kept);
+        { std::ofstream blocker(data); }
         box_and_wait({90.0, 400.0, 130.0, 430.0});
         QTest::mouseClick(bar().ok_button(), Qt::LeftButton);
         QVERIFY(status().startsWith(QStringLiteral("尺寸数据保存失败：")));
@@ -365,19 +372,25 @@ private slots:
         QVERIFY(window_->isVisible());
         QCOMPARE(texts_of(table().entries()), std::vector<std::string>{"78"});
 
-        // The folder is fixed; "重试" writes the rows and the window closes.
-        fs::remove_all(sidecar_file("three.pdf"));
-        QTimer::singleShot(50, this, [] {
+        // Asked again; the folder is put back while the question stands and "重试"
+        // writes the rows, after which the window closes.
+        bool retried = false;
+        QTimer::singleShot(50, this, [&] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (box) {
-                for (QAbstractButton* b : box->buttons()) {
-                    if (b->text() == QStringLiteral("重试")) {
-                        b->click();
-                    }
+            if (!box) {
+                return;
+            }
+            fs::remove(data);
+            fs::rename(kept, data);
+            for (QAbstractButton* b : box->buttons()) {
+                if (b->text() == QStringLiteral("重试")) {
+                    retried = true;
+                    b->click();
                 }
             }
         });
-        QVERIFY(window_->close()); // the save succeeds at once: no question at all
+        QVERIFY(window_->close());
+        QVERIFY(retried);
         QCOMPARE(texts_of(sidecar_entries("three.pdf")), std::vector<std::string>{"78"});
     }
 

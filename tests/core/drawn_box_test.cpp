@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "core/boxes/drawn_box.h"
+#include "core/settings/recognition_mode.h"
 #include "core/common/program_folders.h"
 #include "core/store/entry_rules.h"
 #include "tools/fixture/pdf_builder.h"
@@ -159,6 +160,7 @@ TEST(DrawnBox, RecognitionExpandsAndExcludes) {
     }
     const auto doc = pdf::Document::open(file);
     AppSettings settings;
+    set_recognition_mode(settings, RecognitionMode::Strict);
     DrawnBoxOptions options;
     const BBox both{95, 288, 156, 304};
     EXPECT_EQ(recognize_drawn_box(doc, 0, both, settings, options).text, "47 83");

@@ -30,7 +30,7 @@ std::string read_box(const std::filesystem::path& file, const BBox& box, Recogni
     return recognize_bbox(doc, 0, box, r.charset, r.options).text;
 }
 
-struct Run {
+struct Lettering {
     const char* text;
     double x, y, size;
     Font font = Font::helvetica();
@@ -38,7 +38,7 @@ struct Run {
 
 struct LeverCase {
     const char* name;
-    std::vector<Run> runs;
+    std::vector<Lettering> runs;
     BBox box;
     unsigned lever;
     const char* strict;   // strict mode
@@ -68,8 +68,8 @@ TEST(EnhancedReading, EachLeverAloneAndTogether) {
         {"digit x digit", {{"M4x0.7", 100, 100, 10}}, {95, 85, 140, 106}, LEVER_NO_MEANING_CHANGE, "M40.7", "M4×0.7",
          "M4x0.7"},
         // Words and units that belong to the dimension.
-        {"attached words", {{"6.25 MAX", 100, 100, 10}}, {95, 85, 150, 106}, LEVER_ATTACHED_WORDS, "6.25MA",
-         "6.25MAX", "6.25 MAX"},
+        {"attached words", {{"6,00 DEEP", 100, 100, 10}}, {95, 85, 160, 106}, LEVER_ATTACHED_WORDS, "6,00DEE",
+         "6,00DEEP", "6,00 DEEP"},
         {"attached CJK", {{"完全贯穿", 100, 100, 10, Font::chinese()}, {"M3", 75, 100, 10}}, {70, 85, 150, 106},
          LEVER_ATTACHED_WORDS, "M3", "M3完全贯穿", "M3完全贯穿"},
         // Deviations at the nominal's size, 0 over -0,02, the sign its own text.
@@ -82,7 +82,7 @@ TEST(EnhancedReading, EachLeverAloneAndTogether) {
         SCOPED_TRACE(c.name);
         fixture::PdfBuilder pdf;
         auto& page = pdf.add_page(fixture::PageSetup::a4_landscape());
-        for (const Run& run : c.runs) {
+        for (const Lettering& run : c.runs) {
             page.text(run.text, {run.x, run.y}, run.size, 0.0, run.font);
         }
         const auto file = dir / (std::string(c.name) + ".pdf");

@@ -25,14 +25,14 @@ namespace fs = std::filesystem;
 constexpr int MIN_DEV_AGREED = 0;
 constexpr int MIN_DEV_ZONES_AGREED = 0;
 
-struct Run {
+struct CliRun {
     int status = 0;
     std::string out;
 };
 
-Run run_cli(const std::string& args) {
+CliRun run_cli(const std::string& args) {
     const std::string command = std::string("'") + KESTRONA_CLI_PATH + "' " + args + " 2>/dev/null";
-    Run r;
+    CliRun r;
     FILE* pipe = ::popen(command.c_str(), "r");
     std::array<char, 4096> buf{};
     while (pipe != nullptr && std::fgets(buf.data(), buf.size(), pipe) != nullptr) {
@@ -92,7 +92,7 @@ std::vector<std::string> ids(const Json& misses) {
 // cases, the mode flag ignored.
 TEST(EvalCli, ComparesEveryCaseAndCountsZones) {
     const Annotated a;
-    const Run strict = run_cli(a.eval("--mode strict"));
+    const CliRun strict = run_cli(a.eval("--mode strict"));
     ASSERT_EQ(strict.status, 0) << strict.out;
     const Json s = Json::parse(strict.out);
     EXPECT_EQ(s["mode"], "strict");
@@ -151,7 +151,7 @@ TEST(EvalCli, DevelopmentAnnotationsInEnhancedMode) {
         GTEST_SKIP() << "shared annotations not present: " << dev;
     }
     const fixture::TempFolder program("eval_dev");
-    const Run run = run_cli("--program-dir " + quoted(program.path()) + " eval " + quoted(dev) + " --mode enhanced");
+    const CliRun run = run_cli("--program-dir " + quoted(program.path()) + " eval " + quoted(dev) + " --mode enhanced");
     ASSERT_EQ(run.status, 0);
     const Json j = Json::parse(run.out);
     EXPECT_EQ(j["cases"], 81);

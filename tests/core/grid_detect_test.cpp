@@ -235,14 +235,19 @@ TEST(GridDetect, CorpusDrawings) {
          "行 ABCDEF，列 1 2 3 4 5 6 7 8",
          {822, 323, 842, 343},
          "D3"},
+        // A–D down the left, A–F down the right (E and F hidden by the binding column).
         {"arm-link-gb-solidworks2020-a3-grid-cn.pdf",
          0,
-         "行 ABCD，列 1 2 3 4 5 6 7 8",
+         "行 ABCDEF，列 1 2 3 4 5 6 7 8",
          {0, 0, 1, 1},
          nullptr},
+        // A–B down the left, A–D down the right.
+        {"imu-bracket-gb-solidworks2020-a4-grid-cn.pdf", 0, "行 ABCD，列 1 2 3 4 5 6", {0, 0, 1, 1}, nullptr},
+        // Letters along the top and bottom, numbers down the sides.
+        {"battery-creo-a2-grid.pdf", 0, "行 ABCDEFGHIJ，列 1 2 3 4 5 6 7", {322, 182.5, 371, 197.5}, "B1"},
         {"controller-board-fusion360-a3-grid.pdf", 0, "行 ABCDEF，列 1 2 3 4 5 6 7 8", {0, 0, 1, 1}, nullptr},
-        // Lower-case row letters and a larger "4": only the columns 1-3 qualify.
-        {"heater-block-solidworks2016-simsun-a4-grid.pdf", 0, "列 1 2 3", {0, 0, 1, 1}, "?"},
+        // Lower-case row letters (b above a) read as capitals; a larger "4" is no column.
+        {"heater-block-solidworks2016-simsun-a4-grid.pdf", 0, "行 AB，列 1 2 3", {0, 0, 1, 1}, "B1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
