@@ -61,7 +61,9 @@ TEST(LibraryConfig, SavedFilesHaveTheFixedFormat) {
     EXPECT_EQ(loaded.symbols[1], row("⊥", "垂直", "垂直", false));
 }
 
-// Without a usable JSON file the mirror is read and the JSON recreated at once.
+// Without a usable JSON file the mirror is read; a missing JSON is recreated at once,
+// one that is there but cannot be read is left exactly as it is (it may hold rows
+// the mirror cannot, such as rule rows).
 TEST(LibraryConfig, FallsBackToConfigIniAndRecreatesJson) {
     for (const char* broken : {"", "{\"symbols\": [", "[1, 2]", "\xff\xfe garbage"}) {
         TempDir dir("library");
@@ -76,7 +78,11 @@ TEST(LibraryConfig, FallsBackToConfigIniAndRecreatesJson) {
         EXPECT_EQ(config.symbols[0], row("φ", "直径", "直径"));
         EXPECT_EQ(config.symbols[1], row("⊥", "关", "垂直", false));
         EXPECT_EQ(config.symbols[2], row("∥", "默认启用", "平行"));
-        EXPECT_NE(read_file(root / "library_config.json").find("\"char\": \"∥\""), std::string::npos);
+        if (*broken) {
+            EXPECT_EQ(read_file(root / "library_config.json"), broken);
+        } else {
+            EXPECT_NE(read_file(root / "library_config.json").find("\"char\": \"∥\""), std::string::npos);
+        }
     }
 }
 
