@@ -1,4 +1,4 @@
-// Lenient JSON, text-mode whole-file writes and the writer lock of the symbol library.
+// Lenient JSON, byte-exact whole-file writes and the writer lock of the symbol library.
 #include "core/symbols/library_files.h"
 
 #include <atomic>
@@ -179,7 +179,7 @@ void write_text_file(const fs::path& path, const std::string& text) {
     fs::path temporary = path;
     temporary += fs::path(suffix.str());
     {
-        std::ofstream out(temporary); // text mode: platform line ends
+        std::ofstream out(temporary, std::ios::binary); // line ends exactly as given (LF)
         out << text;
         out.flush();
         if (!out) {

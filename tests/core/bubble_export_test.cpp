@@ -102,6 +102,9 @@ struct PpmImage {
 // Renders one page with poppler's pdftoppm (a reader other than MuPDF).
 std::optional<PpmImage> render_with_poppler(const fs::path& pdf, int page, int dpi,
                                             const fs::path& out_base) {
+#ifdef _WIN32
+    return std::nullopt; // poppler-utils is a Debian package; no POSIX shell here
+#endif
     const std::string cmd = "pdftoppm -r " + std::to_string(dpi) + " -f " + std::to_string(page + 1) +
                             " -l " + std::to_string(page + 1) + " -singlefile '" + pdf.string() + "' '" +
                             out_base.string() + "' 2>/dev/null";
@@ -208,7 +211,7 @@ TEST(BubbleExport, PlacedAsDisplayedOnRotatedAndOffsetPages) {
         const double scale = dpi / 72.0;
         const auto image = render_with_poppler(out, page, dpi, dir.root() / ("page" + std::to_string(page)));
         if (!image) {
-            GTEST_SKIP() << "pdftoppm not available";
+            GTEST_SKIP() << "pdftoppm not available (never on Windows)";
         }
         EXPECT_EQ(image->width, static_cast<int>(std::ceil(setups[page].width * scale - 0.01)));
         for (const auto& item : items) {

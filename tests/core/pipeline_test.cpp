@@ -173,8 +173,8 @@ TEST_F(PipelineTest, ToleranceFrameWithSymbolAndDividers) {
     // Library with one symbol, ⊥ (base line first, so it anchors the match).
     const auto root = symbol_library_dir();
     const std::vector<LineSegment> perp{symbols_test::seg(0, 8, 8, 8), symbols_test::seg(4, 8, 4, 0)};
-    std::filesystem::create_directories(root / "垂直度");
-    write_lines_to_tight_sample_pdf(perp, root / "垂直度" / "样本1.pdf");
+    std::filesystem::create_directories(root / u8"垂直度");
+    write_lines_to_tight_sample_pdf(perp, root / u8"垂直度" / u8"样本1.pdf");
     save_library_config(root, LibraryConfig{{SymbolConfigEntry{"⊥", "垂直度", "垂直度"}}});
     ASSERT_TRUE(rebuild_symbol_library(root).success);
 
