@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <fstream>
 #include <limits>
 
@@ -41,7 +42,7 @@ struct Frame {
     Point origin;
     double angle = 0.0;
     Point at(double u, double v) const {
-        const double a = angle * M_PI / 180.0;
+        const double a = angle * std::numbers::pi / 180.0;
         return {origin.x + u * std::cos(a) - v * std::sin(a), origin.y + u * std::sin(a) + v * std::cos(a)};
     }
 };
