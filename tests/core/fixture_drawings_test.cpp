@@ -216,7 +216,7 @@ TEST(FixtureDrawings, DemoBoxesRecogniseToTheirText) {
         std::snprintf(box, sizeof box, "%.2f,%.2f,%.2f,%.2f", d.box.x0, d.box.y0, d.box.x1, d.box.y1);
         const std::string output =
             process_test::run_cli({"--program-dir", path_to_utf8(program.path()), "recognize", path_to_utf8(sample),
-                                   "--page", std::to_string(d.page + 1), "--box", box, "--bypass"})
+                                   "--page", std::to_string(d.page + 1), "--box", box, "--bypass", "--mode", "strict"})
                 .out;
         const auto json = nlohmann::json::parse(output, nullptr, false);
         ASSERT_FALSE(json.is_discarded()) << output;

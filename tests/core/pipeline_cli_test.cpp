@@ -32,7 +32,7 @@ TEST(RecognizeCli, PrintsEveryFieldOfTheOutcome) {
     page.text("Zz12", {100, 100}, 10);
     pdf.save(dir / "a.pdf");
     const std::string base = "--program-dir '" + path_to_utf8(dir.path()) + "' recognize '" + path_to_utf8(dir / "a.pdf") +
-                             "' --page 1 ";
+                             "' --page 1 --mode strict ";
     const auto plain = run_cli(base + "--box 90,85,140,105");
     ASSERT_EQ(plain.status, 0);
     const auto j = nlohmann::ordered_json::parse(plain.out);
