@@ -169,7 +169,7 @@ TEST(SampleFolders, ResolveOnlyBelowTheRoot) {
     for (const char* bad : {"", "/", ".", "..", "a/../b", "built", "built/x", "./built"}) {
         EXPECT_FALSE(resolve_symbol_sample_folder(root, bad)) << bad;
     }
-    write_file(root / "直径" / "样本1.pdf", "x");
+    write_file(root / u8"直径" / u8"样本1.pdf", "x");
     EXPECT_TRUE(delete_symbol_sample_folder(root, "直径"));
     EXPECT_FALSE(fs::exists(root / path_from_utf8("直径")));
     EXPECT_FALSE(delete_symbol_sample_folder(root, "直径"));
@@ -254,12 +254,12 @@ TEST(LibraryBuild, BadSampleFailsAndKeepsBuiltFile) {
     ASSERT_TRUE(rebuild_symbol_library(root).success);
     const std::string before = read_file(root / "built" / "symbols.json");
 
-    write_lines_to_tight_sample_pdf({seg(0, 5, 10, 5)}, root / "b" / "样本1.pdf");
+    write_lines_to_tight_sample_pdf({seg(0, 5, 10, 5)}, root / "b" / u8"样本1.pdf");
     EXPECT_EQ(error_of([&] { rebuild_symbol_library(root); }), "degenerate bbox");
     EXPECT_EQ(read_file(root / "built" / "symbols.json"), before);
 
     fs::remove(root / "b" / path_from_utf8("样本1.pdf"));
-    write_file(root / "b" / "样本1.pdf", "this is not a PDF");
+    write_file(root / "b" / u8"样本1.pdf", "this is not a PDF");
     EXPECT_THROW(rebuild_symbol_library(root), pdf::PdfError);
     EXPECT_EQ(read_file(root / "built" / "symbols.json"), before);
     EXPECT_EQ(row_status(root, row("⊥", "", "b")).status, "未构建");
