@@ -1,7 +1,8 @@
 // kestrona-cli library status|build [--root DIR]: the symbol library's rows with
 // their status and variant count, or a build with its message and success (exit 1
 // when the build fails); the status carries a "notice" when library_config.json
-// cannot be read and config.ini stands in for it. The default root is the program folder's symbol library.
+// cannot be read and config.ini stands in for it. The default root is the program
+// folder's symbol library.
 #include "cli/command.h"
 #include "core/common/program_folders.h"
 #include "core/symbols/built_library.h"

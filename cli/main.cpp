@@ -5,6 +5,7 @@
 
 #include "cli/command.h"
 #include "cli/program_dir.h"
+#include "core/common/command_line.h"
 
 namespace kestrona::cli {
 namespace {
@@ -150,7 +151,9 @@ void print_json(const nlohmann::ordered_json& value) {
 
 int main(int argc, char** argv) {
     using namespace kestrona::cli;
-    std::vector<std::string> args(argv + 1, argv + argc);
+    kestrona::use_utf8_console();
+    std::vector<std::string> args = kestrona::utf8_arguments(argc, argv);
+    args.erase(args.begin(), args.begin() + (args.empty() ? 0 : 1));
     try {
         Invocation inv;
         if (auto dir = find_option(args, "--program-dir"); dir != args.end() && dir == args.begin()) {

@@ -1,3 +1,13 @@
+# kestrona_warnings(TARGET [GCC/Clang flag...]): the project's warning level for the
+# compiler in use (MSVC: /W4; GCC and Clang: -Wall -Wextra and the extra flags).
+function(kestrona_warnings target)
+    if(MSVC)
+        target_compile_options(${target} PRIVATE /W4)
+    else()
+        target_compile_options(${target} PRIVATE -Wall -Wextra ${ARGN})
+    endif()
+endfunction()
+
 # kestrona_folder_library(NAME DIR... [LINK deps...]): a static library of every
 # .cpp in the given folders (an interface library while a folder is still empty).
 function(kestrona_folder_library name)
@@ -11,7 +21,7 @@ function(kestrona_folder_library name)
         add_library(${name} STATIC ${sources})
         target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
         target_link_libraries(${name} PUBLIC ${ARG_LINK})
-        target_compile_options(${name} PRIVATE -Wall -Wextra -Wshadow)
+        kestrona_warnings(${name} -Wshadow)
     else()
         add_library(${name} INTERFACE)
         target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})

@@ -110,7 +110,7 @@ Choice follow_moved_pointer(const fs::path& pdf, const std::string& pointer, con
             choice.hints.push_back(data_name(fresh) + " 已存在，仍使用 data/" + pointer);
             choice.path = old;
         } else if (!same_file(old, fresh) && original_still_owns(pdf, pointer)) {
-            fs::copy_file(old, fresh, fs::copy_options::overwrite_existing);
+            replace_file_atomically(fresh, [&](const fs::path& temp) { fs::copy_file(old, temp); });
             choice.hints.push_back("PDF 为副本，已复制 sidecar 为 " + current);
             choice.path = fresh;
         } else {

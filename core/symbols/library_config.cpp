@@ -117,7 +117,7 @@ bool ini_flag(const std::string& value) {
 
 LibraryConfig config_from_ini(const fs::path& root) {
     LibraryConfig config;
-    const auto text = library_files::read_text_file(root / LIBRARY_CONFIG_INI_FILENAME);
+    const auto text = library_files::read_text_file(root / path_from_utf8(LIBRARY_CONFIG_INI_FILENAME));
     if (!text) {
         return config;
     }
@@ -254,7 +254,7 @@ std::vector<std::string> validate_symbols(const std::vector<SymbolConfigEntry>& 
 
 LibraryConfigLoad load_library_config_with_notice(const fs::path& root) {
     const fs::path dir = resolve_library_root(root);
-    const fs::path json_path = dir / LIBRARY_CONFIG_FILENAME;
+    const fs::path json_path = dir / path_from_utf8(LIBRARY_CONFIG_FILENAME);
     const FileRead file = read_regular_file(json_path);
     if (file.ok()) {
         if (const auto doc = library_files::parse_json(file.content); doc && doc->is_object()) {
@@ -297,7 +297,7 @@ fs::path save_library_config(const fs::path& root, const LibraryConfig& config) 
                                {"enabled", row.enabled},
                                {"match_mode", row.match_mode}});
     }
-    const fs::path path = dir / LIBRARY_CONFIG_FILENAME;
+    const fs::path path = dir / path_from_utf8(LIBRARY_CONFIG_FILENAME);
     keep_unreadable_config(path);
     library_files::write_text_file(path, library_files::dump_json(Json{{"symbols", symbols}}) + "\n");
     sync_config_ini(dir, LibraryConfig{rows});
@@ -317,7 +317,7 @@ void sync_config_ini(const fs::path& root, const LibraryConfig& config) {
         text += std::string(INI_KEY_ENABLED) + "=" + (row.enabled ? "1" : "0") + "\n\n";
     }
     std::lock_guard<std::recursive_mutex> guard(library_files::writer_mutex());
-    library_files::write_text_file(resolve_library_root(root) / LIBRARY_CONFIG_INI_FILENAME, text);
+    library_files::write_text_file(resolve_library_root(root) / path_from_utf8(LIBRARY_CONFIG_INI_FILENAME), text);
 }
 
 std::optional<SymbolConfigEntry> find_symbol_entry(const LibraryConfig& config, std::string_view text) {
@@ -381,13 +381,14 @@ std::optional<fs::path> resolve_symbol_sample_folder(const fs::path& root, std::
     if (rel == "." || rel == "..") {
         return std::nullopt;
     }
-    for (const fs::path& part : fs::path(rel)) {
+    const fs::path below_root = path_from_utf8(rel);
+    for (const fs::path& part : below_root) {
         if (part == "..") {
             return std::nullopt;
         }
     }
     const fs::path base = resolve_library_root(root);
-    const fs::path target = resolve_library_root(base / fs::path(rel));
+    const fs::path target = resolve_library_root(base / below_root);
     if (target == base || !is_within(base, target)) {
         return std::nullopt;
     }

@@ -1,4 +1,4 @@
-// Lenient JSON, text-mode whole-file writes and the writer lock of the symbol library.
+// Lenient JSON, byte-exact whole-file writes and the writer lock of the symbol library.
 #include "core/symbols/library_files.h"
 
 #include <charconv>
@@ -124,19 +124,9 @@ void write_text_file(const fs::path& path, const std::string& text) {
     if (path.has_parent_path()) {
         fs::create_directories(path.parent_path());
     }
-#ifdef _WIN32
-    std::string platform_text; // platform line ends
-    platform_text.reserve(text.size() + text.size() / 16);
-    for (const char c : text) {
-        if (c == '\n') {
-            platform_text += '\r';
-        }
-        platform_text += c;
-    }
-    write_file_atomically(path, platform_text);
-#else
+    // The same bytes on every platform: LF line ends, as the files' readers and
+    // other tools expect (Windows editors read LF files fine).
     write_file_atomically(path, text);
-#endif
 }
 
 std::recursive_mutex& writer_mutex() {

@@ -40,7 +40,7 @@ std::string dump_json(const Json& value);
 // Whole file as bytes; none when it is missing, no regular file (a FIFO never
 // blocks) or cannot be read.
 std::optional<std::string> read_text_file(const std::filesystem::path& path);
-// Writes text in text mode (platform line ends) to a temporary file beside `path`,
+// Writes the text byte for byte (LF line ends on every platform) to a temporary file beside `path`,
 // then renames it over `path`. Creates missing parent folders.
 void write_text_file(const std::filesystem::path& path, const std::string& text);
 

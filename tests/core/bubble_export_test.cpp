@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <cstdio>
 #include <cstdlib>
 
@@ -30,7 +31,7 @@ DimEntry flat_entry(int page, const std::string& text, std::array<double, 4> bbo
 
 DimEntry turned_entry(int page, double cx, double cy, double w, double h, double angle) {
     DimEntry e = flat_entry(page, "R5", {0, 0, 0, 0});
-    const double a = angle * M_PI / 180.0;
+    const double a = angle * std::numbers::pi / 180.0;
     const double hw = (std::abs(std::cos(a)) * w + std::abs(std::sin(a)) * h) / 2.0;
     const double hh = (std::abs(std::sin(a)) * w + std::abs(std::cos(a)) * h) / 2.0;
     e.bbox = {cx - hw, cy - hh, cx + hw, cy + hh};
@@ -102,6 +103,9 @@ struct PpmImage {
 // Renders one page with poppler's pdftoppm (a reader other than MuPDF).
 std::optional<PpmImage> render_with_poppler(const fs::path& pdf, int page, int dpi,
                                             const fs::path& out_base) {
+#ifdef _WIN32
+    return std::nullopt; // poppler-utils is a Debian package; no POSIX shell here
+#endif
     const std::string cmd = "pdftoppm -r " + std::to_string(dpi) + " -f " + std::to_string(page + 1) +
                             " -l " + std::to_string(page + 1) + " -singlefile '" + pdf.string() + "' '" +
                             out_base.string() + "' 2>/dev/null";
@@ -196,7 +200,7 @@ TEST(BubbleExport, PlacedAsDisplayedOnRotatedAndOffsetPages) {
             const double cx = (box.x0 + box.x1) / 2.0, cy = (box.y0 + box.y1) / 2.0;
             EXPECT_NEAR(cx, mark.centre.x, 0.3 * mark.font_size) << item.number;
             EXPECT_NEAR(cy, mark.centre.y, 0.3 * mark.font_size) << item.number;
-            const double a = item.entry.angle * M_PI / 180.0;
+            const double a = item.entry.angle * std::numbers::pi / 180.0;
             EXPECT_NEAR(dir_vec.x, std::cos(a), 1e-3) << item.number;
             EXPECT_NEAR(dir_vec.y, std::sin(a), 1e-3) << item.number;
         }
@@ -208,7 +212,7 @@ TEST(BubbleExport, PlacedAsDisplayedOnRotatedAndOffsetPages) {
         const double scale = dpi / 72.0;
         const auto image = render_with_poppler(out, page, dpi, dir.root() / ("page" + std::to_string(page)));
         if (!image) {
-            GTEST_SKIP() << "pdftoppm not available";
+            GTEST_SKIP() << "pdftoppm not available (never on Windows)";
         }
         EXPECT_EQ(image->width, static_cast<int>(std::ceil(setups[page].width * scale - 0.01)));
         for (const auto& item : items) {
@@ -217,8 +221,8 @@ TEST(BubbleExport, PlacedAsDisplayedOnRotatedAndOffsetPages) {
             }
             const auto mark = bubble_mark_for_item(item, {});
             for (const double deg : {0.0, 90.0, 180.0, 270.0}) {
-                const double x = mark.centre.x + mark.radius * std::cos(deg * M_PI / 180.0);
-                const double y = mark.centre.y + mark.radius * std::sin(deg * M_PI / 180.0);
+                const double x = mark.centre.x + mark.radius * std::cos(deg * std::numbers::pi / 180.0);
+                const double y = mark.centre.y + mark.radius * std::sin(deg * std::numbers::pi / 180.0);
                 EXPECT_TRUE(red_near(*image, x * scale, y * scale, 2)) << item.number << " at " << deg;
             }
             // Halfway between centre and rim there is neither fill nor number.

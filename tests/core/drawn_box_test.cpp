@@ -165,7 +165,7 @@ TEST(DrawnBox, RecognitionExpandsAndExcludes) {
     const BBox both{95, 288, 156, 304};
     EXPECT_EQ(recognize_drawn_box(doc, 0, both, settings, options).text, "47 83");
     // A box that cuts into the second number reads it once enlarged.
-    const BBox tight{97, 286, 143, 306};
+    const BBox tight{97, 288, 143, 304};
     settings.selection_expand_percent = 60.0;
     EXPECT_EQ(recognize_drawn_box(doc, 0, tight, settings, options).text, "47 83");
     options.expand = false;

@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/core/process_support.h"
 #include "tools/fixture/pdf_builder.h"
 #include "tools/fixture/temp_folder.h"
 
@@ -31,18 +32,11 @@ struct CliRun {
 };
 
 CliRun run_cli(const std::string& args) {
-    const std::string command = std::string("'") + KESTRONA_CLI_PATH + "' " + args + " 2>/dev/null";
-    CliRun r;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    std::array<char, 4096> buf{};
-    while (pipe != nullptr && std::fgets(buf.data(), buf.size(), pipe) != nullptr) {
-        r.out += buf.data();
-    }
-    r.status = pipe != nullptr ? ::pclose(pipe) : -1;
-    return r;
+    const process_test::ProcessResult run = process_test::run_cli_words(args);
+    return CliRun{run.exit_code, run.out};
 }
 
-std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
+std::string quoted(const fs::path& p) { return "'" + path_to_utf8(p) + "'"; }
 
 // A sheet with a margin grid (A, B down the left, 1, 2 along the top) and three
 // dimensions; the annotation file lies in <dir>/annotations, the sheet in <dir>/corpus.
@@ -126,9 +120,9 @@ TEST(EvalCli, CorpusFolderAndUsage) {
     EXPECT_EQ(missing["agreed"], 0);
     EXPECT_EQ(missing["misses"].size(), 3u);
     EXPECT_EQ(Json::parse(run_cli(a.eval("--mode strict --corpus " + quoted(moved))).out)["agreed"], 1);
-    EXPECT_EQ(run_cli(a.eval("--mode fast")).status >> 8, 2);
-    EXPECT_EQ(run_cli(a.eval("--levers 9")).status >> 8, 2);
-    EXPECT_EQ(run_cli("--program-dir " + quoted(a.program) + " eval " + quoted(a.dir / "none.json")).status >> 8, 1);
+    EXPECT_EQ(run_cli(a.eval("--mode fast")).status, 2);
+    EXPECT_EQ(run_cli(a.eval("--levers 9")).status, 2);
+    EXPECT_EQ(run_cli("--program-dir " + quoted(a.program) + " eval " + quoted(a.dir / "none.json")).status, 1);
 }
 
 // Catches: recognize --mode not reaching the recognition, or a bad value accepted.
@@ -138,7 +132,7 @@ TEST(EvalCli, RecognizeModeFlag) {
                              quoted(a.dir / "corpus" / "sheet.pdf") + " --page 1 --box 595,435,625,455 ";
     EXPECT_EQ(Json::parse(run_cli(base + "--mode strict").out)["text"], "8");
     EXPECT_EQ(Json::parse(run_cli(base + "--mode enhanced").out)["text"], "φ8");
-    EXPECT_EQ(run_cli(base + "--mode other").status >> 8, 2);
+    EXPECT_EQ(run_cli(base + "--mode other").status, 2);
 }
 
 // The development annotations in enhanced mode: the agreement reached stays.

@@ -10,8 +10,6 @@
 #include <sstream>
 #include <thread>
 
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "core/common/program_folders.h"
 #include "core/export/excel_export.h"
@@ -19,6 +17,7 @@
 #include "core/pdf/document.h"
 #include "core/settings/settings_file.h"
 #include "core/store/sidecar_store.h"
+#include "tests/core/process_support.h"
 #include "tools/fixture/drawings.h"
 #include "tools/fixture/temp_folder.h"
 
@@ -97,8 +96,13 @@ std::string shell_quote(const std::string& text) {
     return out + "'";
 }
 
+// A POSIX shell line (Debian only: the tests that use it skip on Windows).
 std::string run(const std::string& command, int* status = nullptr) {
     std::string output;
+#ifdef _WIN32
+    (void)command;
+    const int rc = -1;
+#else
     FILE* pipe = popen(command.c_str(), "r");
     char buffer[4096];
     size_t n = 0;
@@ -106,6 +110,7 @@ std::string run(const std::string& command, int* status = nullptr) {
         output.append(buffer, n);
     }
     const int rc = pipe != nullptr ? pclose(pipe) : -1;
+#endif
     if (status != nullptr) {
         *status = rc;
     }
@@ -173,6 +178,9 @@ protected:
 };
 
 TEST_F(ExcelExport, DefaultTemplateReceivesNumbersTextsAndZones) {
+    if (!process_test::has_posix_tools()) {
+        GTEST_SKIP() << "reads the workbook back with Debian's python3-openpyxl (not in a Windows build)";
+    }
     ASSERT_TRUE(ensure_export_template());
     const std::vector<DimEntry> entries = {
         entry("25", "A1"),              // D2: integer
@@ -189,7 +197,7 @@ TEST_F(ExcelExport, DefaultTemplateReceivesNumbersTextsAndZones) {
         entry("123456789012345678901234567890", "A2"), // D14: a huge integer stays a number
     };
     const fs::path out = export_dimensions_to_temp_xls(entries, default_export_cell_map());
-    EXPECT_EQ(out, dir_ / "data" / "导出尺寸.xlsx");
+    EXPECT_EQ(out, dir_ / "data" / u8"导出尺寸.xlsx");
 
     const Json wb = read_workbook(out);
     const Json& cells = wb["cells"]["检验记录"];
@@ -225,6 +233,9 @@ TEST_F(ExcelExport, DefaultTemplateReceivesNumbersTextsAndZones) {
 }
 
 TEST_F(ExcelExport, ApplicationWorkbookKeepsSharedStringsFormulasAndMerges) {
+    if (!process_test::has_posix_tools()) {
+        GTEST_SKIP() << "reads the workbook back with Debian's python3-openpyxl (not in a Windows build)";
+    }
     make_application_workbook(export_template_path());
     const std::vector<DimEntry> entries = {entry("1.5", "A1"), entry("二", "B2"), entry("R5", "C3")};
     const fs::path out = export_dimensions_to_temp_xls(entries, default_export_cell_map());
@@ -254,6 +265,9 @@ TEST_F(ExcelExport, ApplicationWorkbookKeepsSharedStringsFormulasAndMerges) {
 }
 
 TEST_F(ExcelExport, OverwrittenSharedFormulaMasterLeavesAValidWorkbook) {
+    if (!process_test::has_posix_tools()) {
+        GTEST_SKIP() << "reads the workbook back with Debian's python3-openpyxl (not in a Windows build)";
+    }
     make_application_workbook(export_template_path());
     ExportCellMap map(EXPORT_SLOT_COUNT);
     map[0].text = "E2"; // the master cell of the shared formula E2:E4
@@ -269,8 +283,11 @@ TEST_F(ExcelExport, OverwrittenSharedFormulaMasterLeavesAValidWorkbook) {
 }
 
 TEST_F(ExcelExport, RefusesBadTemplatesBeforeWritingAnything) {
+    if (!process_test::has_posix_tools()) {
+        GTEST_SKIP() << "reads the workbook back with Debian's python3-openpyxl (not in a Windows build)";
+    }
     fs::create_directories(dir_ / "data");
-    const fs::path old_output = dir_ / "data" / "导出尺寸.xlsx";
+    const fs::path old_output = dir_ / "data" / u8"导出尺寸.xlsx";
     const std::string tpl = path_to_utf8(export_template_path());
     const std::string not_xlsx = "模板「" + tpl +
                                  "」不是有效的 .xlsx（可能仍为旧版 .xls 仅改了扩展名）。请在 WPS 中打开模板，"
@@ -302,13 +319,16 @@ TEST_F(ExcelExport, OutputThatCannotBeRemovedIsLeftAlone) {
     ensure_export_template();
     // A non-empty folder in the output's place cannot be deleted, as a file held
     // open by the spreadsheet application cannot on Windows.
-    fs::create_directories(dir_ / "data" / "导出尺寸.xlsx" / "inside");
+    fs::create_directories(dir_ / "data" / u8"导出尺寸.xlsx" / "inside");
     EXPECT_EQ(export_message({entry("1", "A1")}, default_export_cell_map()),
               "无法覆盖「导出尺寸.xlsx」：请先在 WPS 中关闭该文件后再导出。");
-    EXPECT_TRUE(fs::exists(dir_ / "data" / "导出尺寸.xlsx" / "inside"));
+    EXPECT_TRUE(fs::exists(dir_ / "data" / u8"导出尺寸.xlsx" / "inside"));
 }
 
 TEST_F(ExcelExport, ReadOnlyOldOutputIsReplaced) {
+    if (!process_test::has_posix_tools()) {
+        GTEST_SKIP() << "reads the workbook back with Debian's python3-openpyxl (not in a Windows build)";
+    }
     ensure_export_template();
     const fs::path first = export_dimensions_to_temp_xls({entry("1", "A1")}, default_export_cell_map());
     fs::permissions(first, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read,
@@ -375,6 +395,10 @@ TEST_F(ExcelExport, DefaultTemplateIsPlacedOnceAndNeverReplaced) {
 }
 
 TEST_F(ExcelExport, CliExportsTheSidecarsValidEntriesAndOpensTheResult) {
+    if (!process_test::has_posix_tools()) {
+        GTEST_SKIP() << "stands in for xdg-open through a shell script on PATH and reads the workbook with "
+                        "python3-openpyxl; Windows opens the file through the shell instead";
+    }
     const fs::path pdf = dir_ / "图纸 一.pdf";
     fixture::write_demo_drawing(pdf);
     {
@@ -400,7 +424,7 @@ TEST_F(ExcelExport, CliExportsTheSidecarsValidEntriesAndOpensTheResult) {
             &status);
     ASSERT_EQ(status, 0) << out;
     const Json result = Json::parse(out); // the opener's own output does not mix in
-    const fs::path output = dir_ / "data" / "导出尺寸.xlsx";
+    const fs::path output = dir_ / "data" / u8"导出尺寸.xlsx";
     EXPECT_EQ(result, (Json{{"output", path_to_utf8(output)}, {"count", 2}}));
     const Json cells = read_workbook(output)["cells"]["检验记录"];
     EXPECT_EQ(cells["D2"], Json::parse(R"([25, "int"])"));
@@ -416,12 +440,9 @@ TEST_F(ExcelExport, CliExportsTheSidecarsValidEntriesAndOpensTheResult) {
 TEST_F(ExcelExport, CliWithoutEntriesFails) {
     const fs::path pdf = dir_ / "empty.pdf";
     fixture::write_demo_drawing(pdf);
-    int status = 0;
-    run(shell_quote(KESTRONA_CLI_PATH) + " --program-dir " + shell_quote(path_to_utf8(dir_.path())) +
-            " export-xlsx " + shell_quote(path_to_utf8(pdf)) + " 2>&1",
-        &status);
-    EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_FALSE(fs::exists(dir_ / "data" / "导出尺寸.xlsx"));
+    const auto run = process_test::run_cli({"--program-dir", path_to_utf8(dir_.path()), "export-xlsx", path_to_utf8(pdf)});
+    EXPECT_EQ(run.exit_code, 1) << run.out << run.err;
+    EXPECT_FALSE(fs::exists(dir_ / "data" / u8"导出尺寸.xlsx"));
 }
 
 } // namespace

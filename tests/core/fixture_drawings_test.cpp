@@ -15,6 +15,7 @@
 
 #include "core/pdf/document.h"
 #include "core/pdf/path_segments.h"
+#include "tests/core/process_support.h"
 #include "tools/fixture/drawings.h"
 #include "tools/fixture/mutool_readback.h"
 #include "tools/fixture/temp_folder.h"
@@ -96,9 +97,9 @@ fs::path temp_dir() {
 // wrong label positions, and a committed sample that no longer matches its generator.
 TEST(FixtureDrawings, DemoSampleBoxesHoldExactlyTheirDimensions) {
     if (!mutool_available()) {
-        GTEST_SKIP() << "mutool not installed";
+        GTEST_SKIP() << "mutool not installed (never on Windows)";
     }
-    const fs::path sample = fs::path(KESTRONA_SOURCE_DIR) / "samples" / "demo-drawing.pdf";
+    const fs::path sample = path_from_utf8(KESTRONA_SOURCE_DIR) / "samples" / "demo-drawing.pdf";
     const auto doc = kestrona::pdf::Document::open(sample);
     ASSERT_EQ(doc.page_count(), 2);
     const auto dims = demo_drawing_dimensions();
@@ -138,9 +139,9 @@ TEST(FixtureDrawings, DemoSampleBoxesHoldExactlyTheirDimensions) {
 // labels, and the stacked tolerance drawn at the main text's size.
 TEST(FixtureDrawings, DemoSheetCarriesGridOnAllMarginsAndTitleBlock) {
     if (!mutool_available()) {
-        GTEST_SKIP() << "mutool not installed";
+        GTEST_SKIP() << "mutool not installed (never on Windows)";
     }
-    const fs::path file = temp_dir() / "演示.pdf";
+    const fs::path file = temp_dir() / u8"演示.pdf";
     write_demo_drawing(file);
     const auto lines = mutool_text_lines(file, 0);
     int left = 0, right = 0, top = 0, bottom = 0;
@@ -207,24 +208,16 @@ TEST(FixtureDrawings, DenseSheetReachesItsLoad) {
 // text semantics later tests rely on). Runs kestrona-cli recognize with the Alt
 // bypass, so the character set and keyword filters do not enter.
 TEST(FixtureDrawings, DemoBoxesRecogniseToTheirText) {
-    const fs::path sample = fs::path(KESTRONA_SOURCE_DIR) / "samples" / "demo-drawing.pdf";
+    const fs::path sample = path_from_utf8(KESTRONA_SOURCE_DIR) / "samples" / "demo-drawing.pdf";
     const TempFolder program("kestrona_fixture_cli");
     for (const auto& d : demo_drawing_dimensions()) {
         SCOPED_TRACE(d.text);
         char box[160];
         std::snprintf(box, sizeof box, "%.2f,%.2f,%.2f,%.2f", d.box.x0, d.box.y0, d.box.x1, d.box.y1);
-        const std::string cmd = std::string("'") + KESTRONA_CLI_PATH + "' --program-dir '" + program.path().string() +
-                                "' recognize '" + sample.string() + "' --page " + std::to_string(d.page + 1) +
-                                " --box " + box + " --bypass --mode strict 2>/dev/null";
-        std::string output;
-        if (FILE* pipe = ::popen(cmd.c_str(), "r")) {
-            char buf[4096];
-            size_t n = 0;
-            while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) {
-                output.append(buf, n);
-            }
-            ::pclose(pipe);
-        }
+        const std::string output =
+            process_test::run_cli({"--program-dir", path_to_utf8(program.path()), "recognize", path_to_utf8(sample),
+                                   "--page", std::to_string(d.page + 1), "--box", box, "--bypass", "--mode", "strict"})
+                .out;
         const auto json = nlohmann::json::parse(output, nullptr, false);
         ASSERT_FALSE(json.is_discarded()) << output;
         EXPECT_EQ(json.value("text", std::string()), d.text);

@@ -61,7 +61,9 @@ TEST(LibraryConfig, SavedFilesHaveTheFixedFormat) {
     EXPECT_EQ(loaded.symbols[1], row("⊥", "垂直", "垂直", false));
 }
 
-// Without a usable JSON file the mirror is read and the JSON recreated at once.
+// Without a usable JSON file the mirror is read; a missing JSON is recreated at once,
+// one that is there but cannot be read is left exactly as it is (it may hold rows
+// the mirror cannot, such as rule rows).
 TEST(LibraryConfig, FallsBackToConfigIniAndRecreatesJson) {
     for (const char* broken : {"", "{\"symbols\": [", "[1, 2]", "\xff\xfe garbage"}) {
         TempDir dir("library");
@@ -76,7 +78,11 @@ TEST(LibraryConfig, FallsBackToConfigIniAndRecreatesJson) {
         EXPECT_EQ(config.symbols[0], row("φ", "直径", "直径"));
         EXPECT_EQ(config.symbols[1], row("⊥", "关", "垂直", false));
         EXPECT_EQ(config.symbols[2], row("∥", "默认启用", "平行"));
-        EXPECT_NE(read_file(root / "library_config.json").find("\"char\": \"∥\""), std::string::npos);
+        if (*broken) {
+            EXPECT_EQ(read_file(root / "library_config.json"), broken);
+        } else {
+            EXPECT_NE(read_file(root / "library_config.json").find("\"char\": \"∥\""), std::string::npos);
+        }
     }
 }
 
@@ -163,7 +169,7 @@ TEST(SampleFolders, ResolveOnlyBelowTheRoot) {
     for (const char* bad : {"", "/", ".", "..", "a/../b", "built", "built/x", "./built"}) {
         EXPECT_FALSE(resolve_symbol_sample_folder(root, bad)) << bad;
     }
-    write_file(root / "直径" / "样本1.pdf", "x");
+    write_file(root / u8"直径" / u8"样本1.pdf", "x");
     EXPECT_TRUE(delete_symbol_sample_folder(root, "直径"));
     EXPECT_FALSE(fs::exists(root / path_from_utf8("直径")));
     EXPECT_FALSE(delete_symbol_sample_folder(root, "直径"));
@@ -248,12 +254,12 @@ TEST(LibraryBuild, BadSampleFailsAndKeepsBuiltFile) {
     ASSERT_TRUE(rebuild_symbol_library(root).success);
     const std::string before = read_file(root / "built" / "symbols.json");
 
-    write_lines_to_tight_sample_pdf({seg(0, 5, 10, 5)}, root / "b" / "样本1.pdf");
+    write_lines_to_tight_sample_pdf({seg(0, 5, 10, 5)}, root / "b" / u8"样本1.pdf");
     EXPECT_EQ(error_of([&] { rebuild_symbol_library(root); }), "degenerate bbox");
     EXPECT_EQ(read_file(root / "built" / "symbols.json"), before);
 
     fs::remove(root / "b" / path_from_utf8("样本1.pdf"));
-    write_file(root / "b" / "样本1.pdf", "this is not a PDF");
+    write_file(root / "b" / u8"样本1.pdf", "this is not a PDF");
     EXPECT_THROW(rebuild_symbol_library(root), pdf::PdfError);
     EXPECT_EQ(read_file(root / "built" / "symbols.json"), before);
     EXPECT_EQ(row_status(root, row("⊥", "", "b")).status, "未构建");

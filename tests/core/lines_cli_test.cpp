@@ -3,9 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "tests/core/corpus_support.h"
-
-#include <cstdlib>
-#include <sys/wait.h>
 #include <nlohmann/json.hpp>
 
 #include "core/common/program_folders.h"
@@ -13,6 +10,7 @@
 #include "core/pdf/page_capture.h"
 #include "core/symbols/cell_dividers.h"
 #include "core/symbols/line_extraction.h"
+#include "process_support.h"
 #include "symbols_test_support.h"
 #include "tools/fixture/pdf_builder.h"
 
@@ -27,14 +25,11 @@ struct CliResult {
     nlohmann::json output;
 };
 
-CliResult run_cli(const std::string& args, const TempDir& dir) {
-    const fs::path out = dir / "out.json";
-    const std::string command = std::string("\"") + KESTRONA_CLI_PATH + "\" " + args + " > \"" + out.string() + "\" 2>/dev/null";
+CliResult run_cli(const std::string& args, const TempDir&) {
+    const process_test::ProcessResult run = process_test::run_cli_words(args);
     CliResult result;
-    const int status = std::system(command.c_str());
-    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    const std::string text = symbols_test::read_file(out);
-    result.output = nlohmann::json::parse(text, nullptr, false);
+    result.exit_code = run.exit_code;
+    result.output = nlohmann::json::parse(run.out, nullptr, false);
     return result;
 }
 
@@ -45,7 +40,7 @@ TEST(LinesCli, SegmentsInBoxWithIds) {
     pdf.add_page(fixture::PageSetup::a4_portrait()).rect({100, 100, 200, 150}).line({300, 300}, {310, 310});
     pdf.save(dir / "图纸.pdf");
     const CliResult r =
-        run_cli("lines \"" + (dir / "图纸.pdf").string() + "\" --page 2 --box 210,160,90,90", dir);
+        run_cli("lines \"" + path_to_utf8(dir / "图纸.pdf") + "\" --page 2 --box 210,160,90,90", dir);
     ASSERT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.output["page"], 1);
     EXPECT_EQ(r.output["box"], nlohmann::json({90.0, 90.0, 210.0, 160.0}));
@@ -54,25 +49,25 @@ TEST(LinesCli, SegmentsInBoxWithIds) {
     EXPECT_EQ(r.output["lines"][3]["lid"], 3);
     EXPECT_NEAR(r.output["lines"][0]["p1"][0].get<double>(), 100.0, 1e-3);
     EXPECT_NEAR(r.output["lines"][0]["p2"][0].get<double>(), 200.0, 1e-3);
-    EXPECT_EQ(run_cli("lines \"" + (dir / "图纸.pdf").string() + "\" --page 3", dir).exit_code, 2);
+    EXPECT_EQ(run_cli("lines \"" + path_to_utf8(dir / "图纸.pdf") + "\" --page 3", dir).exit_code, 2);
 }
 
 TEST(LibraryCli, StatusAndBuildExitCodes) {
     TempDir dir("lines_cli");
     const fs::path root = dir / "lib";
     symbols_test::write_file(root / "config.ini", "[直径]\n符号=φ\n文件夹=直径\n");
-    const CliResult status = run_cli("library status --root \"" + root.string() + "\"", dir);
+    const CliResult status = run_cli("library status --root \"" + path_to_utf8(root) + "\"", dir);
     ASSERT_EQ(status.exit_code, 0);
     ASSERT_EQ(status.output["symbols"].size(), 1u);
     EXPECT_EQ(status.output["symbols"][0]["status"], "文件夹不存在");
     EXPECT_EQ(status.output["symbols"][0]["variant_count"], 0);
     EXPECT_EQ(status.output["summary"], "尚未构建 symbols.json");
-    const CliResult build = run_cli("library build --root \"" + root.string() + "\"", dir);
+    const CliResult build = run_cli("library build --root \"" + path_to_utf8(root) + "\"", dir);
     EXPECT_EQ(build.exit_code, 1);
     EXPECT_EQ(build.output["success"], false);
     EXPECT_EQ(build.output["message"], "没有成功构建任何符号。\n「φ」：文件夹不存在 (直径)");
     // Without --root the program folder's library is used.
-    const CliResult fallback = run_cli("--program-dir \"" + dir.path().string() + "\" library status", dir);
+    const CliResult fallback = run_cli("--program-dir \"" + path_to_utf8(dir.path()) + "\" library status", dir);
     ASSERT_EQ(fallback.exit_code, 0);
     EXPECT_EQ(fallback.output["root"], path_to_utf8(dir.path() / path_from_utf8(SYMBOL_LIBRARY_DIR_NAME)));
 }

@@ -23,6 +23,9 @@ TEST(PdfDocument, OpenFailuresThrowPdfError) {
 
 // Catches: a password-protected file opened as if it were blank instead of refused.
 TEST(PdfDocument, EncryptedFileNeedingAPasswordIsRefused) {
+#ifdef _WIN32
+    GTEST_SKIP() << "encrypts with Debian's qpdf through a POSIX shell line (not in a Windows build)";
+#endif
     if (std::system("command -v qpdf >/dev/null 2>&1") != 0) {
         GTEST_SKIP() << "qpdf is not installed";
     }

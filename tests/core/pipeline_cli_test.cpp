@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "process_support.h"
 #include "symbols_test_support.h"
 #include "tools/fixture/pdf_builder.h"
 
@@ -20,15 +21,8 @@ struct Run {
 };
 
 Run run_cli(const std::string& args) {
-    const std::string command = std::string(KESTRONA_CLI_PATH) + " " + args + " 2>/dev/null";
-    Run r;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    std::array<char, 4096> buf{};
-    while (pipe != nullptr && std::fgets(buf.data(), buf.size(), pipe) != nullptr) {
-        r.out += buf.data();
-    }
-    r.status = pipe != nullptr ? ::pclose(pipe) : -1;
-    return r;
+    const process_test::ProcessResult run = process_test::run_cli_words(args);
+    return Run{run.exit_code, run.out};
 }
 
 TEST(RecognizeCli, PrintsEveryFieldOfTheOutcome) {
@@ -37,7 +31,7 @@ TEST(RecognizeCli, PrintsEveryFieldOfTheOutcome) {
     auto& page = pdf.add_page(fixture::PageSetup::a4_landscape());
     page.text("Zz12", {100, 100}, 10);
     pdf.save(dir / "a.pdf");
-    const std::string base = "--program-dir '" + dir.path().string() + "' recognize '" + (dir / "a.pdf").string() +
+    const std::string base = "--program-dir '" + path_to_utf8(dir.path()) + "' recognize '" + path_to_utf8(dir / "a.pdf") +
                              "' --page 1 --mode strict ";
     const auto plain = run_cli(base + "--box 90,85,140,105");
     ASSERT_EQ(plain.status, 0);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <fstream>
 #include <limits>
 
@@ -41,7 +42,7 @@ struct Frame {
     Point origin;
     double angle = 0.0;
     Point at(double u, double v) const {
-        const double a = angle * M_PI / 180.0;
+        const double a = angle * std::numbers::pi / 180.0;
         return {origin.x + u * std::cos(a) - v * std::sin(a), origin.y + u * std::sin(a) + v * std::cos(a)};
     }
 };
@@ -174,8 +175,8 @@ TEST_F(PipelineTest, ToleranceFrameWithSymbolAndDividers) {
     // Library with one symbol, ⊥ (base line first, so it anchors the match).
     const auto root = symbol_library_dir();
     const std::vector<LineSegment> perp{symbols_test::seg(0, 8, 8, 8), symbols_test::seg(4, 8, 4, 0)};
-    std::filesystem::create_directories(root / "垂直度");
-    write_lines_to_tight_sample_pdf(perp, root / "垂直度" / "样本1.pdf");
+    std::filesystem::create_directories(root / u8"垂直度");
+    write_lines_to_tight_sample_pdf(perp, root / u8"垂直度" / u8"样本1.pdf");
     save_library_config(root, LibraryConfig{{SymbolConfigEntry{"⊥", "垂直度", "垂直度"}}});
     ASSERT_TRUE(rebuild_symbol_library(root).success);
 

@@ -32,9 +32,9 @@ TEST(RecognitionStress, ConcurrentRecognitionsWhileLibraryRebuilds) {
     clear_symbol_library_cache();
     clear_page_reading_cache();
     const auto root = symbol_library_dir();
-    std::filesystem::create_directories(root / "垂直度");
+    std::filesystem::create_directories(root / u8"垂直度");
     write_lines_to_tight_sample_pdf({symbols_test::seg(0, 8, 8, 8), symbols_test::seg(4, 8, 4, 0)},
-                                    root / "垂直度" / "样本1.pdf");
+                                    root / u8"垂直度" / u8"样本1.pdf");
     save_library_config(root, LibraryConfig{{SymbolConfigEntry{"⊥", "垂直度", "垂直度"}}});
     ASSERT_TRUE(rebuild_symbol_library(root).success);
 

@@ -8,10 +8,13 @@
 #include <string>
 #include <system_error>
 
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include "core/common/program_folders.h"
 #include "core/settings/settings_file.h"
+#include "tests/core/process_support.h"
 
 namespace kestrona {
 namespace {
@@ -88,34 +91,10 @@ void write_file(const fs::path& path, const std::string& text) {
     out << text;
 }
 
-std::string run_command(const std::string& command, int* status) {
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        *status = -1;
-        return output;
-    }
-    char buffer[4096];
-    size_t n = 0;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-        output.append(buffer, n);
-    }
-    *status = pclose(pipe);
-    return output;
-}
-
-std::string shell_quote(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) {
-        out += (c == '\'') ? std::string("'\\''") : std::string(1, c);
-    }
-    return out + "'";
-}
-
 class SettingsFile : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / path_from_utf8("kestrona-设置-" + std::to_string(::getpid()) + "-" +
+        dir_ = fs::temp_directory_path() / path_from_utf8("kestrona-设置-" + std::to_string(process_test::process_id()) + "-" +
                                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
@@ -147,6 +126,9 @@ TEST_F(SettingsFile, DefaultRecordIsWrittenByteExact) {
 }
 
 TEST_F(SettingsFile, LayoutMatchesPythonsJsonWriter) {
+    if (!process_test::has_posix_tools()) {
+        GTEST_SKIP() << "needs Debian's /usr/bin/python3 (not in a Windows build)";
+    }
     // A second writer with the same layout rules: Python's json.dumps(indent=2,
     // ensure_ascii=False) writes floats in shortest round-trip form too.
     AppSettings s;
@@ -161,13 +143,9 @@ TEST_F(SettingsFile, LayoutMatchesPythonsJsonWriter) {
                        "t=open(sys.argv[1],encoding='utf-8').read()\n"
                        "sys.stdout.write('same' if json.dumps(json.loads(t),indent=2,ensure_ascii=False)==t "
                        "else 'differs')\n");
-    int status = 0;
-    const std::string out =
-        run_command("/usr/bin/python3 " + shell_quote(path_to_utf8(script)) + " " +
-                        shell_quote(path_to_utf8(settings_path())),
-                    &status);
-    EXPECT_EQ(status, 0);
-    EXPECT_EQ(out, "same");
+    const auto run = process_test::run_process("/usr/bin/python3", {path_to_utf8(script), path_to_utf8(settings_path())});
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.out, "same");
 }
 
 TEST_F(SettingsFile, SaveThenLoadGivesTheSameRecord) {
@@ -233,9 +211,13 @@ TEST_F(SettingsFile, FailedReplaceRemovesTheTemporaryFile) {
 }
 
 TEST_F(SettingsFile, ReadOnlyFolderFailsCleanly) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a folder's read-only mark does not stop writing into it on Windows";
+#else
     if (::geteuid() == 0) {
         GTEST_SKIP() << "root ignores folder permissions; covered by the two failure tests above";
     }
+#endif
     write_file(settings_path(), "old");
     fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
     AppSettings s;
@@ -248,22 +230,18 @@ TEST_F(SettingsFile, ReadOnlyFolderFailsCleanly) {
 TEST_F(SettingsFile, CliPrintsTheLoadedSettings) {
     write_file(settings_path(), R"({"table_panel_width": 900, "clarity": "high", "smooth_pixmap": "false",
                                     "export_cell_map": [{"text": " e5 "}], "extra": {"k": "值"}})");
-    int status = 0;
-    const std::string out = run_command(shell_quote(KESTRONA_CLI_PATH) + " --program-dir " +
-                                            shell_quote(path_to_utf8(dir_)) + " settings",
-                                        &status);
-    ASSERT_EQ(status, 0) << out;
+    const auto run = process_test::run_cli({"--program-dir", path_to_utf8(dir_), "settings"});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    const std::string& out = run.out;
     EXPECT_EQ(Json::parse(out), load_settings().to_dict());
     EXPECT_EQ(Json::parse(out).at("table_panel_width"), 500);
     EXPECT_EQ(Json::parse(out).at("export_cell_map").at(0).at("text"), "e5");
 }
 
 TEST_F(SettingsFile, CliWithoutAFilePrintsDefaults) {
-    int status = 0;
-    const std::string out = run_command(shell_quote(KESTRONA_CLI_PATH) + " --program-dir " +
-                                            shell_quote(path_to_utf8(dir_)) + " settings",
-                                        &status);
-    ASSERT_EQ(status, 0) << out;
+    const auto run = process_test::run_cli({"--program-dir", path_to_utf8(dir_), "settings"});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    const std::string& out = run.out;
     EXPECT_EQ(Json::parse(out).dump(2, ' ', false), DEFAULT_FILE_TEXT);
     EXPECT_FALSE(fs::exists(settings_path()));
 }

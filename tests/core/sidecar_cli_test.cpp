@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/store/sidecar_text.h"
+#include "tests/core/process_support.h"
 #include "tests/core/sidecar_test_support.h"
 
 namespace kestrona {
@@ -15,22 +16,14 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 Json run_cli(const testing_support::TempProgramDir& dir, const std::string& args) {
-    const std::string cmd = std::string("'") + KESTRONA_CLI_PATH + "' --program-dir '" +
-                            (dir.root() / "prog").string() + "' " + args;
-    std::string out;
-    if (FILE* pipe = popen(cmd.c_str(), "r")) {
-        char buffer[4096];
-        std::size_t n = 0;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-            out.append(buffer, n);
-        }
-        EXPECT_EQ(pclose(pipe), 0) << cmd;
-    }
-    return Json::parse(out);
+    const std::string line = "--program-dir '" + path_to_utf8(dir.root() / "prog") + "' " + args;
+    const process_test::ProcessResult run = process_test::run_cli_words(line);
+    EXPECT_EQ(run.exit_code, 0) << line << "\n" << run.err;
+    return Json::parse(run.out);
 }
 
 std::string quoted(const std::filesystem::path& path) {
-    return "'" + path.string() + "'";
+    return "'" + path_to_utf8(path) + "'";
 }
 
 // Catches changes of the fixed command interfaces and their JSON fields.
@@ -60,10 +53,10 @@ TEST(SidecarCli, SidecarGridZoneAndBubbles) {
     data.entries = {entry, entry};
     data.entries[1].text = "R3";
     std::filesystem::create_directories(dir.data());
-    testing_support::write_file(dir.data() / "图.pdf.dim.json", sidecar_to_text(data));
+    testing_support::write_file(dir.data() / u8"图.pdf.dim.json", sidecar_to_text(data));
 
     const Json resaved = run_cli(dir, "sidecar " + quoted(pdf) + " --resave");
-    EXPECT_EQ(resaved["path"], (dir.data() / "图.pdf.dim.json").string());
+    EXPECT_EQ(resaved["path"], path_to_utf8(dir.data() / path_from_utf8("图.pdf.dim.json")));
     EXPECT_EQ(resaved["saved"]["path"], resaved["path"]);
     EXPECT_EQ(resaved["saved"]["hints"], Json::array());
     EXPECT_EQ(resaved["data"]["entries"].size(), 2u);

@@ -3,9 +3,11 @@
 // disk must always read back as one of the two complete files.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <random>
@@ -19,7 +21,7 @@
 namespace kestrona {
 namespace {
 
-SidecarData big_record(const std::string& label, int count) {
+[[maybe_unused]] SidecarData big_record(const std::string& label, int count) {
     SidecarData data;
     for (int i = 0; i < count; ++i) {
         DimEntry entry;
@@ -37,6 +39,11 @@ SidecarData big_record(const std::string& label, int count) {
     return data;
 }
 
+#ifdef _WIN32
+TEST(SidecarCrash, KilledSaveLeavesOldOrNewFile) {
+    GTEST_SKIP() << "forks a saving child and kills it with SIGKILL; Windows has neither fork nor signals";
+}
+#else
 // Catches a sidecar written in place (truncate, then write): a kill between the two
 // leaves an empty or cut file, which the next load would report as damaged and the
 // user's rows would be gone.
@@ -85,6 +92,7 @@ TEST(SidecarCrash, KilledSaveLeavesOldOrNewFile) {
     }
     EXPECT_GT(kills_mid_run, 30) << "the child should still be saving when killed";
 }
+#endif
 
 } // namespace
 } // namespace kestrona

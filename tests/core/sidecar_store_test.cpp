@@ -3,7 +3,14 @@
 // other programs after many pointer writes.
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
 #include <sys/stat.h>
+#endif
 
 #include <cstdlib>
 
@@ -239,6 +246,25 @@ TEST(SidecarStore, DamagedSidecarLoadsEmptyAndStaysOnDisk) {
     EXPECT_NO_THROW(sidecar_from_text(read_file(dir.data() / "d.pdf.dim.json")));
 }
 
+// The file's identity on its volume (inode, or NTFS file index): a replaced file
+// gets a new one.
+std::uint64_t file_identity(const fs::path& path) {
+#ifdef _WIN32
+    HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (file != INVALID_HANDLE_VALUE) {
+        GetFileInformationByHandle(file, &info);
+        CloseHandle(file);
+    }
+    return (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+#else
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    return static_cast<std::uint64_t>(st.st_ino);
+#endif
+}
+
 // Catches: a read-only PDF rewritten (MuPDF's full save replaces even a 0444 file),
 // the hint missing, or repeated on later saves of the same open document.
 TEST(SidecarStore, ReadOnlyPdfCostsOnlyThePointer) {
@@ -247,8 +273,7 @@ TEST(SidecarStore, ReadOnlyPdfCostsOnlyThePointer) {
     write_fixture_pdf(pdf_path, {.keywords = "drawing"});
     fs::permissions(pdf_path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     const std::string before = read_file(pdf_path);
-    struct stat st_before {};
-    ::stat(pdf_path.c_str(), &st_before);
+    const auto identity_before = file_identity(pdf_path);
 
     auto doc = pdf::Document::open(pdf_path);
     auto loaded = load_sidecar(pdf_path, doc);
@@ -263,10 +288,8 @@ TEST(SidecarStore, ReadOnlyPdfCostsOnlyThePointer) {
     EXPECT_EQ(read_sidecar_key(doc), "ro.pdf.dim.json");
     EXPECT_EQ(doc.keywords(), "drawing, pdf-dim-sidecar=ro.pdf.dim.json");
 
-    struct stat st_after {};
-    ::stat(pdf_path.c_str(), &st_after);
     EXPECT_EQ(read_file(pdf_path), before);
-    EXPECT_EQ(st_before.st_ino, st_after.st_ino) << "the read-only PDF was replaced";
+    EXPECT_EQ(file_identity(pdf_path), identity_before) << "the read-only PDF was replaced";
 
     // Opening it again (sidecar now exists, no pointer on disk): the load hint.
     auto again = pdf::Document::open(pdf_path);
@@ -286,7 +309,12 @@ TEST(SidecarStore, PdfWithoutInfoGetsThePointer) {
     EXPECT_EQ(pointer_on_disk(pdf_path), "noinfo.pdf.dim.json");
 }
 
+// Outside readers (qpdf, pdfinfo) are run through POSIX shell lines: Debian only.
 bool tool_available(const char* tool) {
+#ifdef _WIN32
+    (void)tool;
+    return false;
+#endif
     return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
 }
 

@@ -10,8 +10,6 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -21,6 +19,7 @@
 #include "core/recognition/atom_text.h"
 #include "core/recognition/orientation.h"
 #include "core/recognition/text_extraction.h"
+#include "tests/core/process_support.h"
 #include "tools/fixture/pdf_builder.h"
 
 namespace kestrona {
@@ -242,7 +241,7 @@ class TempDir {
 public:
     TempDir() {
         path_ = fs::temp_directory_path() /
-                ("kestrona_text_" + std::to_string(::getpid()) + "_" + std::to_string(counter_++));
+                ("kestrona_text_" + std::to_string(process_test::process_id()) + "_" + std::to_string(counter_++));
         fs::create_directories(path_);
     }
     ~TempDir() {
@@ -452,17 +451,9 @@ TEST(TextExtractionPdf, ThreadsReadTheirOwnCopiesAlike) {
 // ---------------------------------------------------------------- CLI
 
 std::string run_cli(const std::string& args, int* status) {
-    const std::string cmd = std::string(KESTRONA_CLI_PATH) + " " + args + " 2>/dev/null";
-    FILE* pipe = ::popen(cmd.c_str(), "r");
-    std::string out;
-    char buf[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) {
-        out.append(buf, n);
-    }
-    const int rc = ::pclose(pipe);
-    *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    return out;
+    const process_test::ProcessResult run = process_test::run_cli_words(args);
+    *status = run.exit_code;
+    return run.out;
 }
 
 TEST(TextCommand, PrintsAtomsWithFixedFields) {
@@ -471,10 +462,10 @@ TEST(TextCommand, PrintsAtomsWithFixedFields) {
     auto& page = pdf.add_page(400, 300);
     page.text("R12.5", {50, 50}, 10);
     page.text("40", {50, 100}, 10);
-    const fs::path file = dir.path() / "图纸 cli.pdf";
+    const fs::path file = dir.path() / u8"图纸 cli.pdf";
     pdf.save(file);
-    const std::string f = "'" + file.string() + "'";
-    const std::string prefix = "--program-dir '" + dir.path().string() + "' ";
+    const std::string f = "'" + path_to_utf8(file) + "'";
+    const std::string prefix = "--program-dir '" + path_to_utf8(dir.path()) + "' ";
     int status = 0;
     auto json = nlohmann::json::parse(run_cli(prefix + "text " + f + " --page 1 --box 40,35,200,60 --charset 0123456789", &status));
     EXPECT_EQ(status, 0);

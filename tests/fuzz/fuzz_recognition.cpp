@@ -12,8 +12,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const pdf::Document doc = pdf::Document::open(path);
         RecognitionOptions options;
         options.symbol_library_root = fuzz::scratch_path("no-library");
-        const int pages = doc.page_count() < 2 ? doc.page_count() : 2;
-        for (int page = 0; page < pages; ++page) {
+        options.max_line_count = 300; // the app's default limit of a box
+        // The first page only (a document that opens has one): the seeds, the corpus
+        // drawings among them, run in every test run.
+        for (int page = 0; page < 1; ++page) {
             const pdf::Rect rect = doc.page_rect(page);
             const double w = rect.width();
             const double h = rect.height();

@@ -1,0 +1,65 @@
+# Installation and the Windows installer. An installed Kestrona is one folder: the
+# executables at its root with their read-only resources (app/theme.qss, assets/)
+# beside them; the program keeps its writable data there too, so the Windows
+# installer installs per user (under %LOCALAPPDATA%\Programs), where the user may
+# write, and needs no administrator rights.
+set(KESTRONA_INSTALL_DIR .)
+
+install(TARGETS kestrona-cli RUNTIME DESTINATION ${KESTRONA_INSTALL_DIR} COMPONENT kestrona)
+if(TARGET kestrona)
+    install(TARGETS kestrona RUNTIME DESTINATION ${KESTRONA_INSTALL_DIR} COMPONENT kestrona)
+    install(FILES "${PROJECT_SOURCE_DIR}/app/theme.qss" DESTINATION ${KESTRONA_INSTALL_DIR}/app COMPONENT kestrona)
+    install(DIRECTORY "${PROJECT_SOURCE_DIR}/assets/" DESTINATION ${KESTRONA_INSTALL_DIR}/assets COMPONENT kestrona)
+endif()
+install(FILES "${PROJECT_SOURCE_DIR}/samples/demo-drawing.pdf" DESTINATION ${KESTRONA_INSTALL_DIR}/samples
+        COMPONENT kestrona)
+install(FILES "${PROJECT_SOURCE_DIR}/README.md" DESTINATION ${KESTRONA_INSTALL_DIR} COMPONENT kestrona)
+
+# windeployqt copies the Qt libraries, plugins (platform, styles, image formats,
+# SVG) and the Chinese Qt translations next to kestrona.exe at install time.
+if(WIN32 AND TARGET kestrona)
+    get_target_property(kestrona_qmake Qt6::qmake IMPORTED_LOCATION)
+    if(kestrona_qmake)
+        get_filename_component(kestrona_qt_bin "${kestrona_qmake}" DIRECTORY)
+    endif()
+    find_program(KESTRONA_WINDEPLOYQT NAMES windeployqt windeployqt6 windeployqt.debug.bat
+                 HINTS "${kestrona_qt_bin}" "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_BINS}"
+                       "${QT6_INSTALL_PREFIX}/tools/Qt6/bin")
+    option(KESTRONA_DEPLOY_QT "Run windeployqt on install" ON)
+    if(KESTRONA_DEPLOY_QT AND KESTRONA_WINDEPLOYQT)
+        install(CODE "
+            set(exe \"\${CMAKE_INSTALL_PREFIX}/$<TARGET_FILE_NAME:kestrona>\")
+            message(STATUS \"windeployqt: \${exe}\")
+            execute_process(COMMAND \"${KESTRONA_WINDEPLOYQT}\" --no-compiler-runtime --no-system-d3d-compiler
+                                    --no-opengl-sw --translations zh_CN
+                                    --dir \"\${CMAKE_INSTALL_PREFIX}\" \"\${exe}\"
+                            RESULT_VARIABLE result)
+            if(NOT result EQUAL 0)
+                message(FATAL_ERROR \"windeployqt failed: \${result}\")
+            endif()
+        " COMPONENT kestrona)
+        # The MSVC runtime goes with the program (the installer does not assume it).
+        set(CMAKE_INSTALL_SYSTEM_RUNTIME_DESTINATION ${KESTRONA_INSTALL_DIR})
+        set(CMAKE_INSTALL_SYSTEM_RUNTIME_COMPONENT kestrona)
+        include(InstallRequiredSystemLibraries)
+    elseif(KESTRONA_DEPLOY_QT)
+        message(WARNING "windeployqt not found: the installed program will lack its Qt libraries")
+    endif()
+endif()
+
+# Installer: an Inno Setup script (per user, no administrator rights) configured
+# into the build tree; `iscc /DSourceDir=<install prefix> build/kestrona.iss` makes
+# Kestrona-<version>-setup.exe. `cpack` makes a zip of the same folder.
+configure_file("${PROJECT_SOURCE_DIR}/cmake/windows/kestrona.iss.in" "${PROJECT_BINARY_DIR}/kestrona.iss" @ONLY)
+
+set(CPACK_PACKAGE_NAME "Kestrona")
+set(CPACK_PACKAGE_VENDOR "Kestrona")
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
+set(CPACK_PACKAGE_FILE_NAME "Kestrona-${PROJECT_VERSION}-${CMAKE_SYSTEM_NAME}")
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+if(WIN32)
+    set(CPACK_GENERATOR "ZIP")
+else()
+    set(CPACK_GENERATOR "TGZ")
+endif()
+include(CPack)
