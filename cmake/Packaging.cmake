@@ -13,6 +13,8 @@ if(TARGET kestrona)
 endif()
 install(FILES "${PROJECT_SOURCE_DIR}/samples/demo-drawing.pdf" DESTINATION ${KESTRONA_INSTALL_DIR}/samples
         COMPONENT kestrona)
+install(DIRECTORY "${PROJECT_SOURCE_DIR}/samples/starter-symbols" DESTINATION ${KESTRONA_INSTALL_DIR}/samples
+        COMPONENT kestrona)
 install(FILES "${PROJECT_SOURCE_DIR}/README.md" DESTINATION ${KESTRONA_INSTALL_DIR} COMPONENT kestrona)
 
 # windeployqt copies the Qt libraries, plugins (platform, styles, image formats,

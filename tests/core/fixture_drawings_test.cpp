@@ -22,6 +22,9 @@
 
 namespace fs = std::filesystem;
 using namespace kestrona::fixture;
+using kestrona::path_from_utf8;
+using kestrona::path_to_utf8;
+namespace process_test = kestrona::process_test;
 
 namespace {
 

@@ -87,10 +87,10 @@ TEST(SidecarCli, CopiedPdfReportsTheCopy) {
     std::filesystem::copy_file(a, b);
     const Json copied = run_cli(dir, "sidecar " + quoted(b));
     EXPECT_EQ(copied["hints"], Json::array({"PDF 为副本，已复制 sidecar 为 b.pdf.dim.json"}));
-    EXPECT_EQ(copied["path"], (dir.data() / "b.pdf.dim.json").string());
+    EXPECT_EQ(copied["path"], path_to_utf8(dir.data() / "b.pdf.dim.json"));
     const Json original = run_cli(dir, "sidecar " + quoted(a));
     EXPECT_EQ(original["hints"], Json::array());
-    EXPECT_EQ(original["path"], (dir.data() / "a.pdf.dim.json").string());
+    EXPECT_EQ(original["path"], path_to_utf8(dir.data() / "a.pdf.dim.json"));
 }
 
 } // namespace
