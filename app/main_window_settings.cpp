@@ -10,6 +10,7 @@
 #include <map>
 #include <system_error>
 
+#include "app/canvas_panel.h"
 #include "app/feedback.h"
 #include "app/pdf_canvas.h"
 #include "app/result_table.h"

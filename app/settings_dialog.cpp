@@ -21,6 +21,7 @@ SettingsDialog::SettingsDialog(const AppSettings& settings, QWidget* parent, con
     : QDialog(parent), settings_(AppSettings::from_dict(settings.to_dict())) {
     setWindowTitle(QStringLiteral("设置"));
     setMinimumSize(560, 480);
+    resize(INITIAL_WIDTH, INITIAL_HEIGHT);
     setModal(true);
 
     auto* layout = new QVBoxLayout(this);

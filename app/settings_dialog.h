@@ -37,6 +37,9 @@ class SettingsDialog : public QDialog {
     Q_OBJECT
 public:
     static constexpr int RESULT_SYMBOL_CAPTURE = 2;
+    // Room for the symbol list and the longest recognition rows on a 1366×768 screen.
+    static constexpr int INITIAL_WIDTH = 720;
+    static constexpr int INITIAL_HEIGHT = 640;
 
     SettingsDialog(const AppSettings& settings, QWidget* parent = nullptr, const QString& initial_tab = QString());
 

@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QToolTip>
 #include <QWheelEvent>
+#include <QtTest/qtestspontaneevent.h>
 
 #include <filesystem>
 
@@ -253,6 +254,7 @@ private slots:
         const QPointF at(spin->width() / 2.0, spin->height() / 2.0);
         QWheelEvent wheel(at, spin->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
                           Qt::NoScrollPhase, false);
+        QSpontaneKeyEvent::setSpontaneous(&wheel); // as from the mouse: ignored wheels propagate
         QApplication::sendEvent(spin, &wheel);
         QCOMPARE(spin->value(), before);
         QVERIFY(scroll->verticalScrollBar()->value() > scrolled_before);

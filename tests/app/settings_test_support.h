@@ -89,6 +89,19 @@ inline void drag_page_box(PdfCanvas* canvas, const BBox& box) {
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, to);
 }
 
+// Types `text` into the widget key by key; characters beyond Latin-1 (φ, ◎, Chinese)
+// come as key events carrying their text, as an input method delivers them.
+inline void type_text(QWidget* widget, const QString& text) {
+    for (const QChar ch : text) {
+        if (ch.unicode() < 0x80) {
+            QTest::keyClicks(widget, QString(ch));
+        } else {
+            QTest::sendKeyEvent(QTest::Press, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Release, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+        }
+    }
+}
+
 inline BBox bbox_of(const fixture::Rect& r) { return BBox{r.x0, r.y0, r.x1, r.y1}; }
 
 // Runs queued steps from a 20 ms timer. A step returns false while it waits for its

@@ -5,7 +5,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QCheckBox>
+#include <QSpinBox>
 #include <QSplitter>
+#include <QTableWidget>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -170,9 +173,9 @@ private slots:
             run.check(panel()->meta_label()->text() == QStringLiteral("2 条线段"), "meta: " + panel()->meta_label()->text());
             run.check(status() == QStringLiteral("请确认符号信息，或点「重选」重新框选"), "status: " + status());
             run.check(panel()->ok_button()->isEnabled(), "✓ disabled");
-            QTest::keyClicks(panel()->name_edit(), "直径");
+            test::type_text(panel()->name_edit(), "直径");
             panel()->output_edit()->selectAll();
-            QTest::keyClicks(panel()->output_edit(), "φ");
+            test::type_text(panel()->output_edit(), "φ");
             QTest::mouseClick(panel()->ok_button(), Qt::LeftButton);
             return true;
         });

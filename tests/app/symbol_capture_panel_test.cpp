@@ -115,11 +115,11 @@ private slots:
     void append_hint_follows_the_output_text() {
         panel_->begin_capture("new", std::nullopt);
         panel_->output_edit()->setFocus();
-        QTest::keyClicks(panel_->output_edit(), "φ");
+        test::type_text(panel_->output_edit(), "φ");
         QVERIFY(panel_->append_label()->isVisible());
         QCOMPARE(panel_->append_label()->text(), QStringLiteral("「φ」已存在，将追加到 直径/"));
         QTest::keyClick(panel_->output_edit(), Qt::Key_Backspace);
-        QTest::keyClicks(panel_->output_edit(), "⌀");
+        test::type_text(panel_->output_edit(), "⌀");
         QVERIFY(panel_->append_label()->isHidden());
     }
 
