@@ -250,13 +250,17 @@ private slots:
         QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0);
         auto* spin = qobject_cast<PlainDoubleSpinBox*>(test::field_of(&dialog, "框选扩大："));
         const double before = spin->value();
-        const int scrolled_before = scroll->verticalScrollBar()->value();
         const QPointF at(spin->width() / 2.0, spin->height() / 2.0);
         QWheelEvent wheel(at, spin->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
                           Qt::NoScrollPhase, false);
-        QSpontaneKeyEvent::setSpontaneous(&wheel); // as from the mouse: ignored wheels propagate
         QApplication::sendEvent(spin, &wheel);
         QCOMPARE(spin->value(), before);
+        QVERIFY(!wheel.isAccepted()); // left for the parents, which scroll the page
+        // The page itself scrolls with the wheel.
+        const int scrolled_before = scroll->verticalScrollBar()->value();
+        QWheelEvent on_page(QPointF(5, 5), scroll->viewport()->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120),
+                            Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(scroll->viewport(), &on_page);
         QVERIFY(scroll->verticalScrollBar()->value() > scrolled_before);
         QCOMPARE(spin->focusPolicy(), Qt::StrongFocus);
         // Keyboard entry still works.

@@ -103,7 +103,7 @@ private slots:
         open_symbol_tab_and_press(run, "+ 添加新符号");
         QString title;
         QString text;
-        QWidget* parent = nullptr;
+        bool over_dialog = false;
         run.then([&] {
             QMessageBox* box = test::StepRunner::message_box();
             if (!box) {
@@ -111,7 +111,7 @@ private slots:
             }
             title = box->windowTitle();
             text = box->text();
-            parent = box->parentWidget();
+            over_dialog = qobject_cast<SettingsDialog*>(box->parentWidget()) != nullptr;
             box->done(QMessageBox::Ok);
             return true;
         });
@@ -131,7 +131,7 @@ private slots:
         QVERIFY(run.finished());
         QCOMPARE(title, QStringLiteral("无法添加符号"));
         QCOMPARE(text, QStringLiteral("请先在主窗口打开 PDF 图纸。"));
-        QVERIFY(qobject_cast<SettingsDialog*>(parent));
+        QVERIFY(over_dialog);
         QVERIFY(!window_->settings_dialog());
     }
 
@@ -181,7 +181,7 @@ private slots:
         });
         QString title;
         QString text;
-        QWidget* parent = nullptr;
+        bool over_dialog = false;
         run.then([&] {
             QMessageBox* box = test::StepRunner::message_box();
             if (!box) {
@@ -189,7 +189,7 @@ private slots:
             }
             title = box->windowTitle();
             text = box->text();
-            parent = box->parentWidget();
+            over_dialog = qobject_cast<SettingsDialog*>(box->parentWidget()) != nullptr;
             run.check(status() == QStringLiteral("符号库已更新"), "status after notice: " + status());
             run.check(!window_->capture_flow()->is_active(), "capture still active");
             box->done(QMessageBox::Ok);
@@ -211,7 +211,7 @@ private slots:
         QVERIFY(run.finished());
         QCOMPARE(title, QStringLiteral("符号已添加"));
         QVERIFY2(text.startsWith(QStringLiteral("已添加符号「φ」到 直径/\n样本：直径/样本1.pdf\n")), qPrintable(text));
-        QVERIFY(qobject_cast<SettingsDialog*>(parent));
+        QVERIFY(over_dialog);
         QCOMPARE(canvas()->viewport()->cursor().shape(), Qt::ArrowCursor);
         QVERIFY(panel()->isHidden());
         // On disk: the row, the sample, the build.

@@ -311,13 +311,17 @@ private slots:
         SymbolLibraryPage page(true);
         page.ensure_loaded();
         page.table()->setCurrentCell(-1, -1);
-        test::ModalBoxCatcher none;
-        page.open_sample_folder();
-        QCOMPARE(none.text, QStringLiteral("请先选中一行。"));
+        {
+            test::ModalBoxCatcher none;
+            page.open_sample_folder();
+            QCOMPARE(none.text, QStringLiteral("请先选中一行。"));
+        }
         page.table()->setCurrentCell(2, 1);
-        test::ModalBoxCatcher no_folder;
-        page.open_sample_folder();
-        QCOMPARE(no_folder.text, QStringLiteral("该行尚未配置样本文件夹。"));
+        {
+            test::ModalBoxCatcher no_folder;
+            page.open_sample_folder();
+            QCOMPARE(no_folder.text, QStringLiteral("该行尚未配置样本文件夹。"));
+        }
         fs::remove_all(root_ / fs::u8path("方形"));
         page.table()->setCurrentCell(1, 1);
         test::ModalBoxCatcher missing;

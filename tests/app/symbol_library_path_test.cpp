@@ -49,6 +49,11 @@ const BBox MID_FRAME{322.0, 93.5, 419.5, 118.0};
 const BBox TOP_MARK{179.7, 68.3, 196.5, 85.2};
 const BBox MID_MARK{327.2, 96.9, 344.0, 113.3};
 
+// The frame as the rules read it: the Ø is a drawn path whose place the text layer
+// holds with a space; every divider gives 丨.
+const QString FRAME_READING = QStringLiteral("◎丨 0,02丨A");
+const QString FRAME_READING_WITHOUT_A = QStringLiteral("◎丨 0,02丨");
+
 std::string read_all(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream out;
@@ -256,7 +261,7 @@ private slots:
         const QString mid = read_box(MID_FRAME);
         QVERIFY2(mid.startsWith(QStringLiteral("◎")), qPrintable(mid));
         QVERIFY2(count_of(mid, QStringLiteral("丨")) == 2, qPrintable(mid));
-        QCOMPARE(mid, QStringLiteral("◎丨0,02丨A"));
+        QCOMPARE(mid, FRAME_READING);
     }
 
     // Step 3: a second sample from the top frame through "+ 添加样本" (append mode,
@@ -295,7 +300,7 @@ private slots:
 
         const QString top = read_box(TOP_FRAME);
         QVERIFY2(top.startsWith(QStringLiteral("◎")), qPrintable(top));
-        QCOMPARE(read_box(MID_FRAME), QStringLiteral("◎丨0,02丨A"));
+        QCOMPARE(read_box(MID_FRAME), FRAME_READING);
     }
 
     // Step 4: settings changed on the recognition tab with OK are in settings.json
@@ -331,8 +336,8 @@ private slots:
         QVERIFY(window_->settings() == saved || window_->settings().version == saved.version);
         QCOMPARE(window_->settings().cell_divider_height_deviation_percent, 60.0);
         // Both frames now read the same, dividers included.
-        QCOMPARE(read_box(TOP_FRAME), QStringLiteral("◎丨0,02丨A"));
-        QCOMPARE(read_box(MID_FRAME), QStringLiteral("◎丨0,02丨A"));
+        QCOMPARE(read_box(TOP_FRAME), FRAME_READING);
+        QCOMPARE(read_box(MID_FRAME), FRAME_READING);
 
         // The character set without "A": the next box leaves the datum letter out.
         test::StepRunner charset;
@@ -352,7 +357,7 @@ private slots:
         run_settings(charset);
         QVERIFY2(charset.failures.isEmpty(), qPrintable(charset.failures.join("\n")));
         QCOMPARE(settings_from_text(read_all(file)).recognition_charset, std::string("0123456789.,"));
-        QCOMPARE(read_box(MID_FRAME), QStringLiteral("◎丨0,02丨"));
+        QCOMPARE(read_box(MID_FRAME), FRAME_READING_WITHOUT_A);
 
         // Cancel: edits on two tabs, nothing saved or applied.
         const std::string before = read_all(file);
@@ -379,7 +384,7 @@ private slots:
         QVERIFY(cancel.finished());
         QCOMPARE(read_all(file), before);
         QVERIFY(window_->settings() == in_memory);
-        QCOMPARE(read_box(MID_FRAME), QStringLiteral("◎丨0,02丨"));
+        QCOMPARE(read_box(MID_FRAME), FRAME_READING_WITHOUT_A);
     }
 
     // Bad input: a duplicate output text and an invalid export reference each keep
