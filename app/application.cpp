@@ -14,11 +14,14 @@
 
 #if defined(__GNUG__)
 #include <cxxabi.h>
+#include <cstdio>
 #include <cstdlib>
 #endif
 
+#include "app/command_line.h"
 #include "app/main_window.h"
 #include "app/program_resources.h"
+#include "core/common/program_folders.h"
 
 namespace kestrona {
 namespace {
@@ -98,21 +101,36 @@ QRect default_window_geometry() {
     return default_window_geometry(screen ? std::optional<QRect>(screen->availableGeometry()) : std::nullopt);
 }
 
-QString command_line_pdf(const QStringList& arguments) {
-    if (arguments.size() < 2) {
-        return {};
-    }
-    return is_existing_pdf_file(arguments.at(1)) ? arguments.at(1) : QString();
-}
+QString command_line_pdf(const QStringList& arguments) { return parse_app_command_line(arguments).pdf; }
 
 int run(int& argc, char** argv) {
     startup_trace().clear();
+    {
+        // --help and usage errors need no display.
+        QStringList raw;
+        for (int i = 0; i < argc; ++i) {
+            raw << QString::fromLocal8Bit(argv[i]);
+        }
+        const AppCommandLine line = parse_app_command_line(raw);
+        if (line.help) {
+            std::fputs(app_usage_text().toLocal8Bit().constData(), stdout);
+            return 0;
+        }
+        if (!line.error.isEmpty()) {
+            std::fputs(("kestrona: " + line.error + "\n" + app_usage_text()).toLocal8Bit().constData(), stderr);
+            return 2;
+        }
+    }
     set_startup_step("创建 Qt 应用程序");
     std::unique_ptr<QApplication> owned;
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     if (!app) {
         owned = std::make_unique<QApplication>(argc, argv);
         app = owned.get();
+    }
+    const AppCommandLine line = parse_app_command_line(QApplication::arguments());
+    if (line.program_dir) {
+        set_program_dir_override(path_from_utf8(line.program_dir->toStdString()));
     }
     set_startup_step("安装 Qt 中文翻译");
     install_qt_translations(*app);
@@ -136,7 +154,7 @@ int run(int& argc, char** argv) {
         window.show();
     }
     QApplication::processEvents();
-    const QString pdf = command_line_pdf(QApplication::arguments());
+    const QString pdf = line.pdf;
     if (!pdf.isEmpty()) {
         QTimer::singleShot(0, &window, [&window, pdf] { window.load_pdf(pdf); });
     }

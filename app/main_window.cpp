@@ -17,14 +17,12 @@
 #include <algorithm>
 
 #include "app/canvas_panel.h"
-#include "app/result_table.h"
-#include "app/usage_guide.h"
-#include "app/welcome_overlay.h"
+#include "app/document_controller.h"
 #include "app/float_editor.h"
 #include "app/pdf_canvas.h"
+#include "app/program_resources.h"
 #include "app/result_table.h"
 #include "app/usage_guide.h"
-#include "app/program_resources.h"
 #include "core/settings/settings_file.h"
 
 namespace kestrona {
@@ -49,6 +47,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), settings_(load_se
     setWindowTitle(QString::fromUtf8(APP_DISPLAY_NAME));
     resize(DEFAULT_WINDOW_WIDTH, DEFAULT_WINDOW_HEIGHT);
     setAcceptDrops(true);
+    controller_ = new DocumentController(*this);
     build_central_area();
     build_toolbar();
     apply_table_panel_width();
@@ -69,10 +68,7 @@ void MainWindow::build_central_area() {
     canvas_panel_ = new CanvasPanel(splitter_);
     table_panel_ = new TablePanel(splitter_);
     connect(canvas_panel_, &CanvasPanel::open_pdf_requested, this, &MainWindow::open_pdf);
-    auto* welcome = new WelcomeOverlay;
-    connect(welcome, &WelcomeOverlay::open_pdf_requested, canvas_panel_, &CanvasPanel::open_pdf_requested);
-    canvas_panel_->install_welcome_overlay(welcome);
-    canvas_panel_->set_welcome_visible(true);
+    canvas_panel_->set_welcome_visible(true); // the panel builds its own welcome overlay
     table_panel_->setMinimumWidth(TABLE_PANEL_MIN_WIDTH);
     splitter_->addWidget(canvas_panel_);
     splitter_->addWidget(table_panel_);
@@ -126,16 +122,17 @@ void MainWindow::build_toolbar() {
     btn_bubble_labels_ = toolbar_button(top_bar_, QStringLiteral("显示气泡图"), "toolbarButton");
     btn_bubble_labels_->setCheckable(true);
     btn_bubble_labels_->setChecked(false);
+    connect(btn_bubble_labels_, &QPushButton::toggled, controller_, &DocumentController::on_bubble_labels_toggled);
     bar->addWidget(btn_bubble_labels_);
 
     btn_export_bubble_pdf_ = toolbar_button(top_bar_, QStringLiteral("输出气泡到 PDF"), "toolbarButton");
     btn_export_bubble_pdf_->setEnabled(false);
+    connect(btn_export_bubble_pdf_, &QPushButton::clicked, controller_, &DocumentController::export_bubble_pdf);
     bar->addWidget(btn_export_bubble_pdf_);
 
     bar->addStretch(1);
 
     btn_help_ = toolbar_button(top_bar_, QStringLiteral("使用说明"), "toolbarButton", help_toolbar_icon());
-    connect(btn_help_, &QPushButton::clicked, this, [this] { show_usage_guide(this); });
     connect(btn_help_, &QPushButton::clicked, this, [this] { show_usage_guide(this); });
     bar->addWidget(btn_help_);
     btn_settings_ = toolbar_button(top_bar_, QStringLiteral("设置"), "toolbarButton", settings_toolbar_icon());
@@ -166,6 +163,7 @@ void MainWindow::ensure_pdf_canvas() {
     connect(view, &PdfCanvas::page_changed, this, &MainWindow::on_page_changed);
     // The confirm bar floats over the page as a child of the canvas.
     view->bind_float_editor(new FloatEditor(view));
+    controller_->attach_canvas(view);
 }
 
 void MainWindow::ensure_result_table() {
@@ -177,7 +175,7 @@ void MainWindow::ensure_result_table() {
     table->set_padding_rows(settings_.table_padding_rows);
     table->setMinimumWidth(TABLE_PANEL_MIN_WIDTH);
     table_panel_->install_table(table);
-    // The table's signals join here with the controller and commands.
+    controller_->attach_table(table);
 }
 
 void MainWindow::init_deferred_widgets() {
@@ -208,6 +206,10 @@ void MainWindow::apply_table_panel_width(std::optional<int> width) {
     splitter_->setSizes({std::max(1, total - w), w});
 }
 
-void MainWindow::on_page_changed(int /*index*/) { update_page_label(); }
+void MainWindow::on_page_changed(int index) { controller_->on_page_changed(index); }
+
+const std::optional<std::filesystem::path>& MainWindow::current_pdf_path() const {
+    return controller_->pdf_path();
+}
 
 } // namespace kestrona

@@ -21,13 +21,14 @@ class QWidget;
 namespace kestrona {
 
 class CanvasPanel;
+class DocumentController;
 class PdfCanvas;
 class ResultTable;
 class SettingsDialog;
 class SymbolCaptureFlow;
 class TablePanel;
 
-inline constexpr const char* APP_VERSION = "5.6.0";
+inline constexpr const char* APP_VERSION = KESTRONA_VERSION; // the project version, 5.6.0
 inline constexpr const char* APP_DISPLAY_NAME = "Kestrona · PDF尺寸提取助手";
 
 class MainWindow : public QMainWindow {
@@ -52,7 +53,9 @@ public:
     void update_page_label();
     void apply_table_panel_width(std::optional<int> width = std::nullopt);
 
-    const std::optional<std::filesystem::path>& current_pdf_path() const { return current_pdf_path_; }
+    const std::optional<std::filesystem::path>& current_pdf_path() const;
+    // The working loop: the open drawing, the box controller and the commands.
+    DocumentController* controller() const { return controller_; }
     AppSettings& settings() { return settings_; }
     CanvasPanel* canvas_panel() const { return canvas_panel_; }
     TablePanel* table_panel() const { return table_panel_; }
@@ -79,6 +82,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
@@ -89,10 +93,9 @@ private:
     void on_page_changed(int index);
 
     AppSettings settings_;
-    std::optional<std::filesystem::path> current_pdf_path_;
+    DocumentController* controller_ = nullptr;
     SettingsDialog* settings_dialog_ = nullptr;
     SymbolCaptureFlow* capture_flow_ = nullptr;
-    int grid_redetect_serial_ = 0;
     bool table_ready_ = false;
     bool canvas_ready_ = false;
 

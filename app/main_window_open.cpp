@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -17,6 +18,7 @@
 #include <exception>
 
 #include "app/canvas_panel.h"
+#include "app/document_controller.h"
 #include "app/pdf_canvas.h"
 #include "core/common/program_folders.h"
 
@@ -63,23 +65,14 @@ void MainWindow::open_pdf() {
 
 bool MainWindow::load_pdf(const QString& path) {
     const QString absolute = resolved_path(path);
-    try {
-        canvas()->open_document(absolute);
-    } catch (const std::exception& error) {
-        QMessageBox::critical(this, QStringLiteral("打开失败"), QString::fromUtf8(error.what()));
-        return false;
-    }
-    current_pdf_path_ = path_from_utf8(absolute.toStdString());
-    update_window_title();
-    btn_export_bubble_pdf_->setEnabled(true);
-    canvas_panel_->set_welcome_visible(false);
-    update_page_label();
-    return true;
+    ensure_result_table();
+    ensure_pdf_canvas();
+    return controller_->load_pdf(absolute);
 }
 
 void MainWindow::update_window_title() {
-    if (current_pdf_path_) {
-        setWindowTitle(QString::fromStdString(path_to_utf8(current_pdf_path_->filename())));
+    if (current_pdf_path()) {
+        setWindowTitle(QString::fromStdString(path_to_utf8(current_pdf_path()->filename())));
     } else {
         setWindowTitle(QString::fromUtf8(APP_DISPLAY_NAME));
     }
@@ -114,10 +107,22 @@ void MainWindow::dropEvent(QDropEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    if (!controller_->prepare_close()) {
+        event->ignore();
+        return;
+    }
     if (PdfCanvas* view = canvas_panel_->canvas()) {
         view->close_document();
     }
     QMainWindow::closeEvent(event);
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Undo) && !event->isAutoRepeat() && controller_->try_undo()) {
+        event->accept();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
 }
 
 } // namespace kestrona

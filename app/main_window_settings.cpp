@@ -7,21 +7,16 @@
 #include <QPointer>
 #include <QTimer>
 
-#include <map>
 #include <system_error>
 
 #include "app/canvas_panel.h"
+#include "app/document_controller.h"
 #include "app/feedback.h"
-#include "app/pdf_canvas.h"
-#include "app/result_table.h"
-#include "app/run_in_thread.h"
 #include "app/settings_dialog.h"
 #include "app/symbol_capture_flow.h"
 #include "app/symbol_library_page.h"
 #include "core/common/program_folders.h"
 #include "core/settings/settings_file.h"
-#include "core/store/grid_detect.h"
-#include "core/store/grid_zone.h"
 #include "core/symbols/symbol_matching.h"
 
 namespace kestrona {
@@ -74,12 +69,7 @@ void MainWindow::apply_settings(const AppSettings& settings) {
         modal_warning(this, QStringLiteral("保存设置失败"), QString::fromUtf8(error.what()));
         return;
     }
-    if (canvas_ready_) {
-        canvas()->apply_settings(settings_);
-    }
-    if (table_ready_) {
-        result_table()->set_padding_rows(settings_.table_padding_rows);
-    }
+    controller_->apply_settings(); // page view, table padding rows, overlays
     apply_table_panel_width(settings_.table_panel_width);
     configure_symbol_library_root(symbol_library_dir());
     clear_symbol_library_cache();
@@ -90,43 +80,6 @@ void MainWindow::apply_settings(const AppSettings& settings) {
     status_message(this, text);
 }
 
-void MainWindow::on_grid_redetect_requested() {
-    PdfCanvas* view = canvas_panel_->canvas();
-    if (!current_pdf_path_ || view == nullptr || view->document() == nullptr) {
-        modal_info(settings_dialog_ ? static_cast<QWidget*>(settings_dialog_) : this, QStringLiteral("提示"),
-                   QStringLiteral("请先打开 PDF"));
-        return;
-    }
-    const int serial = ++grid_redetect_serial_;
-    const int pages = view->page_count();
-    show_progress(this, QStringLiteral("正在识别全部 %1 页页边网格…").arg(pages));
-    const std::filesystem::path path = *current_pdf_path_;
-    run_in_thread(
-        this,
-        [path, pages] {
-            const pdf::Document document = pdf::Document::open(path);
-            std::map<int, PageGrid> grids;
-            for (int page = 0; page < pages && page < document.page_count(); ++page) {
-                grids[page] = detect_page_grid(document, page);
-            }
-            return grids;
-        },
-        [this, serial, pages](TaskResult<std::map<int, PageGrid>> result) {
-            if (serial != grid_redetect_serial_) {
-                return;
-            }
-            if (result.is_error()) {
-                modal_warning(this, QStringLiteral("识别失败"), QString::fromStdString(result.error_message()));
-                return;
-            }
-            PdfCanvas* shown = canvas_panel_->canvas();
-            const int current = shown ? shown->page_index() : 0;
-            const auto found = result.value().find(current);
-            const PageGrid grid = found != result.value().end() ? found->second : PageGrid{};
-            const QString summary = QString::fromStdString(grid_summary(grid));
-            status_message(this, QStringLiteral("已重新识别网格：") + summary);
-            show_toast(this, QStringLiteral("✓ 已识别 %1 页网格：").arg(pages) + summary);
-        });
-}
+void MainWindow::on_grid_redetect_requested() { controller_->redetect_all_grids(); }
 
 } // namespace kestrona

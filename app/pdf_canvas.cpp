@@ -61,8 +61,11 @@ PdfCanvas::~PdfCanvas() = default;
 int PdfCanvas::page_count() const { return document_ ? document_->page_count() : 0; }
 
 void PdfCanvas::open_document(const QString& path) {
+    show_document(std::make_shared<pdf::Document>(pdf::Document::open(path_from_utf8(path.toStdString()))));
+}
+
+void PdfCanvas::show_document(std::shared_ptr<pdf::Document> opened) {
     // Everything that can fail happens before the shown document is touched.
-    auto opened = std::make_unique<pdf::Document>(pdf::Document::open(path_from_utf8(path.toStdString())));
     const pdf::Rect rect = opened->page_rect(0);
     const double scale = quantize_render_scale(limits_.min_render_scale);
     const QPixmap first = pixmap_from_rgb(opened->render(0, scale));

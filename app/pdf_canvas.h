@@ -62,6 +62,10 @@ public:
 
     // Document and pages.
     void open_document(const QString& path);
+    // Shows a document opened by the owner, which keeps it (the canvas borrows it to
+    // render). Throws pdf::PdfError when its first page cannot be rendered; the
+    // previous document then stays shown.
+    void show_document(std::shared_ptr<pdf::Document> document);
     void close_document();
     const pdf::Document* document() const { return document_.get(); }
     int page_index() const { return page_index_; }
@@ -105,7 +109,8 @@ public:
     FloatEditor* float_editor() const { return editor_; }
 
 signals:
-    void selection_finished(kestrona::BBox box);
+    // A left-drag box; the keyboard modifiers held when the button was released.
+    void selection_finished(kestrona::BBox box, Qt::KeyboardModifiers modifiers);
     void pending_page_click();
     void page_changed(int index);
     void overlay_selection_clear_requested();
@@ -159,7 +164,7 @@ private:
     // Confirm bar placement (canvas_float_editor.cpp).
     void place_float_editor();
 
-    std::unique_ptr<pdf::Document> document_;
+    std::shared_ptr<pdf::Document> document_;
     int page_index_ = 0;
     double page_width_ = 0.0;
     double page_height_ = 0.0;

@@ -137,7 +137,8 @@ void PdfCanvas::finish_box(QMouseEvent* event) {
     event->accept();
     if (rect.width() >= HANDLE && rect.height() >= HANDLE) {
         emit selection_finished(BBox{rect.left(), rect.top(), rect.left() + rect.width(),
-                                     rect.top() + rect.height()});
+                                     rect.top() + rect.height()},
+                                event->modifiers());
     } else if (was_active) {
         emit pending_page_click();
     }

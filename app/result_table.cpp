@@ -172,7 +172,7 @@ void ResultTable::fill_grid_row(int row) {
     auto* seq = new QTableWidgetItem(serial ? QString::number(*serial) : QString());
     seq->setTextAlignment(Qt::AlignCenter);
     auto* text = new QTableWidgetItem(QString::fromStdString(slot.entry.text));
-    auto* zone = new QTableWidgetItem(zone_display(slot.entry));
+    auto* zone = new QTableWidgetItem(QString::fromStdString(zone_display(slot.entry)));
     for (QTableWidgetItem* item : {seq, text, zone}) {
         item->setFont(cell_font_);
         item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);

@@ -23,6 +23,7 @@
 #include "app/entry_slot.h"
 #include "app/table_undo.h"
 #include "core/settings/app_settings.h"
+#include "core/store/entry_rules.h"
 
 class QBoxLayout;
 class QLabel;
@@ -33,12 +34,8 @@ class QTimer;
 
 namespace kestrona {
 
-// A text the table saves, counts, copies and exports: not blank, not
-// NOT_RECOGNIZED ("未识别到"), not RECOGNIZING_TEXT ("识别中…").
-bool is_persistable_text(const std::string& text);
-bool is_blank_text(const std::string& text);
-// The zone as the table shows it: the zone on page 0, "P<page+1>-<zone>" later.
-QString zone_display(const DimEntry& entry);
+// The row rules (which texts are saved, the zone display) are those of
+// core/store/entry_rules.h.
 
 // Where the row of a new box goes.
 struct BoxTarget {

@@ -11,24 +11,6 @@
 
 namespace kestrona {
 
-bool is_blank_text(const std::string& text) {
-    return QString::fromStdString(text).trimmed().isEmpty();
-}
-
-bool is_persistable_text(const std::string& text) {
-    const QString trimmed = QString::fromStdString(text).trimmed();
-    return !trimmed.isEmpty() && trimmed != QString::fromUtf8(NOT_RECOGNIZED) &&
-           trimmed != QString::fromUtf8(RECOGNIZING_TEXT);
-}
-
-QString zone_display(const DimEntry& entry) {
-    const QString zone = QString::fromStdString(entry.zone);
-    if (entry.page <= 0) {
-        return zone;
-    }
-    return QStringLiteral("P") + QString::number(entry.page + 1) + QStringLiteral("-") + zone;
-}
-
 // ---- reading -------------------------------------------------------------------
 
 void ResultTable::set_entries(const std::vector<DimEntry>& entries) {
@@ -265,7 +247,7 @@ QString ResultTable::format_copy_dimensions(const std::vector<DimEntry>& entries
 QString ResultTable::format_copy_zones(const std::vector<DimEntry>& entries) {
     QStringList lines;
     for (const DimEntry& entry : entries) {
-        lines << zone_display(entry);
+        lines << QString::fromStdString(zone_display(entry));
     }
     return lines.join('\n');
 }

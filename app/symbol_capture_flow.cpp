@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "app/canvas_panel.h"
+#include "app/document_controller.h"
 #include "app/feedback.h"
 #include "app/main_window.h"
 #include "app/pdf_canvas.h"
@@ -96,6 +97,7 @@ void SymbolCaptureFlow::enter_capture_mode() {
     window_->setFocus();
     view->setFocus();
     status_message(window_, entry_status_text());
+    window_->controller()->set_boxes_suspended(true); // boxes go to the capture, not the recognition
     connect(view, &PdfCanvas::selection_finished, this, &SymbolCaptureFlow::apply_box, Qt::UniqueConnection);
 }
 
@@ -108,6 +110,7 @@ QString SymbolCaptureFlow::entry_status_text() const {
 
 void SymbolCaptureFlow::leave_capture_mode() {
     left_ = true;
+    window_->controller()->set_boxes_suspended(false);
     work_box_.reset();
     if (PdfCanvas* view = window_->canvas_panel()->canvas()) {
         disconnect(view, &PdfCanvas::selection_finished, this, &SymbolCaptureFlow::apply_box);

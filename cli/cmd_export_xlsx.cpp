@@ -7,22 +7,11 @@
 #include "core/recognition/recognition_outcome.h"
 #include "core/settings/settings_file.h"
 #include "core/settings/unicode_text.h"
+#include "core/store/entry_rules.h"
 #include "core/store/sidecar_store.h"
 
 namespace kestrona::cli {
 namespace {
-
-// The rows the table would export: texts that are neither blank nor a placeholder.
-std::vector<DimEntry> valid_entries(const std::vector<DimEntry>& entries) {
-    std::vector<DimEntry> out;
-    for (const auto& entry : entries) {
-        const std::string_view text = trim_white_space(entry.text);
-        if (!text.empty() && text != NOT_RECOGNIZED && text != "识别中…") {
-            out.push_back(entry);
-        }
-    }
-    return out;
-}
 
 int run_export_xlsx(Invocation& inv) {
     const bool open = inv.take_flag("--open");
@@ -32,7 +21,7 @@ int run_export_xlsx(Invocation& inv) {
     std::vector<DimEntry> entries;
     {
         auto doc = pdf::Document::open(pdf_path);
-        entries = valid_entries(load_sidecar(pdf_path, doc).data.entries);
+        entries = saved_entries(load_sidecar(pdf_path, doc).data.entries);
     }
     const AppSettings settings = load_settings();
     ensure_export_template();

@@ -1,6 +1,7 @@
 // kestrona-cli library status|build [--root DIR]: the symbol library's rows with
 // their status and variant count, or a build with its message and success (exit 1
-// when the build fails). The default root is the program folder's symbol library.
+// when the build fails); the status carries a "notice" when library_config.json
+// cannot be read and config.ini stands in for it. The default root is the program folder's symbol library.
 #include "cli/command.h"
 #include "core/common/program_folders.h"
 #include "core/symbols/built_library.h"
@@ -10,7 +11,8 @@ namespace kestrona::cli {
 namespace {
 
 nlohmann::ordered_json status_json(const std::filesystem::path& root) {
-    const LibraryConfig config = load_library_config(root);
+    const LibraryConfigLoad load = load_library_config_with_notice(root);
+    const LibraryConfig& config = load.config;
     const SymbolLibrary built = load_built_symbols(root);
     nlohmann::ordered_json rows = nlohmann::ordered_json::array();
     for (const SymbolConfigEntry& entry : config.symbols) {
@@ -24,7 +26,12 @@ nlohmann::ordered_json status_json(const std::filesystem::path& root) {
                         {"status", status.status},
                         {"variant_count", status.variant_count}});
     }
-    return {{"root", path_to_utf8(root)}, {"summary", format_built_summary(root)}, {"symbols", rows}};
+    nlohmann::ordered_json out = {{"root", path_to_utf8(root)}, {"summary", format_built_summary(root)}};
+    if (!load.notice.empty()) {
+        out["notice"] = load.notice;
+    }
+    out["symbols"] = rows;
+    return out;
 }
 
 int run_library(Invocation& inv) {

@@ -1,14 +1,16 @@
 // kestrona-cli recognize FILE --page N --box X0,Y0,X1,Y1 [--exclude X0,Y0,X1,Y1]...
-//     [--bypass] [--raw]
+//     [--bypass] [--raw] [--mode enhanced|strict]
 // Recognises a box exactly as the application does for a box the user drew: the
 // program folder's settings, the box enlarged by selection_expand_percent (--raw
 // keeps it as given), the character set and keyword filters unless --bypass (the Alt
 // bypass), the --exclude boxes as the rows already recorded on the page, and the
-// program folder's symbol library. Prints the RecognitionOutcome with every field.
+// program folder's symbol library; --mode overrides the settings' recognition mode. Prints the RecognitionOutcome with every field.
 #include "cli/command.h"
+#include "core/boxes/drawn_box.h"
 #include "core/common/program_folders.h"
 #include "core/pdf/document.h"
 #include "core/recognition/pipeline.h"
+#include "core/settings/recognition_mode.h"
 #include "core/settings/settings_file.h"
 
 namespace kestrona::cli {
@@ -52,6 +54,7 @@ int run_recognize(Invocation& inv) {
     }
     const bool bypass = inv.take_flag("--bypass");
     const bool raw = inv.take_flag("--raw");
+    const std::optional<std::string> mode_text = inv.take_option("--mode");
     inv.expect_done();
     if (!page) {
         throw UsageError("missing --page N");
@@ -61,21 +64,29 @@ int run_recognize(Invocation& inv) {
     }
     const BBox drawn = to_bbox(Invocation::parse_box(*box_text));
 
-    const AppSettings settings = load_settings();
+    AppSettings settings = load_settings();
+    if (mode_text) {
+        const auto mode = parse_recognition_mode(*mode_text);
+        if (!mode) {
+            throw UsageError("--mode is enhanced or strict: " + *mode_text);
+        }
+        set_recognition_mode(settings, *mode);
+    }
     const auto doc = pdf::Document::open(path_from_utf8(file));
     if (*page < 0 || *page >= doc.page_count()) {
         throw UsageError("--page out of range (the file has " + std::to_string(doc.page_count()) + " pages)");
     }
-    const BBox box = raw ? drawn : expand_bbox(drawn, settings.selection_expand_percent);
-    RecognitionRequest request = recognition_request_from_settings(settings, bypass, std::move(excludes));
-    request.options.symbol_library_root = symbol_library_dir();
-    print_json(outcome_json(recognize_bbox(doc, *page, box, request.charset, request.options)));
+    DrawnBoxOptions options;
+    options.bypass = bypass;
+    options.expand = !raw;
+    options.excluded = settings.prevent_duplicate_recognition ? std::move(excludes) : std::vector<BBox>{};
+    print_json(outcome_json(recognize_drawn_box(doc, *page, drawn, settings, options)));
     return 0;
 }
 
 const CommandRegistrar registrar("recognize",
                                  "recognize FILE --page N --box X0,Y0,X1,Y1 [--exclude X0,Y0,X1,Y1]... "
-                                 "[--bypass] [--raw]",
+                                 "[--bypass] [--raw] [--mode enhanced|strict]",
                                  run_recognize);
 
 } // namespace

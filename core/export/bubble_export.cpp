@@ -10,6 +10,7 @@
 #include "core/recognition/oriented_box.h"
 #include "core/recognition/recognition_outcome.h"
 #include "core/settings/unicode_text.h"
+#include "core/store/entry_rules.h"
 #include "core/store/file_io.h"
 #include "core/store/sidecar_pointer.h"
 
@@ -71,7 +72,7 @@ std::vector<BubbleItem> bubble_items_for_entries(const std::vector<DimEntry>& en
     std::vector<BubbleItem> items;
     int number = 0;
     for (const auto& entry : entries) {
-        if (is_blank(entry.text) || entry.text == RECOGNIZING_TEXT || entry.text == NOT_RECOGNIZED) {
+        if (!is_persistable_text(entry.text)) {
             continue;
         }
         ++number;
@@ -136,15 +137,7 @@ int export_bubbles_to_pdf(const std::filesystem::path& source, const std::filesy
     if (target.has_parent_path()) {
         fs::create_directories(target.parent_path());
     }
-    const fs::path temp = temporary_path_beside(target);
-    try {
-        doc.save(temp, pdf::SaveOptions{false, 4, true});
-        replace_file(temp, target);
-    } catch (...) {
-        std::error_code ec;
-        fs::remove(temp, ec);
-        throw;
-    }
+    replace_file_atomically(target, [&](const fs::path& temp) { doc.save(temp, pdf::SaveOptions{false, 4, true}); });
     return drawn;
 }
 

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "core/common/atomic_file.h"
 #include "core/common/program_folders.h"
 #include "core/export/cell_map.h"
 #include "core/export/excel_platform.h"
@@ -77,29 +78,36 @@ void check_template(const fs::path& path) {
     }
 }
 
-void remove_old_output(const fs::path& output) {
-    std::error_code ec;
-    if (!fs::exists(fs::symlink_status(output, ec))) {
-        return;
+std::string write_failure_reason(const std::error_code& ec) {
+    if (ec == std::errc::permission_denied || ec == std::errc::operation_not_permitted) {
+        return "没有写入权限（文件夹可能为只读）";
     }
-    clear_readonly(output);
-    if (!fs::remove(output, ec) || ec) {
-        throw ExportError("无法覆盖「" + path_to_utf8(output.filename()) + "」：请先在 WPS 中关闭该文件后再导出。");
+    if (ec == std::errc::read_only_file_system) {
+        return "所在磁盘为只读";
     }
+    if (ec == std::errc::no_space_on_device) {
+        return "磁盘空间不足";
+    }
+    return ec.message();
 }
 
-void copy_template(const fs::path& from, const fs::path& to) {
+// The finished workbook replaces the old output in one rename, so a kill or a
+// failure never leaves a half-written or bare template copy behind.
+void write_output(const fs::path& output, const std::string& bytes) {
     std::error_code ec;
-    fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
-    if (!ec) {
-        const auto time = fs::last_write_time(from, ec);
-        if (!ec) {
-            fs::last_write_time(to, time, ec);
-        }
-        ec.clear(); // keeping the time is a courtesy, not a requirement
+    if (fs::exists(fs::symlink_status(output, ec))) {
+        clear_readonly(output); // Windows refuses to rename over a read-only file
     }
-    if (ec) {
-        throw ExportError("无法复制模板到「" + path_to_utf8(to) + "」：" + ec.message());
+    try {
+        write_file_atomically(output, bytes);
+    } catch (const AtomicWriteError& e) {
+        if (e.step() == AtomicWriteError::Step::replace_target) {
+            // The folder took the new file, so the old one is held (open in the
+            // spreadsheet application, on Windows).
+            throw ExportError("无法覆盖「" + path_to_utf8(output.filename()) + "」：请先在 WPS 中关闭该文件后再导出。");
+        }
+        throw ExportError("无法在「" + path_to_utf8(output.parent_path()) + "」中写入导出文件：" +
+                          write_failure_reason(e.code()));
     }
 }
 
@@ -116,12 +124,6 @@ void write_value(XlsxSheet& sheet, const std::string& ref, const ExcelValue& val
 } // namespace
 
 fs::path export_output_path() { return data_dir() / path_from_utf8(EXPORT_OUTPUT_FILENAME); }
-
-std::string zone_display(const DimEntry& entry) {
-    const std::string display =
-        entry.page <= 0 ? entry.zone : "P" + std::to_string(entry.page + 1) + "-" + entry.zone;
-    return std::string(trim_white_space(display));
-}
 
 std::vector<CellPlacement> cell_placements(long long n, const ExportCellMap& map) {
     const EntryCells cells = resolve_entry_cells(n, map);
@@ -180,10 +182,8 @@ fs::path export_dimensions_to_temp_xls(const std::vector<DimEntry>& entries, con
     const fs::path template_path = export_template_path();
     check_template(template_path);
     const fs::path output = export_output_path();
-    remove_old_output(output);
-    copy_template(template_path, output);
 
-    XlsxWorkbook workbook(output, ZipArchive::Mode::Edit);
+    XlsxWorkbook workbook(template_path, ZipArchive::Mode::Edit);
     XlsxSheet& sheet = workbook.active_sheet();
     for (size_t i = 0; i < entries.size(); ++i) {
         for (const auto& placement : cell_placements(static_cast<long long>(i) + 1, map)) {
@@ -192,7 +192,7 @@ fs::path export_dimensions_to_temp_xls(const std::vector<DimEntry>& entries, con
             write_value(sheet, placement.ref, value);
         }
     }
-    workbook.save();
+    write_output(output, workbook.save());
     return output;
 }
 

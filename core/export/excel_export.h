@@ -16,6 +16,7 @@
 
 #include "core/settings/app_settings.h"
 #include "core/store/dim_entry.h"
+#include "core/store/entry_rules.h" // zone_display, saved_entries
 
 namespace kestrona {
 
@@ -28,10 +29,6 @@ public:
 
 // app_dir()/"data"/"导出尺寸.xlsx"; the folder is created when missing.
 std::filesystem::path export_output_path();
-
-// The zone as the table shows it: the zone on the first page, "P{page+1}-{zone}"
-// on later pages; surrounding white space removed.
-std::string zone_display(const DimEntry& entry);
 
 struct CellPlacement {
     std::string ref;  // as the map gives it (trimmed, upper-case)
@@ -59,8 +56,12 @@ void clear_readonly(const std::filesystem::path& path);
 
 // The whole export; returns the output path. Throws "暂无尺寸可导出" without
 // entries, "找不到模板文件：{path}" without a template, the .xlsx hint for a
-// template that is no usable xlsx (nothing written then), "无法覆盖「…」…" when the
-// old output cannot be removed, and cell map or workbook errors while writing.
+// template that is no usable xlsx (nothing written then), "模板文件异常：…" for a
+// template that breaks a bound (xlsx_zip.h), "无法覆盖「…」…" when the old output
+// cannot be replaced, "无法在「…」中写入导出文件：…" when the folder takes no file, and
+// cell map or workbook errors while writing. The output is written beside itself
+// and renamed over the old one when complete: a failure or a kill leaves the old
+// output as it was.
 std::filesystem::path export_dimensions_to_temp_xls(const std::vector<DimEntry>& entries,
                                                     const ExportCellMap& map);
 

@@ -241,7 +241,7 @@ void XlsxWorkbook::request_full_calculation() {
     zip_.replace(workbook_part_, xlsx_xml::to_text(workbook));
 }
 
-void XlsxWorkbook::save() {
+std::string XlsxWorkbook::save() {
     zip_.replace(active_part_, sheet_->xml());
     if (sheet_->removed_formula()) {
         drop_calc_chain();
@@ -249,7 +249,7 @@ void XlsxWorkbook::save() {
     if (workbook_has_formulas()) {
         request_full_calculation();
     }
-    zip_.commit();
+    return zip_.commit();
 }
 
 } // namespace kestrona

@@ -6,7 +6,8 @@
 // are up to date. Everything else in the package is copied byte for byte.
 //
 // Opening validates the package (zip, workbook part, relationships, active sheet
-// XML) and throws XlsxFormatError when it is no usable xlsx, XlsxError otherwise.
+// XML) and throws XlsxFormatError when it is no usable xlsx, XlsxLimitError when it
+// breaks a bound of the container (xlsx_zip.h), XlsxError otherwise.
 // One object per thread.
 #pragma once
 
@@ -28,8 +29,9 @@ public:
     const std::string& active_sheet_part() const { return active_part_; }
     XlsxSheet& active_sheet() { return *sheet_; }
 
-    // Writes the active sheet back into the file (Edit mode only).
-    void save();
+    // The bytes of the workbook with the active sheet written back (Edit mode only);
+    // the file it was opened from is not touched.
+    std::string save();
 
 private:
     void drop_calc_chain();

@@ -1,7 +1,14 @@
-// ZipArchive: the xlsx container through libzip. Reads whole entries and replaces
-// or removes single entries in place; on commit libzip rewrites the file through a
-// temporary file beside it, copying every untouched entry's compressed bytes as
-// they are. Without commit nothing on disk changes.
+// ZipArchive: the xlsx container through libzip, held in memory. Reads whole
+// entries and replaces or removes single entries; commit gives the bytes of the new
+// container, every untouched entry's compressed bytes copied as they are. Nothing
+// on disk is ever written here (the export writes the result through the atomic
+// writer).
+//
+// Hostile containers are bounded: the file, every entry read and the sum of all
+// entries read have size limits, a big entry may not inflate beyond a ratio of its
+// compressed size, and two entries whose names differ only in letter case (part
+// names are case-insensitive) refuse the container; these throw XlsxLimitError,
+// whose message starts with "模板文件异常".
 //
 // One object per thread; throws XlsxError (message ready to show) on failure.
 #pragma once
@@ -13,6 +20,7 @@
 #include <vector>
 
 struct zip;
+struct zip_source;
 
 namespace kestrona {
 
@@ -28,6 +36,18 @@ class XlsxFormatError : public XlsxError {
 public:
     using XlsxError::XlsxError;
 };
+
+// The container breaks a bound (size, compression ratio, duplicate entry names).
+class XlsxLimitError : public XlsxError {
+public:
+    using XlsxError::XlsxError;
+};
+
+inline constexpr unsigned long long MAX_ZIP_FILE_BYTES = 256ull << 20;  // the container itself
+inline constexpr unsigned long long MAX_ZIP_ENTRY_BYTES = 128ull << 20; // one entry, inflated
+inline constexpr unsigned long long MAX_ZIP_TOTAL_BYTES = 512ull << 20; // all entries read
+inline constexpr unsigned long long MAX_ZIP_RATIO = 200;                // inflated / compressed…
+inline constexpr unsigned long long ZIP_RATIO_FROM_BYTES = 4ull << 20;  // …for entries above this size
 
 class ZipArchive {
 public:
@@ -47,14 +67,18 @@ public:
     // Edit mode only.
     void replace(const std::string& name, const std::string& data);
     void remove(const std::string& name);
-    // Writes the changes; the archive is closed afterwards.
-    void commit();
+    // The bytes of the changed container; the archive is closed afterwards.
+    std::string commit();
 
 private:
     long long index_of(const std::string& name) const;
+    void check_entry_names() const;
 
+    std::string bytes_; // the container as read (libzip reads from it)
+    struct zip_source* source_ = nullptr;
     struct zip* zip_ = nullptr;
     std::filesystem::path path_;
+    mutable unsigned long long total_read_ = 0;
 };
 
 } // namespace kestrona

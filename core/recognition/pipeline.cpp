@@ -8,17 +8,22 @@
 #include "core/common/program_folders.h"
 #include "core/recognition/aggregation.h"
 #include "core/recognition/atom_text.h"
+#include "core/recognition/enhanced_text.h"
 #include "core/recognition/filters.h"
 #include "core/recognition/orientation.h"
 #include "core/recognition/oriented_box.h"
 #include "core/recognition/reading_geometry.h"
+#include "core/recognition/stacked_deviations.h"
 #include "core/recognition/text_extraction.h"
 #include "core/symbols/cell_dividers.h"
 #include "core/symbols/line_extraction.h"
+#include "core/symbols/starter_symbols.h"
 #include "core/symbols/symbol_matching.h"
 
 namespace kestrona {
 namespace {
+
+constexpr double ENHANCED_DIVIDER_HEIGHT_DEVIATION_PERCENT = 100.0;
 
 // What one recognition shares between its passes.
 struct PassContext {
@@ -31,6 +36,9 @@ struct PassContext {
         if (!library) {
             library = load_ordered_symbol_library(options.symbol_library_root ? *options.symbol_library_root
                                                                                : symbol_library_dir());
+            if (options.uses(LEVER_STARTER_SYMBOLS)) {
+                library = with_starter_symbols(*library);
+            }
         }
         return *library;
     }
@@ -76,9 +84,15 @@ PassAtoms symbol_pass(const BBox& work_bbox, std::vector<LineSegment>& lines, co
     if (s.symbol_match_enabled) {
         templates = match_symbols_in_bbox(work_bbox, text, lines, ctx.symbol_library(), ctx.page_index,
                                           s.symbol_no_text_height_ratio, s.symbol_match_tolerance_percent,
-                                          &ctx.consumed);
+                                          &ctx.consumed, ctx.options.uses(LEVER_STARTER_SYMBOLS));
     }
-    dividers = filter_cell_dividers_by_text_height(dividers, text, work_bbox, s.cell_divider_height_deviation_percent);
+    // Tolerance frames of CAD exports are drawn up to twice as tall as their text; the
+    // enhanced mode's symbol lever lets such dividers through.
+    double divider_deviation = s.cell_divider_height_deviation_percent;
+    if (ctx.options.uses(LEVER_STARTER_SYMBOLS) && divider_deviation > 0.0) {
+        divider_deviation = std::max(divider_deviation, ENHANCED_DIVIDER_HEIGHT_DEVIATION_PERCENT);
+    }
+    dividers = filter_cell_dividers_by_text_height(dividers, text, work_bbox, divider_deviation);
     templates =
         filter_template_symbols_by_text_height(templates, text, work_bbox, s.symbol_text_height_deviation_percent);
 
@@ -103,9 +117,15 @@ ClusterOutcome cluster_on_page(const AtomCluster& cluster, const BBox& recog_bbo
     return ClusterOutcome{cluster.text, ob.aabb(), ob.angle, ob.cx, ob.cy, ob.w, ob.h};
 }
 
+// The text atoms of a pass as aggregation takes them; the enhanced mode joins
+// stacked deviations found by position.
+std::vector<Atom> pass_text(const std::vector<Atom>& text, const RecognitionOptions& options) {
+    return options.uses(LEVER_STACKED_GEOMETRY) ? merge_stacked_deviations(text) : text;
+}
+
 PassClusters aggregate_pass(const std::vector<Atom>& atoms, const BBox& recog_bbox, double source_angle,
-                            double x_expand_percent) {
-    const AggregateResult aggregate = aggregate_atoms(atoms, x_expand_percent);
+                            const RecognitionOptions& options) {
+    const AggregateResult aggregate = aggregate_atoms(atoms, options.cluster_x_expand_height_percent);
     PassClusters out;
     out.ref_font_height = aggregate.ref_font_height;
     for (const AtomCluster& c : aggregate.clusters) {
@@ -189,12 +209,44 @@ std::vector<Atom> text_atoms_in_bbox(PageReading& page, const BBox& bbox, const 
     text_options.exclude_bboxes = options.exclude_bboxes;
     text_options.exclude_overlap_percent = options.exclude_overlap_percent;
     text_options.partial_clip = options.partial_clip;
+    if (options.mode == RecognitionMode::Enhanced) {
+        return extract_text_atoms_enhanced(page.text_layer(), page.page_index(), bbox, text_options,
+                                           options.enhanced_levers);
+    }
     return extract_text_atoms_in_bbox(page.text_layer(), page.page_index(), bbox, text_options);
+}
+
+// Enhanced mode: a turned text atom keeps the length its page box shows along its
+// reading direction instead of the Helvetica estimate (narrow CAD fonts otherwise
+// reach far past their neighbours and change the reading order).
+void fit_turned_widths(CanonicalContent& canon, const std::vector<Atom>& page_atoms, const RecognitionOptions& options) {
+    if (!options.uses(LEVER_TRIMMED_INSIDE) || canon.source_angle == 0.0 || canon.text_atoms.size() != page_atoms.size()) {
+        return;
+    }
+    constexpr double DEG_TO_RAD = 3.14159265358979323846 / 180.0;
+    for (std::size_t i = 0; i < page_atoms.size(); ++i) {
+        const Atom& a = page_atoms[i];
+        Atom& t = canon.text_atoms[i];
+        if (!a.is_text() || !(a.font_size > 0.0)) {
+            continue;
+        }
+        const double c = std::abs(std::cos(a.angle * DEG_TO_RAD));
+        const double sn = std::abs(std::sin(a.angle * DEG_TO_RAD));
+        const double length = c >= sn ? (a.w - a.font_size * sn) / c : (a.h - a.font_size * c) / sn;
+        if (!(length > 0.0) || !std::isfinite(length)) {
+            continue;
+        }
+        const double width = length + std::max(t.h - a.font_size, 0.0);
+        const double cx = t.x + t.w / 2.0;
+        t.x = cx - width / 2.0;
+        t.w = width;
+    }
 }
 
 BboxAtomSnapshot collect_snapshot(const BBox& bbox, std::vector<LineSegment> lines,
                                   const std::vector<Atom>& text_atoms, PassContext& ctx) {
     CanonicalContent canon = canonicalize_bbox_content(bbox, text_atoms, lines);
+    fit_turned_widths(canon, text_atoms, ctx.options);
     PassAtoms pass = symbol_pass(canon.work_bbox, canon.lines, canon.text_atoms, ctx);
     return BboxAtomSnapshot{std::move(pass.text), std::move(pass.templates), std::move(pass.dividers),
                             canon.source_angle, bbox};
@@ -203,8 +255,8 @@ BboxAtomSnapshot collect_snapshot(const BBox& bbox, std::vector<LineSegment> lin
 RecognitionOutcome single_pass_route(const BBox& bbox, std::vector<LineSegment> lines,
                                      const std::vector<Atom>& text_atoms, PassContext& ctx) {
     const BboxAtomSnapshot snapshot = collect_snapshot(bbox, std::move(lines), text_atoms, ctx);
-    const std::vector<Atom> atoms =
-        concat({&snapshot.text_atoms, &snapshot.template_symbol_atoms, &snapshot.cell_divider_atoms});
+    const std::vector<Atom> text = pass_text(snapshot.text_atoms, ctx.options);
+    const std::vector<Atom> atoms = concat({&text, &snapshot.template_symbol_atoms, &snapshot.cell_divider_atoms});
     if (atoms.empty()) {
         return not_recognized_outcome();
     }
@@ -232,7 +284,7 @@ std::vector<LineSegment> available_lines(const std::vector<LineSegment>& lines, 
 RecognitionOutcome multi_pass_route(const BBox& bbox, const std::vector<LineSegment>& lines,
                                     const std::vector<Atom>& text_atoms, const std::vector<AngleBucket>& buckets,
                                     PassContext& ctx) {
-    const double x_expand = ctx.options.cluster_x_expand_height_percent;
+    const RecognitionOptions& options = ctx.options;
     std::vector<Atom> zero_text;
     std::vector<const AngleBucket*> other_buckets;
     for (const AngleBucket& b : buckets) {
@@ -254,15 +306,18 @@ RecognitionOutcome multi_pass_route(const BBox& bbox, const std::vector<LineSegm
     auto bucket_pass = [&](const AngleBucket& bucket) {
         CanonicalContent canon =
             canonicalize_pass_content(bbox, bucket.atoms, available_lines(lines, ctx.consumed), bucket.angle);
+        fit_turned_widths(canon, bucket.atoms, options);
         const PassAtoms pass = symbol_pass(canon.work_bbox, canon.lines, canon.text_atoms, ctx);
-        add(aggregate_pass(concat({&pass.text, &pass.dividers, &pass.templates}), bbox, canon.source_angle,
-                           x_expand));
+        const std::vector<Atom> text = pass_text(pass.text, options);
+        add(aggregate_pass(concat({&text, &pass.dividers, &pass.templates}), bbox, canon.source_angle,
+                           options));
     };
 
     if (!zero_text.empty()) {
         std::vector<LineSegment> all_lines = lines;
         const PassAtoms zero = symbol_pass(bbox, all_lines, zero_text, ctx);
-        add(aggregate_pass(concat({&zero.text, &zero.dividers, &zero.templates}), bbox, 0.0, x_expand));
+        const std::vector<Atom> text = pass_text(zero.text, options);
+        add(aggregate_pass(concat({&text, &zero.dividers, &zero.templates}), bbox, 0.0, options));
         for (const AngleBucket* b : other_buckets) {
             bucket_pass(*b);
         }
@@ -270,7 +325,7 @@ RecognitionOutcome multi_pass_route(const BBox& bbox, const std::vector<LineSegm
         CanonicalContent canon = canonicalize_bbox_content(bbox, text_atoms, lines);
         const PassAtoms symbols_only = symbol_pass(canon.work_bbox, canon.lines, text_atoms, ctx);
         add(aggregate_pass(concat({&symbols_only.dividers, &symbols_only.templates}), bbox, canon.source_angle,
-                           x_expand));
+                           options));
         for (const AngleBucket& b : buckets) {
             bucket_pass(b);
         }
@@ -327,6 +382,7 @@ RecognitionRequest recognition_request_from_settings(const AppSettings& settings
         request.charset = settings.recognition_charset_for_match();
     }
     RecognitionOptions& o = request.options;
+    o.mode = recognition_mode(settings);
     SymbolPassSettings& s = o.symbol_pass;
     s.symbol_match_enabled = settings.symbol_match_enabled;
     s.symbol_no_text_height_ratio = settings.symbol_no_text_height_ratio;

@@ -7,6 +7,11 @@
 //
 // Space: page points of the page as displayed (origin top-left, y down); the working
 // area of a rotated pass is the page turned about the centre of the box.
+// Two reading modes (RecognitionOptions::mode): strict follows the rules above to the
+// letter; enhanced keeps the same pipeline and changes what feeds it and how clusters
+// are assembled (EnhancedLever; core/recognition/enhanced_text.h,
+// stacked_deviations.h, core/symbols/starter_symbols.h).
+//
 // Thread safety: one recognition per thread with its own Document; recognitions share
 // only the symbol library cache (core/symbols/symbol_matching.h).
 // Throws: recognize_bbox never throws (any failure gives the NOT_RECOGNIZED outcome);
@@ -24,6 +29,7 @@
 #include "core/recognition/page_reading.h"
 #include "core/recognition/recognition_outcome.h"
 #include "core/settings/app_settings.h"
+#include "core/settings/recognition_mode.h"
 
 namespace kestrona {
 
@@ -41,8 +47,24 @@ struct SymbolPassSettings {
     double cell_divider_height_deviation_percent = 50.0;
 };
 
+// The changes the enhanced mode makes, one bit each, so that each can be measured
+// alone (kestrona-cli eval --levers). Strict mode uses none of them.
+enum EnhancedLever : unsigned {
+    LEVER_TRIMMED_INSIDE = 1u << 0,     // inside test on span boxes without edge white space
+    LEVER_STACKED_GEOMETRY = 1u << 1,   // stacked deviations found by position; lone signs joined
+    LEVER_DIAMETER_SIGNS = 1u << 2,     // every diameter encoding read as φ
+    LEVER_DUPLICATE_GLYPHS = 1u << 3,   // coincident duplicate glyphs read once
+    LEVER_NO_MEANING_CHANGE = 1u << 4,  // dropped characters leave a separator; digit x digit is ×
+    LEVER_STARTER_SYMBOLS = 1u << 5,    // the shipped starter symbol library; frame dividers up to 2× text
+    LEVER_SYMBOL_FONT_MAPS = 1u << 6,   // glyph maps of CAD symbol fonts without ToUnicode
+    LEVER_ATTACHED_WORDS = 1u << 7,     // words and units that belong to a dimension kept
+};
+inline constexpr unsigned ALL_ENHANCED_LEVERS = 0xFFu;
+
 // The named parameters of recognize_bbox with their defaults.
 struct RecognitionOptions {
+    RecognitionMode mode = DEFAULT_RECOGNITION_MODE;
+    unsigned enhanced_levers = ALL_ENHANCED_LEVERS; // used in enhanced mode only
     SymbolPassSettings symbol_pass;
     double cluster_x_expand_height_percent = 80.0;
     int max_line_count = 0; // 0: no limit
@@ -53,6 +75,11 @@ struct RecognitionOptions {
     bool partial_clip = false;
     // Root of the symbol library; none: symbol_library_dir().
     std::optional<std::filesystem::path> symbol_library_root;
+
+    // True when the enhanced mode is on with `lever` among its levers.
+    bool uses(EnhancedLever lever) const {
+        return mode == RecognitionMode::Enhanced && (enhanced_levers & lever) != 0;
+    }
 };
 
 // The arguments the application passes for a box the user drew: every option from

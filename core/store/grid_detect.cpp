@@ -1,10 +1,12 @@
-// Margin-grid detection from the page's text spans: a seed label ("A" in the left
-// band, "1" in the top band), then every label aligned with it and of its size.
+// Margin-grid detection from the page's text spans: on each edge a seed label ("A"
+// or "1" nearest to the edge), then every label aligned with it and of its size;
+// letters and numbers taken from whichever pair of edges carries them.
 #include "core/store/grid_detect.h"
 
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <tuple>
 
 #include "core/pdf/page_capture.h"
 #include "core/recognition/atom_text.h"
@@ -23,75 +25,138 @@ double alignment_tolerance(const GridLabelCandidate& seed) {
     return std::max(POS_TOL_MIN, seed.size * POS_TOL_FACTOR);
 }
 
-bool is_row_label_text(const std::string& text) {
+enum class Edge { Left, Right, Top, Bottom };
+enum class LabelKind { Letter, Number };
+
+bool runs_down(Edge edge) { return edge == Edge::Left || edge == Edge::Right; }
+
+// A letter label as the grid keys it: one letter of category Lu, or a lower-case
+// ASCII or Latin-1 letter read as its capital (some templates letter the rows a, b…).
+std::optional<std::string> letter_label(const std::string& text) {
     const auto chars = utf8_to_u32(text);
-    return chars.size() == 1 && is_uppercase_letter(chars[0]);
+    if (chars.size() != 1) {
+        return std::nullopt;
+    }
+    if (is_uppercase_letter(chars[0])) {
+        return text;
+    }
+    const char32_t c = chars[0];
+    if ((c >= U'a' && c <= U'z') || (c >= U'\u00E0' && c <= U'\u00FE' && c != U'\u00F7')) {
+        return u32_to_utf8(std::u32string(1, c - 0x20));
+    }
+    return std::nullopt;
 }
 
-// The candidate with `text` in the band that is smallest by `less`.
-template <class InBand, class Less>
-std::optional<GridLabelCandidate> find_seed(const Candidates& candidates, const char* text, InBand in_band,
-                                            Less less) {
+// The labels of one kind found along one edge, in order along the edge.
+struct EdgeLabels {
+    Edge edge = Edge::Left;
+    std::vector<std::pair<std::string, GridLabelCandidate>> labels; // key, span
+};
+
+struct PageBands {
+    double width = 0.0;
+    double height = 0.0;
+    bool in(Edge edge, const GridLabelCandidate& c) const {
+        switch (edge) {
+        case Edge::Left: return c.box[0] <= width * LEFT_BAND_RATIO;
+        case Edge::Right: return c.box[2] >= width * (1.0 - LEFT_BAND_RATIO);
+        case Edge::Top: return c.box[1] <= height * TOP_BAND_RATIO;
+        case Edge::Bottom: return c.box[3] >= height * (1.0 - TOP_BAND_RATIO);
+        }
+        return false;
+    }
+};
+
+// Nearest to the edge first, then first along it.
+std::pair<double, double> seed_order(Edge edge, const GridLabelCandidate& c) {
+    switch (edge) {
+    case Edge::Left: return {c.box[0], c.box[1]};
+    case Edge::Right: return {-c.box[2], c.box[1]};
+    case Edge::Top: return {c.box[1], c.box[0]};
+    case Edge::Bottom: return {-c.box[3], c.box[0]};
+    }
+    return {0.0, 0.0};
+}
+
+std::optional<std::string> label_key(LabelKind kind, const std::string& text) {
+    if (kind == LabelKind::Letter) {
+        return letter_label(text);
+    }
+    if (decimal_text_value(utf8_to_u32(text))) {
+        return text;
+    }
+    return std::nullopt;
+}
+
+// The seed ("A" or "1" nearest to the edge), then every label of its kind on that
+// edge aligned with it and of its size, ordered along the edge; the first of each key.
+EdgeLabels edge_labels(const Candidates& candidates, const PageBands& bands, Edge edge, LabelKind kind) {
+    EdgeLabels out{edge, {}};
+    const std::string seed_key = kind == LabelKind::Letter ? "A" : "1";
     std::optional<GridLabelCandidate> seed;
     for (const auto& c : candidates) {
-        if (c.text == text && in_band(c) && (!seed || less(c, *seed))) {
+        if (label_key(kind, c.text) == seed_key && bands.in(edge, c) &&
+            (!seed || seed_order(edge, c) < seed_order(edge, *seed))) {
             seed = c;
         }
     }
-    return seed;
-}
-
-void detect_rows(const Candidates& candidates, double band, PageGrid& grid) {
-    const auto in_band = [&](const GridLabelCandidate& c) { return c.box[0] <= band; };
-    const auto seed = find_seed(candidates, "A", in_band, [](const auto& a, const auto& b) {
-        return std::pair(a.box[0], a.box[1]) < std::pair(b.box[0], b.box[1]);
-    });
     if (!seed) {
-        return;
+        return out;
     }
     const double tol = alignment_tolerance(*seed);
-    Candidates labels;
+    const bool down = runs_down(edge);
+    std::vector<std::tuple<std::string, GridLabelCandidate, std::uint64_t>> found;
     for (const auto& c : candidates) {
-        if (is_row_label_text(c.text) && in_band(c) && std::abs(c.center_x() - seed->center_x()) <= tol &&
-            same_size(c.size, seed->size)) {
-            labels.push_back(c);
+        const auto key = label_key(kind, c.text);
+        const double offset = down ? c.center_x() - seed->center_x() : c.center_y() - seed->center_y();
+        if (key && bands.in(edge, c) && std::abs(offset) <= tol && same_size(c.size, seed->size)) {
+            const auto value = kind == LabelKind::Number ? *decimal_text_value(utf8_to_u32(*key)) : 0;
+            found.emplace_back(*key, c, value);
         }
     }
-    std::stable_sort(labels.begin(), labels.end(),
-                     [](const auto& a, const auto& b) { return a.center_y() < b.center_y(); });
-    for (const auto& label : labels) {
-        if (!grid.rows.contains(label.text)) {
-            grid.rows.set(label.text, label.center_y());
-            grid.row_boxes.set(label.text, label.box);
+    std::stable_sort(found.begin(), found.end(), [&](const auto& a, const auto& b) {
+        if (down) {
+            return std::get<1>(a).center_y() < std::get<1>(b).center_y();
+        }
+        return std::pair(std::get<1>(a).box[0], std::get<2>(a)) < std::pair(std::get<1>(b).box[0], std::get<2>(b));
+    });
+    for (const auto& [key, c, value] : found) {
+        const bool seen = std::any_of(out.labels.begin(), out.labels.end(),
+                                      [&](const auto& label) { return label.first == key; });
+        if (!seen) {
+            out.labels.emplace_back(key, c);
         }
     }
+    return out;
 }
 
-void detect_cols(const Candidates& candidates, double band, PageGrid& grid) {
-    const auto in_band = [&](const GridLabelCandidate& c) { return c.box[1] <= band; };
-    const auto seed = find_seed(candidates, "1", in_band, [](const auto& a, const auto& b) {
-        return std::pair(a.box[1], a.box[0]) < std::pair(b.box[1], b.box[0]);
-    });
-    if (!seed) {
-        return;
-    }
-    const double tol = alignment_tolerance(*seed);
-    std::vector<std::pair<GridLabelCandidate, std::uint64_t>> labels;
-    for (const auto& c : candidates) {
-        const auto value = decimal_text_value(utf8_to_u32(c.text));
-        if (value && in_band(c) && std::abs(c.center_y() - seed->center_y()) <= tol &&
-            same_size(c.size, seed->size)) {
-            labels.emplace_back(c, *value);
+// One kind of label from a pair of edges: everything of the main edge, then the keys
+// the opposite edge adds (when it carries at least three labels, so that a stray
+// letter or two in a title block add nothing), ordered along the edges.
+std::vector<std::pair<std::string, GridLabelCandidate>> merged_labels(const EdgeLabels& main,
+                                                                      const EdgeLabels& opposite) {
+    auto labels = main.labels;
+    if (opposite.labels.size() >= 3) {
+        for (const auto& label : opposite.labels) {
+            const bool seen = std::any_of(labels.begin(), labels.end(),
+                                          [&](const auto& l) { return l.first == label.first; });
+            if (!seen) {
+                labels.push_back(label);
+            }
         }
     }
-    std::stable_sort(labels.begin(), labels.end(), [](const auto& a, const auto& b) {
-        return std::pair(a.first.box[0], a.second) < std::pair(b.first.box[0], b.second);
+    const bool down = runs_down(main.edge);
+    std::stable_sort(labels.begin(), labels.end(), [&](const auto& a, const auto& b) {
+        return down ? a.second.center_y() < b.second.center_y() : a.second.box[0] < b.second.box[0];
     });
-    for (const auto& [label, value] : labels) {
-        if (!grid.cols.contains(label.text)) {
-            grid.cols.set(label.text, label.center_x());
-            grid.col_boxes.set(label.text, label.box);
-        }
+    return labels;
+}
+
+void fill(InsertionOrderedMap<double>& positions, InsertionOrderedMap<GridBox>& boxes,
+          const std::vector<std::pair<std::string, GridLabelCandidate>>& labels, bool down) {
+    for (const auto& [key, c] : labels) {
+        positions.set(key, down ? c.center_y() : c.center_x());
+        boxes.set(key, c.box);
     }
 }
 
@@ -119,9 +184,27 @@ std::vector<GridLabelCandidate> grid_label_candidates(const pdf::TextLayer& laye
 
 PageGrid detect_grid_from_candidates(const std::vector<GridLabelCandidate>& candidates, double page_width,
                                      double page_height) {
+    const PageBands bands{page_width, page_height};
+    auto pair_of = [&](Edge main, Edge opposite, LabelKind kind) {
+        return merged_labels(edge_labels(candidates, bands, main, kind),
+                             edge_labels(candidates, bands, opposite, kind));
+    };
+    // Letters down the sides and numbers along the top and bottom, or the other way
+    // round; the arrangement with more labels wins, the usual one on a tie.
+    const auto side_letters = pair_of(Edge::Left, Edge::Right, LabelKind::Letter);
+    const auto top_numbers = pair_of(Edge::Top, Edge::Bottom, LabelKind::Number);
+    const auto top_letters = pair_of(Edge::Top, Edge::Bottom, LabelKind::Letter);
+    const auto side_numbers = pair_of(Edge::Left, Edge::Right, LabelKind::Number);
     PageGrid grid;
-    detect_rows(candidates, page_width * LEFT_BAND_RATIO, grid);
-    detect_cols(candidates, page_height * TOP_BAND_RATIO, grid);
+    if (top_letters.size() + side_numbers.size() > side_letters.size() + top_numbers.size() &&
+        !top_letters.empty() && !side_numbers.empty()) {
+        grid.letters_across = true;
+        fill(grid.rows, grid.row_boxes, top_letters, false);
+        fill(grid.cols, grid.col_boxes, side_numbers, true);
+    } else {
+        fill(grid.rows, grid.row_boxes, side_letters, true);
+        fill(grid.cols, grid.col_boxes, top_numbers, false);
+    }
     return grid;
 }
 

@@ -1,5 +1,7 @@
-// Margin-grid detection: the row letters down the left margin and the column
-// numbers along the top margin of a page, found in its text layer.
+// Margin-grid detection: the letters and the numbers of a page's margin grid, found
+// in its text layer along whichever edges carry them (letters down the sides and
+// numbers along the top and bottom, or the other way round; lower-case letters read
+// as capitals; an edge whose labels are hidden in part is completed by the opposite one).
 //
 // Coordinates: page points of the page as displayed (origin top-left, y down).
 // The candidate-level function is pure and thread-safe; detect_page_grid reads a
@@ -16,8 +18,8 @@
 
 namespace kestrona {
 
-inline constexpr double LEFT_BAND_RATIO = 0.2; // row labels: span x0 <= width × 0.2
-inline constexpr double TOP_BAND_RATIO = 0.2;  // column labels: span y0 <= height × 0.2
+inline constexpr double LEFT_BAND_RATIO = 0.2; // side labels: x0 <= width × 0.2 (right: x1 >= width × 0.8)
+inline constexpr double TOP_BAND_RATIO = 0.2;  // top labels: y0 <= height × 0.2 (bottom: y1 >= height × 0.8)
 inline constexpr double SIZE_TOL_RATIO = 0.08; // same size: |a − b| / max(a, b) <= 0.08
 inline constexpr double POS_TOL_FACTOR = 0.6;  // alignment: max(2.0, seed size × 0.6)
 inline constexpr double POS_TOL_MIN = 2.0;

@@ -68,6 +68,9 @@ std::string zone_for_bbox(const std::array<double, 4>& bbox, const PageGrid* gri
     }
     const double cx = (bbox[0] + bbox[2]) / 2.0;
     const double cy = (bbox[1] + bbox[3]) / 2.0;
+    if (grid->letters_across) {
+        return nearest_key(grid->rows, cx) + nearest_key(grid->cols, cy);
+    }
     return nearest_key(grid->rows, cy) + nearest_key(grid->cols, cx);
 }
 

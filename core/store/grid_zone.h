@@ -19,9 +19,9 @@ inline constexpr const char* UNKNOWN_ZONE = "?";
 // either part only when present; "未识别到网格" without rows and columns.
 std::string grid_summary(const PageGrid& grid);
 
-// The row letter nearest to the box centre's y followed by the column number
-// nearest to its x (ties: the first in the grid's order); "?" without a grid or
-// when it lacks rows or columns.
+// The letter nearest to the box centre followed by the number nearest to it, each
+// measured along the edge its labels run along (ties: the first in the grid's
+// order); "?" without a grid or when it lacks letters or numbers.
 std::string zone_for_bbox(const std::array<double, 4>& bbox, const PageGrid* grid);
 inline std::string zone_for_bbox(const std::array<double, 4>& bbox, const PageGrid& grid) {
     return zone_for_bbox(bbox, &grid);

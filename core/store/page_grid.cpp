@@ -1,6 +1,7 @@
 // PageGrid: validity and its sidecar object.
 #include "core/store/page_grid.h"
 
+#include "core/common/json_document.h"
 #include "core/store/json_read.h"
 
 namespace kestrona {
@@ -12,7 +13,7 @@ namespace {
 Json numbers_to_json(const InsertionOrderedMap<double>& map) {
     Json object = Json::object();
     for (const auto& [key, value] : map) {
-        object[key] = value;
+        json_document::append_member(object, key, value);
     }
     return object;
 }
@@ -20,7 +21,7 @@ Json numbers_to_json(const InsertionOrderedMap<double>& map) {
 Json boxes_to_json(const InsertionOrderedMap<GridBox>& map) {
     Json object = Json::object();
     for (const auto& [key, box] : map) {
-        object[key] = box_to_json(box);
+        json_document::append_member(object, key, box_to_json(box));
     }
     return object;
 }
@@ -29,7 +30,7 @@ InsertionOrderedMap<double> numbers_from_json(const Json& object, const char* wh
     InsertionOrderedMap<double> map;
     if (const auto* v = member(object, what)) {
         for (const auto& [key, value] : require_object(*v, what).items()) {
-            map.set(key, read_double(value, what));
+            map.append_new(key, read_double(value, what));
         }
     }
     return map;
@@ -42,7 +43,7 @@ InsertionOrderedMap<GridBox> boxes_from_json(const Json& object, const char* wha
     if (const auto* v = member(object, what)) {
         for (const auto& [key, value] : require_object(*v, what).items()) {
             if (value.is_array() && value.size() >= 4) {
-                map.set(key, read_box(value, what));
+                map.append_new(key, read_box(value, what));
             }
         }
     }
@@ -69,6 +70,9 @@ nlohmann::ordered_json PageGrid::to_dict() const {
     if (!col_boxes.empty()) {
         object["col_boxes"] = boxes_to_json(col_boxes);
     }
+    if (letters_across) {
+        object["letters_across"] = true;
+    }
     return object;
 }
 
@@ -85,6 +89,8 @@ PageGrid PageGrid::from_dict(const nlohmann::ordered_json& object) {
     grid.cols = numbers_from_json(object, "cols");
     grid.row_boxes = boxes_from_json(object, "row_boxes");
     grid.col_boxes = boxes_from_json(object, "col_boxes");
+    const auto across = object.find("letters_across");
+    grid.letters_across = across != object.end() && across->is_boolean() && across->get<bool>();
     return grid;
 }
 

@@ -1,5 +1,5 @@
-// PageGrid: the margin grid of one page (row letters down the left margin, column
-// numbers along the top) and its JSON object in the sidecar file. Detection lives in
+// PageGrid: the margin grid of one page (letters along one pair of edges, numbers
+// along the other) and its JSON object in the sidecar file. Detection lives in
 // grid_detect.h, the summary text and zones in grid_zone.h.
 //
 // Coordinates: page points of the page as displayed (origin top-left, y down).
@@ -35,6 +35,9 @@ template <class V> class InsertionOrderedMap {
             items_.emplace_back(key, value);
         }
     }
+    // Adds a key the map does not hold yet, without looking for it (keys of a parsed
+    // JSON object are unique), so that reading a big map stays linear.
+    void append_new(const std::string& key, const V& value) { items_.emplace_back(key, value); }
     const V* find(const std::string& key) const {
         auto it = std::find_if(items_.begin(), items_.end(),
                                [&](const value_type& item) { return item.first == key; });
@@ -62,6 +65,11 @@ template <class V> class InsertionOrderedMap {
 using GridBox = std::array<double, 4>;
 
 struct PageGrid {
+    // False: the letters run down a side edge (rows, keyed letter -> centre y) and the
+    // numbers along the top or bottom (cols, number -> centre x). True: the other way
+    // round, as some CAD templates draw it: rows holds letter -> centre x and cols
+    // number -> centre y. Written to the file only when true.
+    bool letters_across = false;
     InsertionOrderedMap<double> rows;
     InsertionOrderedMap<double> cols;
     InsertionOrderedMap<GridBox> row_boxes;

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <limits>
 
+#include "core/common/json_document.h"
 #include "core/store/json_read.h"
 
 namespace kestrona {
@@ -34,7 +35,7 @@ nlohmann::ordered_json SidecarData::to_dict() const {
     object["source_pdf"] = source_pdf;
     Json grids = Json::object();
     for (const auto& [page, grid] : grid_by_page) { // std::map: ascending page order
-        grids[std::to_string(page)] = grid.to_dict();
+        json_document::append_member(grids, std::to_string(page), grid.to_dict());
     }
     object["grid_by_page"] = std::move(grids);
     Json list = Json::array();

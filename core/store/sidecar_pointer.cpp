@@ -54,17 +54,11 @@ std::vector<std::string> kept_items(const std::optional<std::string>& keywords) 
 
 // Full save into a temporary file beside the PDF, which then replaces it.
 void replace_by_full_save(pdf::Document& doc, const std::filesystem::path& pdf_path) {
-    const auto temp = temporary_path_beside(pdf_path);
-    try {
+    replace_file_atomically(pdf_path, [&](const std::filesystem::path& temp) {
         doc.save(temp, pdf::SaveOptions{false, 3, true});
         std::error_code ec;
         std::filesystem::permissions(temp, std::filesystem::status(pdf_path).permissions(), ec);
-        replace_file(temp, pdf_path);
-    } catch (...) {
-        std::error_code ec;
-        std::filesystem::remove(temp, ec);
-        throw;
-    }
+    });
 }
 
 // Writes the pointer into the file through a document opened for this one save.

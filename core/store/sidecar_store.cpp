@@ -1,12 +1,11 @@
 // Loading and saving sidecar files, with the rename and copy cases of the pointer.
 #include "core/store/sidecar_store.h"
 
-#include <fstream>
-#include <iterator>
+#include <cctype>
 #include <optional>
-#include <sstream>
 #include <system_error>
 
+#include "core/common/file_read.h"
 #include "core/common/program_folders.h"
 #include "core/store/file_io.h"
 #include "core/store/sidecar_pointer.h"
@@ -27,7 +26,8 @@ std::string pdf_file_name(const fs::path& pdf_path) {
 
 // A key taken from a PDF's metadata is only used when it is a plain file name, so
 // that a crafted pointer ("../x") can never make the store read, move or create
-// files outside the data folder.
+// files outside the data folder, and when it names a sidecar ("….pdf.dim.json"), so
+// that it can never move the export or any other file of the folder.
 bool is_plain_file_name(const std::string& key) {
     if (key.empty() || key == "." || key == ".." || key.find('\\') != std::string::npos) {
         return false;
@@ -36,9 +36,21 @@ bool is_plain_file_name(const std::string& key) {
     return path.filename() == path && !path.has_root_name(); // no folder, no drive ("C:x")
 }
 
+bool is_sidecar_name(const std::string& key) {
+    constexpr std::string_view tail = ".pdf.dim.json";
+    if (key.size() <= tail.size()) {
+        return false;
+    }
+    std::string end = key.substr(key.size() - tail.size());
+    for (size_t i = 0; i < 4; ++i) { // ".pdf" in any letter case, as PDF names come
+        end[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(end[i])));
+    }
+    return end == tail && is_plain_file_name(key);
+}
+
 bool exists_in_data(const std::string& key) {
     std::error_code ec;
-    return is_plain_file_name(key) && fs::exists(sidecar_path_for_key(key), ec);
+    return is_sidecar_name(key) && fs::exists(sidecar_path_for_key(key), ec);
 }
 
 bool same_file(const fs::path& a, const fs::path& b) {
@@ -55,13 +67,38 @@ std::string missing_hint(const std::string& pointer, const std::string& current)
     return "未找到 data/" + pointer + "，将新建 " + current;
 }
 
+SidecarData read_sidecar_file(const fs::path& path, std::vector<std::string>& hints);
+
+// The PDF `pdf` is a copy when the sidecar its pointer names still belongs to another
+// PDF: the sidecar's source_pdf names another file in the same folder that exists and
+// whose own pointer names that sidecar. The original keeps its rows then.
+bool original_still_owns(const fs::path& pdf, const std::string& pointer) {
+    std::vector<std::string> ignored;
+    const SidecarData old = read_sidecar_file(sidecar_path_for_key(pointer), ignored);
+    if (old.source_pdf.empty() || !is_plain_file_name(old.source_pdf) || old.source_pdf == pdf_file_name(pdf)) {
+        return false;
+    }
+    const fs::path original = pdf.parent_path() / path_from_utf8(old.source_pdf);
+    std::error_code ec;
+    if (!fs::is_regular_file(original, ec) || same_file(original, pdf)) {
+        return false;
+    }
+    try {
+        const pdf::Document other = pdf::Document::open(original);
+        return read_sidecar_key(other) == pointer;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 struct Choice {
     fs::path path;
     std::vector<std::string> hints;
 };
 
 // Step 2: the pointer names another file than the PDF's present name.
-Choice follow_moved_pointer(const std::string& pointer, const std::string& current, pdf::Document& doc) {
+Choice follow_moved_pointer(const fs::path& pdf, const std::string& pointer, const std::string& current,
+                            pdf::Document& doc) {
     Choice choice;
     const fs::path fresh = sidecar_path_for_key(current);
     const bool old_exists = exists_in_data(pointer);
@@ -72,6 +109,10 @@ Choice follow_moved_pointer(const std::string& pointer, const std::string& curre
         if (new_exists && !same_file(old, fresh)) {
             choice.hints.push_back(data_name(fresh) + " 已存在，仍使用 data/" + pointer);
             choice.path = old;
+        } else if (!same_file(old, fresh) && original_still_owns(pdf, pointer)) {
+            fs::copy_file(old, fresh, fs::copy_options::overwrite_existing);
+            choice.hints.push_back("PDF 为副本，已复制 sidecar 为 " + current);
+            choice.path = fresh;
         } else {
             if (!same_file(old, fresh)) {
                 fs::rename(old, fresh);
@@ -91,26 +132,50 @@ Choice follow_moved_pointer(const std::string& pointer, const std::string& curre
     return choice;
 }
 
-// Step 5: read the chosen file; damage gives an empty record and a hint.
+// Step 5: read the chosen file; damage gives an empty record and a hint. Only a
+// regular file is opened (a FIFO in its place must not block the program).
 SidecarData read_sidecar_file(const fs::path& path, std::vector<std::string>& hints) {
-    std::error_code ec;
-    if (!fs::exists(path, ec)) {
+    const FileRead file = read_regular_file(path);
+    if (file.status == FileRead::Status::missing) {
         return {};
     }
     try {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) {
-            throw SidecarFormatError("cannot open");
-        }
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (in.bad()) {
+        if (!file.ok()) {
             throw SidecarFormatError("cannot read");
         }
-        return sidecar_from_text(text);
+        return sidecar_from_text(file.content);
     } catch (const std::exception&) {
-        hints.push_back("尺寸数据文件损坏（" + path_to_utf8(path.filename()) + "），已忽略");
+        hints.push_back("尺寸数据文件损坏（" + path_to_utf8(path.filename()) + "），已忽略；保存时原文件将改名保留");
         return {};
     }
+}
+
+// True when `path` holds something that does not read as a sidecar (a file that
+// is not UTF-8 JSON of the right shape, or no regular file at all).
+bool holds_damaged_sidecar(const fs::path& path) {
+    const FileRead file = read_regular_file(path);
+    if (file.status == FileRead::Status::missing) {
+        return false;
+    }
+    if (!file.ok()) {
+        return true;
+    }
+    try {
+        sidecar_from_text(file.content);
+        return false;
+    } catch (const std::exception&) {
+        return true;
+    }
+}
+
+// Before a save replaces a sidecar that could not be read, the damaged file is
+// kept under another name; returns the hint that says so.
+std::optional<std::string> keep_damaged_sidecar(const fs::path& path) {
+    if (!holds_damaged_sidecar(path)) {
+        return std::nullopt;
+    }
+    const fs::path kept = keep_aside_as_damaged(path);
+    return "损坏的尺寸数据文件已保留为 " + data_name(kept);
 }
 
 } // namespace
@@ -139,7 +204,7 @@ SidecarLoadResult load_sidecar(const std::filesystem::path& pdf_path, pdf::Docum
     const std::optional<std::string> pointer = read_sidecar_key(doc);
     Choice choice;
     if (pointer && *pointer != current) {
-        choice = follow_moved_pointer(*pointer, current, doc);
+        choice = follow_moved_pointer(pdf, *pointer, current, doc);
     } else if (pointer) {
         choice.path = sidecar_path_for_key(*pointer);
         std::error_code ec;
@@ -168,6 +233,9 @@ SidecarSaveResult save_sidecar(const std::filesystem::path& pdf_path, SidecarDat
     result.path = sidecar_path_for_key(key); // creates the data folder
     data.source_pdf = pdf_file_name(pdf);
     data.version = SCHEMA_VERSION;
+    if (auto kept = keep_damaged_sidecar(result.path)) {
+        result.hints.push_back(std::move(*kept));
+    }
     write_file_atomically(result.path, sidecar_to_text(data));
     if (read_sidecar_key(doc) != key && !write_sidecar_key(doc, key)) {
         result.hints.push_back("PDF 为只读，未能写入关联信息；数据已保存到 data/" + key);

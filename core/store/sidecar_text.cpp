@@ -1,6 +1,8 @@
 // The text form of a sidecar file.
 #include "core/store/sidecar_text.h"
 
+#include "core/common/json_document.h"
+
 namespace kestrona {
 
 std::string sidecar_to_text(const SidecarData& data) {
@@ -12,8 +14,8 @@ std::string sidecar_to_text(const SidecarData& data) {
 SidecarData sidecar_from_text(std::string_view text) {
     nlohmann::ordered_json object;
     try {
-        object = nlohmann::ordered_json::parse(text.begin(), text.end());
-    } catch (const nlohmann::ordered_json::exception& e) {
+        object = json_document::parse(text);
+    } catch (const json_document::JsonDocumentError& e) {
         throw SidecarFormatError(e.what());
     }
     return SidecarData::from_dict(object);

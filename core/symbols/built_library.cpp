@@ -233,8 +233,11 @@ std::string format_built_summary(const fs::path& root) {
 LibraryOutcome rebuild_symbol_library(const fs::path& root_in) {
     std::lock_guard<std::recursive_mutex> guard(library_files::writer_mutex());
     const fs::path root = resolve_library_root(root_in);
-    const LibraryConfig config = load_library_config(root);
-    save_library_config(root, config);
+    const LibraryConfigLoad load = load_library_config_with_notice(root);
+    const LibraryConfig& config = load.config;
+    if (load.notice.empty()) {
+        save_library_config(root, config); // normalises both files; an unreadable one stays as it is
+    }
     fs::create_directories(root / "built");
 
     std::vector<std::string> warnings;

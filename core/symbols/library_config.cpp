@@ -8,6 +8,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "core/common/atomic_file.h"
+#include "core/common/file_read.h"
 #include "core/common/program_folders.h"
 #include "core/recognition/atom_text.h"
 #include "core/symbols/library_files.h"
@@ -170,6 +172,20 @@ std::string lower_ascii(std::string text) {
     return text;
 }
 
+// A configuration file that is there but does not read is renamed, never replaced.
+void keep_unreadable_config(const fs::path& path) {
+    const FileRead file = read_regular_file(path);
+    if (file.status == FileRead::Status::missing) {
+        return;
+    }
+    if (file.ok()) {
+        if (const auto doc = library_files::parse_json(file.content); doc && doc->is_object()) {
+            return;
+        }
+    }
+    keep_aside_as_damaged(path);
+}
+
 } // namespace
 
 LibraryValidationError::LibraryValidationError(const std::vector<std::string>& messages)
@@ -236,19 +252,33 @@ std::vector<std::string> validate_symbols(const std::vector<SymbolConfigEntry>& 
     return messages;
 }
 
-LibraryConfig load_library_config(const fs::path& root) {
+LibraryConfigLoad load_library_config_with_notice(const fs::path& root) {
     const fs::path dir = resolve_library_root(root);
-    if (const auto text = library_files::read_text_file(dir / LIBRARY_CONFIG_FILENAME)) {
-        if (const auto doc = library_files::parse_json(*text); doc && doc->is_object()) {
-            return config_from_json(*doc);
+    const fs::path json_path = dir / LIBRARY_CONFIG_FILENAME;
+    const FileRead file = read_regular_file(json_path);
+    if (file.ok()) {
+        if (const auto doc = library_files::parse_json(file.content); doc && doc->is_object()) {
+            return {config_from_json(*doc), {}};
         }
     }
-    LibraryConfig fallback = config_from_ini(dir);
-    if (!fallback.symbols.empty()) {
-        save_library_config(dir, fallback);
+    LibraryConfigLoad load{config_from_ini(dir), {}};
+    if (file.status != FileRead::Status::missing) {
+        // A configuration we could not read may hold what config.ini cannot (rule
+        // rows): it stays as it is, and the mirror serves in memory only.
+        load.notice = LIBRARY_CONFIG_UNREADABLE_NOTICE;
+        const std::vector<std::string> messages = validate_symbols(rows_to_save(load.config));
+        if (!messages.empty()) {
+            throw LibraryValidationError(messages);
+        }
+        return load;
     }
-    return fallback;
+    if (!load.config.symbols.empty()) {
+        save_library_config(dir, load.config);
+    }
+    return load;
 }
+
+LibraryConfig load_library_config(const fs::path& root) { return load_library_config_with_notice(root).config; }
 
 fs::path save_library_config(const fs::path& root, const LibraryConfig& config) {
     const fs::path dir = resolve_library_root(root);
@@ -268,6 +298,7 @@ fs::path save_library_config(const fs::path& root, const LibraryConfig& config) 
                                {"match_mode", row.match_mode}});
     }
     const fs::path path = dir / LIBRARY_CONFIG_FILENAME;
+    keep_unreadable_config(path);
     library_files::write_text_file(path, library_files::dump_json(Json{{"symbols", symbols}}) + "\n");
     sync_config_ini(dir, LibraryConfig{rows});
     return path;

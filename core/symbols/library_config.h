@@ -61,12 +61,28 @@ bool is_rule_row(const SymbolConfigEntry& entry); // normalised mode is "cell_di
 
 std::filesystem::path resolve_library_root(const std::filesystem::path& root);
 
-// Reads "library_config.json"; when it is missing, unreadable, not JSON or not an
-// object, falls back to "config.ini" and, when that gave rows, saves them at once.
+// Reads "library_config.json"; when it is missing, falls back to "config.ini" and,
+// when that gave rows, saves them at once. When it is there but cannot be read (not
+// a regular file, not JSON, nested too deep, not an object) it is never rewritten:
+// the rows of "config.ini" are used in memory only.
 LibraryConfig load_library_config(const std::filesystem::path& root);
 
+// The configuration and, when "library_config.json" could not be read, the notice
+// for the library status (empty otherwise).
+struct LibraryConfigLoad {
+    LibraryConfig config;
+    std::string notice;
+};
+LibraryConfigLoad load_library_config_with_notice(const std::filesystem::path& root);
+
+// The notice of a library whose "library_config.json" cannot be read.
+inline constexpr const char* LIBRARY_CONFIG_UNREADABLE_NOTICE =
+    "library_config.json 无法读取，已保留原文件未改动，暂用 config.ini 中的符号";
+
 // Keeps the normalised rows with an output text, validates them, writes
-// "library_config.json" and then "config.ini". Returns the JSON file's path.
+// "library_config.json" and then "config.ini". Returns the JSON file's path. A
+// "library_config.json" that cannot be read is first kept as
+// "library_config.json.damaged-<yyyymmdd-hhmmss>".
 std::filesystem::path save_library_config(const std::filesystem::path& root, const LibraryConfig& config);
 
 // Rewrites "config.ini" from the configuration (rows normalised on the way).

@@ -1,58 +1,23 @@
 // Lenient JSON, text-mode whole-file writes and the writer lock of the symbol library.
 #include "core/symbols/library_files.h"
 
-#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <chrono>
-#include <fstream>
-#include <sstream>
-#include <thread>
 
+#include "core/common/atomic_file.h"
+#include "core/common/file_read.h"
+#include "core/common/json_document.h"
 #include "core/common/program_folders.h"
 
 namespace kestrona::library_files {
 namespace {
 
 namespace fs = std::filesystem;
-using DomParser = nlohmann::detail::json_sax_dom_parser<Json>;
-
-constexpr std::uint8_t DECIMAL_SPELLING_SUBTYPE = 0x44;
-
-// Builds the DOM like nlohmann's own parser, except that decimal numbers become
-// binary values holding their spelling.
-class SpellingSax {
-public:
-    explicit SpellingSax(Json& root) : dom_(root, false) {}
-    bool null() { return dom_.null(); }
-    bool boolean(bool v) { return dom_.boolean(v); }
-    bool number_integer(Json::number_integer_t v) { return dom_.number_integer(v); }
-    bool number_unsigned(Json::number_unsigned_t v) { return dom_.number_unsigned(v); }
-    bool number_float(Json::number_float_t, const Json::string_t& spelling) {
-        Json::binary_t bytes(std::vector<std::uint8_t>(spelling.begin(), spelling.end()), DECIMAL_SPELLING_SUBTYPE);
-        return dom_.binary(bytes);
-    }
-    bool string(Json::string_t& v) { return dom_.string(v); }
-    bool binary(Json::binary_t& v) { return dom_.binary(v); }
-    bool start_object(std::size_t n) { return dom_.start_object(n); }
-    bool key(Json::string_t& k) { return dom_.key(k); }
-    bool end_object() { return dom_.end_object(); }
-    bool start_array(std::size_t n) { return dom_.start_array(n); }
-    bool end_array() { return dom_.end_array(); }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) {
-        failed_ = true;
-        return false;
-    }
-    bool failed() const { return failed_ || dom_.is_errored(); }
-
-private:
-    DomParser dom_;
-    bool failed_ = false;
-};
 
 bool is_decimal_spelling(const Json& value) {
     return value.is_binary() && value.get_binary().has_subtype() &&
-           value.get_binary().subtype() == DECIMAL_SPELLING_SUBTYPE;
+           value.get_binary().subtype() == json_document::DECIMAL_SPELLING_SUBTYPE;
 }
 
 std::string spelling_of(const Json& value) {
@@ -68,7 +33,7 @@ Json restore_numbers(const Json& value) {
     if (value.is_object()) {
         Json out = Json::object();
         for (const auto& [k, v] : value.items()) {
-            out[k] = restore_numbers(v);
+            json_document::append_member(out, k, restore_numbers(v)); // keys of one object are unique
         }
         return out;
     }
@@ -85,18 +50,9 @@ Json restore_numbers(const Json& value) {
 } // namespace
 
 std::optional<Json> parse_json(const std::string& text) {
-    Json root;
-    SpellingSax sax(root);
-    bool ok = false;
-    try {
-        ok = Json::sax_parse(text, &sax, nlohmann::detail::input_format_t::json, true);
-    } catch (const std::exception&) {
-        ok = false;
-    }
-    if (!ok || sax.failed()) {
-        return std::nullopt;
-    }
-    return root;
+    json_document::ParseOptions options;
+    options.keep_decimal_spelling = true;
+    return json_document::try_parse(text, options);
 }
 
 std::string value_text(const Json& value) {
@@ -157,49 +113,30 @@ std::optional<double> value_number(const Json& value) {
 std::string dump_json(const Json& value) { return value.dump(2, ' ', false, Json::error_handler_t::replace); }
 
 std::optional<std::string> read_text_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    FileRead file = read_regular_file(path);
+    if (!file.ok()) {
         return std::nullopt;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) {
-        return std::nullopt;
-    }
-    return text.str();
+    return std::move(file.content);
 }
 
 void write_text_file(const fs::path& path, const std::string& text) {
-    static std::atomic<unsigned> counter{0};
     if (path.has_parent_path()) {
         fs::create_directories(path.parent_path());
     }
-    std::ostringstream suffix;
-    suffix << '.' << std::hash<std::thread::id>{}(std::this_thread::get_id()) % 100000 << '.' << counter++ << ".tmp";
-    fs::path temporary = path;
-    temporary += fs::path(suffix.str());
-    {
-        std::ofstream out(temporary); // text mode: platform line ends
-        out << text;
-        out.flush();
-        if (!out) {
-            std::error_code ignored;
-            fs::remove(temporary, ignored);
-            throw std::runtime_error("cannot write " + path_to_utf8(path));
+#ifdef _WIN32
+    std::string platform_text; // platform line ends
+    platform_text.reserve(text.size() + text.size() / 16);
+    for (const char c : text) {
+        if (c == '\n') {
+            platform_text += '\r';
         }
+        platform_text += c;
     }
-    std::error_code ec;
-    fs::rename(temporary, path, ec);
-    if (ec) {
-        // Some platforms refuse to rename over an existing file.
-        fs::remove(path, ec);
-        fs::rename(temporary, path, ec);
-        if (ec) {
-            std::error_code ignored;
-            fs::remove(temporary, ignored);
-            throw fs::filesystem_error("cannot replace file", path, ec);
-        }
-    }
+    write_file_atomically(path, platform_text);
+#else
+    write_file_atomically(path, text);
+#endif
 }
 
 std::recursive_mutex& writer_mutex() {

@@ -1,11 +1,11 @@
 // Shared plumbing of the symbol library's files (internal to core/symbols): lenient
 // JSON reading that keeps the spelling of decimal numbers, JSON values read as text,
-// whole-file text writes through a temporary file and a rename, the process-wide
+// whole-file text writes through the program's atomic writer, the process-wide
 // lock that serialises writers, and local time stamps.
 //
-// Thread safety: all functions are safe from any thread. Throws: read_text_file and
-// write_text_file throw std::runtime_error / std::filesystem::filesystem_error on I/O
-// failure; the JSON helpers never throw.
+// Thread safety: all functions are safe from any thread. Throws: write_text_file throws
+// std::filesystem::filesystem_error (AtomicWriteError) on I/O failure; read_text_file
+// and the JSON helpers never throw.
 #pragma once
 
 #include <ctime>
@@ -20,7 +20,8 @@ namespace kestrona::library_files {
 
 using Json = nlohmann::ordered_json;
 
-// Parses JSON text; none when it is not valid JSON. Decimal numbers are kept as
+// Parses JSON text; none when it is not valid JSON or nested deeper than
+// json_document::MAX_JSON_DEPTH. Decimal numbers are kept as
 // their spelling (a binary value, which JSON text itself never produces), so that
 // value_text gives "1.50" for 1.50.
 std::optional<Json> parse_json(const std::string& text);
@@ -36,7 +37,8 @@ std::optional<double> value_number(const Json& value);
 // Two-space indented JSON, non-ASCII characters as themselves.
 std::string dump_json(const Json& value);
 
-// Whole file as bytes; none when it cannot be read.
+// Whole file as bytes; none when it is missing, no regular file (a FIFO never
+// blocks) or cannot be read.
 std::optional<std::string> read_text_file(const std::filesystem::path& path);
 // Writes text in text mode (platform line ends) to a temporary file beside `path`,
 // then renames it over `path`. Creates missing parent folders.

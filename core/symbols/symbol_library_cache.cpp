@@ -5,6 +5,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "core/common/file_read.h"
 #include "core/common/program_folders.h"
 #include "core/symbols/symbol_matching.h"
 
@@ -63,13 +64,11 @@ std::shared_ptr<const SymbolLibrary> read_library(const CacheKey& key) {
     if (!key.exists) {
         return std::make_shared<const SymbolLibrary>();
     }
-    std::ifstream in(key.path, std::ios::binary);
-    if (!in) {
+    const FileRead file = read_regular_file(key.path);
+    if (!file.ok()) {
         return std::make_shared<const SymbolLibrary>();
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return std::make_shared<const SymbolLibrary>(parse_built_symbols(text.str()));
+    return std::make_shared<const SymbolLibrary>(parse_built_symbols(file.content));
 }
 
 // The cached library of `root`, read again when the built file's key changed.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 
 #include "core/recognition/reading_geometry.h"
@@ -15,6 +16,7 @@ struct MatchContext {
     std::vector<int> ids;
     std::vector<char> available; // not consumed before the current instance search
     double eps = 1e-6;
+    bool anchor_off_vertical = false;
 };
 
 bool agrees(const SegmentPoint& a, double x, double y, double eps) {
@@ -34,6 +36,20 @@ size_t anchor_index(const std::vector<LineSegment>& paths) {
         }
     }
     return best;
+}
+
+// The longest path whose x extent is at least a fifth of its length; the longest
+// path when every one is near vertical.
+size_t off_vertical_anchor_index(const std::vector<LineSegment>& paths) {
+    std::optional<size_t> best;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        const double len = path_length(paths[i]);
+        if (std::abs(paths[i].p2.x - paths[i].p1.x) >= 0.2 * len && len > 0.0 &&
+            (!best || len > path_length(paths[*best]))) {
+            best = i;
+        }
+    }
+    return best ? *best : anchor_index(paths);
 }
 
 // Lays the template's anchor onto candidate `c` and looks up every other path.
@@ -93,7 +109,8 @@ std::vector<size_t> find_instance(const MatchContext& mc, const BuiltSymbolEntry
         if (variant.paths.empty()) {
             continue;
         }
-        const size_t anchor = anchor_index(variant.paths);
+        const size_t anchor =
+            mc.anchor_off_vertical ? off_vertical_anchor_index(variant.paths) : anchor_index(variant.paths);
         const LineSegment& ta = variant.paths[anchor];
         if (std::abs(ta.p2.x - ta.p1.x) < ANCHOR_AXIS_EPS) {
             continue; // no candidate can fix the scale
@@ -155,7 +172,7 @@ double symbol_reference_height(const std::vector<Atom>& text_atoms, const BBox& 
 std::vector<Atom> match_symbols_in_bbox(const BBox& box, const std::vector<Atom>& text_atoms,
                                         std::vector<LineSegment>& page_lines, const SymbolLibrary& library,
                                         int page_index, double no_text_height_ratio, double match_tolerance_percent,
-                                        LineIdSet* consumed_line_ids) {
+                                        LineIdSet* consumed_line_ids, bool anchor_off_vertical) {
     if (library.empty() || page_lines.empty()) {
         return {};
     }
@@ -164,7 +181,8 @@ std::vector<Atom> match_symbols_in_bbox(const BBox& box, const std::vector<Atom>
     }
     LineIdSet private_set;
     LineIdSet& consumed = consumed_line_ids ? *consumed_line_ids : private_set;
-    MatchContext mc{page_lines, {}, {}, bbox_tolerance_eps(text_atoms, box, match_tolerance_percent)};
+    MatchContext mc{page_lines, {}, {}, bbox_tolerance_eps(text_atoms, box, match_tolerance_percent),
+                    anchor_off_vertical};
     mc.ids.reserve(page_lines.size());
     for (const LineSegment& line : page_lines) {
         mc.ids.push_back(line_id(line)); // raises for a list with ids on some segments only

@@ -36,12 +36,15 @@ using LineIdSet = std::set<int>;
 
 // Symbol atoms found in the box, in the order found. `page_lines` get ids in place
 // when none has one. Consumed ids are skipped and the matched ones added (a private
-// set when `consumed_line_ids` is null).
+// set when `consumed_line_ids` is null). `anchor_off_vertical` (the enhanced reading
+// mode) anchors a template on its longest line that is not near vertical, so that a
+// symbol whose longest line is vertical (the depth sign ↧) can be found too.
 std::vector<Atom> match_symbols_in_bbox(const BBox& box, const std::vector<Atom>& text_atoms,
                                         std::vector<LineSegment>& page_lines, const SymbolLibrary& library,
                                         int page_index, double no_text_height_ratio = 0.85,
                                         double match_tolerance_percent = 1.0,
-                                        LineIdSet* consumed_line_ids = nullptr);
+                                        LineIdSet* consumed_line_ids = nullptr,
+                                        bool anchor_off_vertical = false);
 
 // Filtered: the enabled template rows' output texts in configuration order, each
 // kept when the built file has it. Unfiltered: every built entry in file order.

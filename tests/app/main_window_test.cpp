@@ -18,6 +18,7 @@
 
 #include "app/application.h"
 #include "app/canvas_panel.h"
+#include "app/command_line.h"
 #include "app/main_window.h"
 #include "app/pdf_canvas.h"
 #include "app/program_resources.h"
@@ -175,6 +176,23 @@ private slots:
         QCOMPARE(command_line_pdf({"kestrona"}), QString());
         QCOMPARE(command_line_pdf({"kestrona", dir_.filePath("missing.pdf")}), QString());
         QCOMPARE(command_line_pdf({"kestrona", text, two_}), QString());
+    }
+
+    // Catches: --program-dir taken for the PDF, its folder lost, a missing folder not
+    // reported, --help not recognised, the usage text without the option.
+    void command_line_program_dir_and_help() {
+        const AppCommandLine with_dir = parse_app_command_line({"kestrona", "--program-dir", "/tmp/p", two_});
+        QCOMPARE(with_dir.program_dir.value_or(QString()), QStringLiteral("/tmp/p"));
+        QCOMPARE(with_dir.pdf, two_);
+        QVERIFY(with_dir.error.isEmpty());
+        QVERIFY(!with_dir.help);
+        const AppCommandLine after = parse_app_command_line({"kestrona", two_, "--program-dir", "/tmp/q"});
+        QCOMPARE(after.pdf, two_);
+        QCOMPARE(after.program_dir.value_or(QString()), QStringLiteral("/tmp/q"));
+        QVERIFY(!parse_app_command_line({"kestrona", "--program-dir"}).error.isEmpty());
+        QVERIFY(parse_app_command_line({"kestrona", "--help"}).help);
+        QVERIFY(app_usage_text().contains(QStringLiteral("--program-dir DIR")));
+        QVERIFY(app_usage_text().contains(QStringLiteral("5.6.0")));
     }
 
     // Catches: off-centre start rectangles, sizes larger than the screen.

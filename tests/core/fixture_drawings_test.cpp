@@ -215,7 +215,7 @@ TEST(FixtureDrawings, DemoBoxesRecogniseToTheirText) {
         std::snprintf(box, sizeof box, "%.2f,%.2f,%.2f,%.2f", d.box.x0, d.box.y0, d.box.x1, d.box.y1);
         const std::string cmd = std::string("'") + KESTRONA_CLI_PATH + "' --program-dir '" + program.path().string() +
                                 "' recognize '" + sample.string() + "' --page " + std::to_string(d.page + 1) +
-                                " --box " + box + " --bypass 2>/dev/null";
+                                " --box " + box + " --bypass --mode strict 2>/dev/null";
         std::string output;
         if (FILE* pipe = ::popen(cmd.c_str(), "r")) {
             char buf[4096];

@@ -1,6 +1,10 @@
 // Margin-grid detection: seeds, bands, size and alignment tolerances, ordering, and
 // the whole road from a PDF page (rotated, offset media box, real drawings).
+#include <algorithm>
+
 #include <gtest/gtest.h>
+
+#include "tests/core/corpus_support.h"
 
 #include "core/pdf/document.h"
 #include "core/store/grid_detect.h"
@@ -37,12 +41,12 @@ TEST(GridDetect, RowsFromTheLeftLabelColumn) {
         label("D", 21.9, 600),                        // within max(2, 10 × 0.6) = 6 of the seed's x
         label("E", 26.5, 650),                        // 6.5 away: not aligned
         label("F", 20, 680, 13),                      // other size
-        label("g", 20, 690),                          // not upper case
+        label("g", 20, 690),                          // lower case: read as its capital G
         label("AB", 20, 695),                         // not a single letter
         label("Ж", 20, 50),                           // Cyrillic capital: a letter of category Lu
     };
     const PageGrid grid = detect_grid_from_candidates(spans, W, H);
-    EXPECT_EQ(keys(grid.rows), (Keys{"Ж", "A", "B", "C", "D"}));
+    EXPECT_EQ(keys(grid.rows), (Keys{"Ж", "A", "B", "C", "D", "G"}));
     EXPECT_EQ(*grid.rows.find("B"), 300.0);
     EXPECT_EQ(*grid.row_boxes.find("B"), (GridBox{17, 295, 23, 305}));
     EXPECT_TRUE(grid.cols.empty());
@@ -106,6 +110,61 @@ TEST(GridDetect, ColumnSeedIsTopmostThenLeftmostOneInTheBand) {
     EXPECT_EQ(*grid.cols.find("1"), 500.0);
     EXPECT_EQ(*grid.cols.find("2"), 600.0);
     EXPECT_TRUE(detect_grid_from_candidates({label("1", 100, 170), label("2", 200, 170)}, W, H).cols.empty());
+}
+
+// Catches: letters looked for only down the left edge (templates that letter the
+// columns give A1 for every box), lower-case labels refused, and an edge whose
+// lower labels are hidden (a binding column) left incomplete.
+TEST(GridDetect, LettersAndNumbersAlongWhicheverEdges) {
+    // Letters along the top and bottom, numbers down both sides.
+    std::vector<GridLabelCandidate> across;
+    for (int i = 0; i < 6; ++i) {
+        const std::string letter(1, static_cast<char>('F' - i)); // right to left: F … A
+        across.push_back(label(letter, 100.0 + 150.0 * i, 12));
+        across.push_back(label(letter, 100.0 + 150.0 * i, 790));
+    }
+    for (int n = 1; n <= 4; ++n) {
+        across.push_back(label(std::to_string(n), 10, 100.0 + 180.0 * (4 - n)));
+        across.push_back(label(std::to_string(n), 990, 100.0 + 180.0 * (4 - n)));
+    }
+    const PageGrid creo = detect_grid_from_candidates(across, W, H);
+    EXPECT_TRUE(creo.letters_across);
+    EXPECT_EQ(keys(creo.rows), (Keys{"F", "E", "D", "C", "B", "A"}));
+    EXPECT_EQ(*creo.rows.find("E"), 250.0);
+    EXPECT_EQ(*creo.cols.find("4"), 100.0);
+    EXPECT_EQ(zone_for_bbox({240, 90, 260, 110}, creo), "E4");
+    EXPECT_EQ(zone_for_bbox({840, 630, 860, 650}, creo), "A1");
+    EXPECT_EQ(PageGrid::from_dict(creo.to_dict()), creo);
+
+    // Lower-case letters down the left, read as capitals.
+    const PageGrid lower = detect_grid_from_candidates(
+        {label("b", 20, 200), label("a", 20, 600), label("1", 300, 20), label("2", 700, 20)}, W, H);
+    EXPECT_FALSE(lower.letters_across);
+    EXPECT_EQ(keys(lower.rows), (Keys{"B", "A"}));
+    EXPECT_EQ(zone_for_bbox({650, 550, 660, 560}, lower), "A2");
+
+    // A–D on the left, A–F on the right: E and F come from the right edge.
+    std::vector<GridLabelCandidate> bound;
+    for (int i = 0; i < 6; ++i) {
+        const std::string letter(1, static_cast<char>('A' + i));
+        if (i < 4) {
+            bound.push_back(label(letter, 40, 60.0 + 120.0 * i));
+        }
+        bound.push_back(label(letter, 985, 60.0 + 120.0 * i));
+    }
+    bound.push_back(label("1", 300, 20));
+    bound.push_back(label("2", 700, 20));
+    const PageGrid gb = detect_grid_from_candidates(bound, W, H);
+    EXPECT_EQ(keys(gb.rows), (Keys{"A", "B", "C", "D", "E", "F"}));
+    EXPECT_EQ(*gb.row_boxes.find("A"), (GridBox{37, 55, 43, 65})) << "the left edge's own labels stay";
+    EXPECT_EQ(zone_for_bbox({500, 650, 510, 660}, gb), "F2");
+    // An "A" with one more letter on the other edge adds nothing (a title block's
+    // revision letters).
+    bound.erase(std::remove_if(bound.begin(), bound.end(),
+                               [](const auto& c) { return c.box[0] > 900 && c.text != "A"; }),
+                bound.end());
+    bound.push_back(label("K", 985, 700));
+    EXPECT_EQ(keys(detect_grid_from_candidates(bound, W, H).rows), (Keys{"A", "B", "C", "D"}));
 }
 
 // A page with grid labels on all four edges, like a drawing frame.
@@ -176,21 +235,24 @@ TEST(GridDetect, CorpusDrawings) {
          "行 ABCDEF，列 1 2 3 4 5 6 7 8",
          {822, 323, 842, 343},
          "D3"},
+        // A–D down the left, A–F down the right (E and F hidden by the binding column).
         {"arm-link-gb-solidworks2020-a3-grid-cn.pdf",
          0,
-         "行 ABCD，列 1 2 3 4 5 6 7 8",
+         "行 ABCDEF，列 1 2 3 4 5 6 7 8",
          {0, 0, 1, 1},
          nullptr},
+        // A–B down the left, A–D down the right.
+        {"imu-bracket-gb-solidworks2020-a4-grid-cn.pdf", 0, "行 ABCD，列 1 2 3 4 5 6", {0, 0, 1, 1}, nullptr},
+        // Letters along the top and bottom, numbers down the sides.
+        {"battery-creo-a2-grid.pdf", 0, "行 ABCDEFGHIJ，列 1 2 3 4 5 6 7", {322, 182.5, 371, 197.5}, "B1"},
         {"controller-board-fusion360-a3-grid.pdf", 0, "行 ABCDEF，列 1 2 3 4 5 6 7 8", {0, 0, 1, 1}, nullptr},
-        // Lower-case row letters and a larger "4": only the columns 1-3 qualify.
-        {"heater-block-solidworks2016-simsun-a4-grid.pdf", 0, "列 1 2 3", {0, 0, 1, 1}, "?"},
+        // Lower-case row letters (b above a) read as capitals; a larger "4" is no column.
+        {"heater-block-solidworks2016-simsun-a4-grid.pdf", 0, "行 AB，列 1 2 3", {0, 0, 1, 1}, "B1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         const auto path = std::filesystem::path(corpus) / c.file;
-        if (!std::filesystem::exists(path)) {
-            GTEST_SKIP() << "corpus not present";
-        }
+        KESTRONA_REQUIRE_CORPUS_FILE(path);
         const auto doc = pdf::Document::open(path);
         const PageGrid grid = detect_page_grid(doc, c.page);
         EXPECT_EQ(grid_summary(grid), c.summary);

@@ -2,6 +2,8 @@
 // frame from the corpus (SolidWorks: arcs flattened into short lines).
 #include <gtest/gtest.h>
 
+#include "tests/core/corpus_support.h"
+
 #include <cstdlib>
 #include <sys/wait.h>
 #include <nlohmann/json.hpp>
@@ -79,9 +81,7 @@ TEST(LibraryCli, StatusAndBuildExitCodes) {
 // datum A) yields its two inner dividers from the real line work.
 TEST(CorpusFrame, PulleyFrameDividers) {
     const fs::path file = fs::path(KESTRONA_CORPUS_DIR) / "pulley-gdt-stacked-tol-solidworks2017-a4.pdf";
-    if (!fs::exists(file)) {
-        GTEST_SKIP() << "corpus not available";
-    }
+    KESTRONA_REQUIRE_CORPUS_FILE(file);
     const pdf::Document doc = pdf::Document::open(file);
     const BBox box{320, 85, 420, 120};
     std::vector<LineSegment> lines = extract_lines_fully_in_bbox(pdf::PageCapture(doc, 0), box);

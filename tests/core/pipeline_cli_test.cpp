@@ -38,7 +38,7 @@ TEST(RecognizeCli, PrintsEveryFieldOfTheOutcome) {
     page.text("Zz12", {100, 100}, 10);
     pdf.save(dir / "a.pdf");
     const std::string base = "--program-dir '" + dir.path().string() + "' recognize '" + (dir / "a.pdf").string() +
-                             "' --page 1 ";
+                             "' --page 1 --mode strict ";
     const auto plain = run_cli(base + "--box 90,85,140,105");
     ASSERT_EQ(plain.status, 0);
     const auto j = nlohmann::ordered_json::parse(plain.out);

@@ -58,9 +58,10 @@ protected:
         set_program_dir_override({});
     }
 
-    // The request the application makes from default settings.
+    // The request the application makes from default settings, in strict mode.
     RecognitionRequest app_request(bool bypass = false, std::vector<BBox> excludes = {}) {
         AppSettings settings;
+        set_recognition_mode(settings, RecognitionMode::Strict);
         RecognitionRequest r = recognition_request_from_settings(settings, bypass, std::move(excludes));
         r.options.symbol_library_root = symbol_library_dir();
         return r;
@@ -284,6 +285,7 @@ TEST_F(PipelineTest, ExcludedBoxesOfExistingRows) {
     EXPECT_EQ(recognize(file, box, app_request(false, {row})).text, "34");
 
     AppSettings off;
+    set_recognition_mode(off, RecognitionMode::Strict);
     off.prevent_duplicate_recognition = false;
     auto r = recognition_request_from_settings(off, false, {row});
     EXPECT_TRUE(r.options.exclude_bboxes.empty());

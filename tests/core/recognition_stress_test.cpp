@@ -55,7 +55,9 @@ TEST(RecognitionStress, ConcurrentRecognitionsWhileLibraryRebuilds) {
     pdf.save(file);
     const std::vector<BBox> boxes{{95, 180, 165, 205}, {295, 185, 335, 206}, {485, 270, 505, 305}};
 
-    RecognitionRequest request = recognition_request_from_settings(AppSettings{}, false, {});
+    AppSettings strict;
+    set_recognition_mode(strict, RecognitionMode::Strict);
+    RecognitionRequest request = recognition_request_from_settings(strict, false, {});
     request.options.symbol_library_root = root;
     RecognitionRequest without_symbols = request;
     without_symbols.options.symbol_pass.symbol_match_enabled = false;

@@ -121,23 +121,44 @@ TEST(SidecarStore, RenamedPdfTakesItsSidecarAlong) {
     EXPECT_EQ(pointer_on_disk(b), "b.pdf.dim.json");
 }
 
-// Catches: a copied PDF opened first takes the rows along; the original then
-// finds nothing and says so.
-TEST(SidecarStore, CopiedPdfWithoutOwnSidecarMovesTheRows) {
+// Catches: a copied PDF opened first taking the rows away from the original (which
+// then opened empty); the copy gets its own copy of the rows instead.
+TEST(SidecarStore, CopiedPdfWithoutOwnSidecarCopiesTheRows) {
     TempProgramDir dir;
     const auto a = pdf_with_sidecar(dir, "a.pdf", "7");
+    const std::string a_text = read_file(dir.data() / "a.pdf.dim.json");
     const auto b = dir.file("b.pdf");
     fs::copy_file(a, b);
     {
         auto doc = pdf::Document::open(b);
         const auto loaded = load_sidecar(b, doc);
-        EXPECT_EQ(loaded.data.entries.size(), 1u);
-        EXPECT_EQ(loaded.hints.at(0), "PDF 已改名，sidecar 已同步为 b.pdf.dim.json");
+        ASSERT_EQ(loaded.data.entries.size(), 1u);
+        EXPECT_EQ(loaded.data.entries[0].text, "7");
+        EXPECT_EQ(loaded.hints, std::vector<std::string>{"PDF 为副本，已复制 sidecar 为 b.pdf.dim.json"});
+        EXPECT_EQ(loaded.path, dir.data() / "b.pdf.dim.json");
     }
+    EXPECT_EQ(pointer_on_disk(b), "b.pdf.dim.json");
+    EXPECT_EQ(read_file(dir.data() / "a.pdf.dim.json"), a_text);
     auto doc = pdf::Document::open(a);
     const auto loaded = load_sidecar(a, doc);
-    EXPECT_TRUE(loaded.data.entries.empty());
-    EXPECT_EQ(loaded.hints, std::vector<std::string>{"未找到 data/a.pdf.dim.json，将新建 a.pdf.dim.json"});
+    ASSERT_EQ(loaded.data.entries.size(), 1u);
+    EXPECT_EQ(loaded.data.entries[0].text, "7");
+    EXPECT_TRUE(loaded.hints.empty());
+}
+
+// Catches: a copy whose original is gone (or no longer points at the sidecar)
+// treated as a copy; that is a rename and the sidecar moves.
+TEST(SidecarStore, CopyWhoseOriginalLostItsPointerIsARename) {
+    TempProgramDir dir;
+    const auto a = pdf_with_sidecar(dir, "a.pdf", "9");
+    const auto b = dir.file("b.pdf");
+    fs::copy_file(a, b);
+    write_fixture_pdf(a); // the original now carries no pointer
+    auto doc = pdf::Document::open(b);
+    const auto loaded = load_sidecar(b, doc);
+    EXPECT_EQ(loaded.hints, std::vector<std::string>{"PDF 已改名，sidecar 已同步为 b.pdf.dim.json"});
+    EXPECT_FALSE(fs::exists(dir.data() / "a.pdf.dim.json"));
+    ASSERT_EQ(loaded.data.entries.size(), 1u);
 }
 
 // Catches: overwriting the other file's rows at load time, or not saying which file
@@ -207,7 +228,8 @@ TEST(SidecarStore, DamagedSidecarLoadsEmptyAndStaysOnDisk) {
         auto doc = pdf::Document::open(pdf_path);
         auto loaded = load_sidecar(pdf_path, doc);
         EXPECT_TRUE(loaded.data.entries.empty()) << text;
-        EXPECT_EQ(loaded.hints, std::vector<std::string>{"尺寸数据文件损坏（d.pdf.dim.json），已忽略"})
+        EXPECT_EQ(loaded.hints,
+                  std::vector<std::string>{"尺寸数据文件损坏（d.pdf.dim.json），已忽略；保存时原文件将改名保留"})
             << text;
         EXPECT_EQ(read_file(dir.data() / "d.pdf.dim.json"), text);
     }

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "core/pdf/document.h"
+#include "tests/core/corpus_support.h"
 #include "core/pdf/page_capture.h"
 #include "core/recognition/text_extraction.h"
 #include "core/settings/app_settings.h"
@@ -43,6 +44,9 @@ TEST(TextExtractionCorpus, BoxesReadAsOnTheDrawing) {
         {"arm-link-gb-solidworks2020-a3-grid-cn.pdf", 0, {440, 570, 495, 603}, false, {"24", "±0.02"}, 16.87,
          "slanted dimension on a Chinese GB drawing"},
     };
+    for (const auto& c : cases) {
+        KESTRONA_REQUIRE_CORPUS_FILE(corpus / c.file);
+    }
     const std::string default_charset = AppSettings{}.recognition_charset_for_match();
     for (const auto& c : cases) {
         const auto doc = pdf::Document::open(corpus / c.file);
@@ -68,7 +72,9 @@ TEST(TextExtractionCorpus, BoxesReadAsOnTheDrawing) {
 TEST(TextExtractionCorpus, RotatedPageMatchesItsDisplayedSize) {
     // /Rotate 270 on a portrait media box: the page as displayed is landscape and
     // every atom of the page lies on it.
-    const auto doc = pdf::Document::open(fs::path(KESTRONA_CORPUS_DIR) / "stepper-gear-msprint-emptyset-a4-rot270-cn.pdf");
+    const fs::path file = fs::path(KESTRONA_CORPUS_DIR) / "stepper-gear-msprint-emptyset-a4-rot270-cn.pdf";
+    KESTRONA_REQUIRE_CORPUS_FILE(file);
+    const auto doc = pdf::Document::open(file);
     const pdf::PageCapture capture(doc, 0);
     EXPECT_EQ(capture.rotation(), 270);
     const pdf::Rect page = capture.page_rect();

@@ -1,0 +1,223 @@
+// kestrona-cli eval FILE.json [--mode enhanced|strict] [--corpus DIR] [--levers LIST]
+// Reads every annotated box of an annotation file (a JSON array of cases with id,
+// file, page (from 1), box, human, zone and optional zone_alt) as the application
+// reads a drawn box, compares each reading and zone with what a person wrote
+// (core/recognition/reading_agreement.h) and prints the misses and the agreement
+// figures as JSON; a readable summary goes to stderr.
+// A case's `file` is taken relative to the folder `corpus` beside the annotation
+// file's folder (<dir>/../corpus/) unless absolute or --corpus names another folder.
+// --mode overrides the settings' recognition mode; --levers (enhanced mode only)
+// keeps some of its changes: numbers 1–8 separated by commas, or "none".
+#include <iostream>
+#include <map>
+#include <memory>
+#include <sstream>
+
+#include "cli/box_reading.h"
+#include "cli/command.h"
+#include "core/common/program_folders.h"
+#include "core/recognition/pipeline.h"
+#include "core/recognition/reading_agreement.h"
+#include "core/settings/recognition_mode.h"
+#include "core/settings/settings_file.h"
+#include <fstream>
+#include "core/store/grid_detect.h"
+#include "core/store/grid_zone.h"
+
+namespace kestrona::cli {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+struct EvalCase {
+    std::string id;
+    std::string file;
+    int page = 1;
+    std::array<double, 4> box{};
+    std::string human;
+    std::string zone;
+    std::string zone_alt;
+};
+
+std::string text_member(const Json& c, const char* key) {
+    const auto it = c.find(key);
+    return it != c.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+std::vector<EvalCase> read_cases(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        throw std::runtime_error("cannot read " + path_to_utf8(path));
+    }
+    Json root;
+    try {
+        root = Json::parse(in);
+    } catch (const std::exception& e) {
+        throw std::runtime_error("not a JSON annotation file: " + path_to_utf8(path) + ": " + e.what());
+    }
+    if (!root.is_array()) {
+        throw std::runtime_error("an annotation file holds a JSON array of cases: " + path_to_utf8(path));
+    }
+    std::vector<EvalCase> cases;
+    for (const Json& c : root) {
+        const auto box = c.find("box");
+        const auto page = c.find("page");
+        if (!c.is_object() || box == c.end() || !box->is_array() || box->size() != 4 || page == c.end() ||
+            !page->is_number_integer() || page->get<int>() < 1 || text_member(c, "file").empty()) {
+            throw std::runtime_error("case " + std::to_string(cases.size() + 1) +
+                                     " needs file, page (from 1) and box [x0, y0, x1, y1]");
+        }
+        EvalCase e;
+        e.id = text_member(c, "id");
+        e.file = text_member(c, "file");
+        e.page = page->get<int>();
+        for (std::size_t i = 0; i < 4; ++i) {
+            if (!(*box)[i].is_number()) {
+                throw std::runtime_error("case " + e.id + ": box values must be numbers");
+            }
+            e.box[i] = (*box)[i].get<double>();
+        }
+        e.human = text_member(c, "human");
+        e.zone = text_member(c, "zone");
+        e.zone_alt = text_member(c, "zone_alt");
+        cases.push_back(std::move(e));
+    }
+    return cases;
+}
+
+unsigned parse_levers(const std::string& text) {
+    if (text == "none") {
+        return 0;
+    }
+    unsigned levers = 0;
+    std::stringstream in(text);
+    std::string part;
+    while (std::getline(in, part, ',')) {
+        if (part.size() != 1 || part[0] < '1' || part[0] > '8') {
+            throw UsageError("--levers takes numbers 1-8 separated by commas, or none: " + text);
+        }
+        levers |= 1u << (part[0] - '1');
+    }
+    return levers;
+}
+
+Json lever_list(unsigned levers) {
+    Json out = Json::array();
+    for (int i = 0; i < 8; ++i) {
+        if (levers & (1u << i)) {
+            out.push_back(i + 1);
+        }
+    }
+    return out;
+}
+
+double ratio(int part, int whole) { return whole == 0 ? 0.0 : static_cast<double>(part) / whole; }
+
+// Documents and grids, opened once per file and page.
+class CorpusCache {
+  public:
+    const pdf::Document& document(const std::filesystem::path& path) {
+        auto& slot = docs_[path_to_utf8(path)];
+        if (!slot) {
+            slot = std::make_unique<pdf::Document>(pdf::Document::open(path));
+        }
+        return *slot;
+    }
+    const PageGrid& grid(const std::filesystem::path& path, int page) {
+        const std::string key = path_to_utf8(path) + "#" + std::to_string(page);
+        auto it = grids_.find(key);
+        if (it == grids_.end()) {
+            it = grids_.emplace(key, detect_page_grid(document(path), page)).first;
+        }
+        return it->second;
+    }
+
+  private:
+    std::map<std::string, std::unique_ptr<pdf::Document>> docs_;
+    std::map<std::string, PageGrid> grids_;
+};
+
+int run_eval(Invocation& inv) {
+    const std::filesystem::path file = path_from_utf8(inv.take_positional("FILE.json"));
+    const std::optional<std::string> mode_text = inv.take_option("--mode");
+    const std::optional<std::string> corpus_text = inv.take_option("--corpus");
+    const std::optional<std::string> levers_text = inv.take_option("--levers");
+    inv.expect_done();
+
+    AppSettings settings = load_settings();
+    if (mode_text) {
+        const auto mode = parse_recognition_mode(*mode_text);
+        if (!mode) {
+            throw UsageError("--mode is enhanced or strict: " + *mode_text);
+        }
+        set_recognition_mode(settings, *mode);
+    }
+    const RecognitionMode mode = recognition_mode(settings);
+    const unsigned levers = levers_text ? parse_levers(*levers_text) : ALL_ENHANCED_LEVERS;
+
+    const std::vector<EvalCase> cases = read_cases(file);
+    const std::filesystem::path corpus =
+        corpus_text ? path_from_utf8(*corpus_text) : file.parent_path() / ".." / "corpus";
+
+    CorpusCache cache;
+    int agreed = 0;
+    int zone_cases = 0;
+    int zone_agreed = 0;
+    Json misses = Json::array();
+    Json zone_misses = Json::array();
+    for (const EvalCase& c : cases) {
+        const std::filesystem::path pdf_path =
+            path_from_utf8(c.file).is_absolute() ? path_from_utf8(c.file) : corpus / path_from_utf8(c.file);
+        std::string reading;
+        std::string zone;
+        try {
+            const pdf::Document& doc = cache.document(pdf_path);
+            if (c.page > doc.page_count()) {
+                throw std::runtime_error("no page " + std::to_string(c.page));
+            }
+            reading = read_drawn_box(doc, c.page - 1, c.box, settings, levers).text;
+            zone = zone_for_bbox(c.box, cache.grid(pdf_path, c.page - 1));
+        } catch (const std::exception& e) {
+            reading = std::string("(error: ") + e.what() + ")";
+            zone = UNKNOWN_ZONE;
+        }
+        if (reading_agrees(reading, c.human)) {
+            ++agreed;
+        } else {
+            misses.push_back({{"id", c.id}, {"human", c.human}, {"reading", reading}});
+            std::cerr << "miss  " << c.id << ": read \"" << reading << "\", expected \"" << c.human << "\"\n";
+        }
+        if (!c.zone.empty()) {
+            ++zone_cases;
+            if (zone_agrees(zone, c.zone, c.zone_alt)) {
+                ++zone_agreed;
+            } else {
+                zone_misses.push_back({{"id", c.id}, {"zone", c.zone}, {"reading", zone}});
+                std::cerr << "zone  " << c.id << ": read " << zone << ", expected " << c.zone << "\n";
+            }
+        }
+    }
+    const int total = static_cast<int>(cases.size());
+    std::cerr << "mode " << recognition_mode_key(mode) << ": " << agreed << " of " << total << " read right ("
+              << static_cast<int>(ratio(agreed, total) * 1000.0 + 0.5) / 10.0 << " %), zones " << zone_agreed
+              << " of " << zone_cases << " (" << static_cast<int>(ratio(zone_agreed, zone_cases) * 1000.0 + 0.5) / 10.0
+              << " %)\n";
+    print_json({{"file", path_to_utf8(file)},
+                {"mode", std::string(recognition_mode_key(mode))},
+                {"levers", mode == RecognitionMode::Enhanced ? lever_list(levers) : Json::array()},
+                {"cases", total},
+                {"agreed", agreed},
+                {"agreement", ratio(agreed, total)},
+                {"zone_cases", zone_cases},
+                {"zone_agreed", zone_agreed},
+                {"zone_agreement", ratio(zone_agreed, zone_cases)},
+                {"misses", misses},
+                {"zone_misses", zone_misses}});
+    return 0;
+}
+
+const CommandRegistrar registrar("eval", "eval FILE.json [--mode enhanced|strict] [--corpus DIR] [--levers LIST]",
+                                 run_eval);
+
+} // namespace
+} // namespace kestrona::cli

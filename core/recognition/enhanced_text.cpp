@@ -1,0 +1,331 @@
+// Enhanced text-layer extraction: character-level span reading (trimmed boxes,
+// duplicate glyphs, diameter signs, symbol fonts) and character-set runs that keep
+// their separators.
+#include "core/recognition/enhanced_text.h"
+
+#include <algorithm>
+
+#include "core/recognition/atom_text.h"
+#include "core/recognition/pipeline.h"
+#include "core/recognition/symbol_font_maps.h"
+
+namespace kestrona {
+namespace {
+
+constexpr char32_t DIAMETER = U'\u03C6';
+constexpr double DUPLICATE_OVERLAP_RATIO = 0.5;
+
+BBox to_bbox(const pdf::Rect& r) { return {r.x0, r.y0, r.x1, r.y1}; }
+
+double area(const BBox& b) { return std::max(b.x1 - b.x0, 0.0) * std::max(b.y1 - b.y0, 0.0); }
+
+BBox unite(const BBox& a, const BBox& b) {
+    return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
+
+bool is_digit(char32_t c) { return c >= U'0' && c <= U'9'; }
+
+// `lone_unmapped`: the character is the span's only unmapped glyph; a run of
+// several cannot be told apart by font name and stays unread.
+char32_t read_char(char32_t c, const std::string& font, bool lone_unmapped, unsigned levers) {
+    if ((levers & LEVER_SYMBOL_FONT_MAPS) != 0 && c == U'\uFFFD' && lone_unmapped) {
+        if (const auto mapped = symbol_font_char(font)) {
+            c = *mapped;
+        }
+    }
+    if ((levers & LEVER_DIAMETER_SIGNS) != 0 && (c == U'\u00D8' || c == U'\u2300' || c == U'\u2205')) {
+        c = DIAMETER;
+    }
+    return c;
+}
+
+struct ReadChar {
+    char32_t c;
+    BBox box;
+    bool has_box;
+};
+
+// Characters already read in this box, for the duplicate test.
+struct SeenGlyphs {
+    std::vector<ReadChar> chars;
+
+    bool repeats(const ReadChar& ch) const {
+        if (!ch.has_box || is_unicode_white_space(ch.c)) {
+            return false;
+        }
+        const double own = area(ch.box);
+        return std::any_of(chars.begin(), chars.end(), [&](const ReadChar& seen) {
+            if (seen.c != ch.c) {
+                return false;
+            }
+            const BBox inter{std::max(seen.box.x0, ch.box.x0), std::max(seen.box.y0, ch.box.y0),
+                             std::min(seen.box.x1, ch.box.x1), std::min(seen.box.y1, ch.box.y1)};
+            const double smaller = std::min(own, area(seen.box));
+            return smaller > 0.0 && area(inter) >= smaller * DUPLICATE_OVERLAP_RATIO;
+        });
+    }
+};
+
+std::optional<std::u32string> allowed_chars(const TextExtractionOptions& options, unsigned levers) {
+    if (!options.charset) {
+        return std::nullopt;
+    }
+    std::u32string allowed = utf8_to_u32(*options.charset);
+    if (allowed.empty()) {
+        return allowed;
+    }
+    if ((levers & LEVER_DIAMETER_SIGNS) != 0) {
+        allowed.push_back(DIAMETER);
+    }
+    if ((levers & LEVER_ATTACHED_WORDS) != 0) {
+        allowed.append(ATTACHED_SYMBOL_CHARS);
+    }
+    return allowed;
+}
+
+bool allowed_char(const std::optional<std::u32string>& allowed, char32_t c, unsigned levers) {
+    if (!allowed) {
+        return true;
+    }
+    if (allowed->find(c) != std::u32string::npos) {
+        return true;
+    }
+    return (levers & LEVER_ATTACHED_WORDS) != 0 && is_attached_word_char(c);
+}
+
+// The atoms of one span's text with its character-set runs kept apart by one
+// separator: one atom from the first run's start to the last run's end.
+std::vector<Atom> separated_span_atoms(const Atom& whole, const std::optional<std::u32string>& allowed,
+                                       unsigned levers) {
+    const std::u32string chars = utf8_to_u32(whole.value);
+    std::vector<bool> keep(chars.size());
+    for (std::size_t i = 0; i < chars.size(); ++i) {
+        keep[i] = allowed_char(allowed, chars[i], levers);
+    }
+    std::size_t first = chars.size();
+    std::size_t last = 0;
+    for (std::size_t i = 0; i < chars.size(); ++i) {
+        if (keep[i] && !is_unicode_white_space(chars[i])) {
+            first = std::min(first, i);
+            last = i + 1;
+        }
+    }
+    if (first >= last) {
+        return {};
+    }
+    std::u32string text;
+    bool gap = false;
+    for (std::size_t i = first; i < last; ++i) {
+        if (keep[i]) {
+            if (gap && !text.empty()) {
+                text.push_back(U' ');
+            }
+            gap = false;
+            text.push_back(chars[i]);
+            continue;
+        }
+        // A dropped "x" between two digits is the multiplication sign.
+        if ((chars[i] == U'x' || chars[i] == U'X') && i > 0 && i + 1 < chars.size() && is_digit(chars[i - 1]) &&
+            is_digit(chars[i + 1]) && allowed_char(allowed, U'×', levers)) {
+            text.push_back(U'×');
+            gap = false;
+            continue;
+        }
+        gap = true;
+    }
+    if (first == 0 && last == chars.size()) {
+        Atom atom = whole;
+        atom.value = u32_to_utf8(text);
+        return {atom};
+    }
+    Atom atom = segment_atom(whole, first, last, chars.size());
+    atom.value = u32_to_utf8(text);
+    return {atom};
+}
+
+// One atom per maximal run of allowed characters, as the plain extraction cuts them.
+std::vector<Atom> run_span_atoms(const Atom& whole, const std::optional<std::u32string>& allowed, unsigned levers) {
+    if (!allowed) {
+        return {whole};
+    }
+    const std::u32string chars = utf8_to_u32(whole.value);
+    std::vector<std::pair<std::size_t, std::size_t>> runs;
+    for (std::size_t i = 0; i < chars.size();) {
+        if (!allowed_char(allowed, chars[i], levers)) {
+            ++i;
+            continue;
+        }
+        const std::size_t start = i;
+        while (i < chars.size() && allowed_char(allowed, chars[i], levers)) {
+            ++i;
+        }
+        runs.emplace_back(start, i);
+    }
+    if (runs.size() == 1 && runs.front().first == 0 && runs.front().second == chars.size()) {
+        return {whole};
+    }
+    std::vector<Atom> out;
+    for (const auto& [start, end] : runs) {
+        out.push_back(segment_atom(whole, start, end, chars.size()));
+    }
+    return out;
+}
+
+using Piece = std::vector<ReadChar>;
+
+std::optional<BBox> piece_box(const Piece& piece, bool trimmed) {
+    std::optional<BBox> box;
+    for (const ReadChar& ch : piece) {
+        if (ch.has_box && (!trimmed || !is_unicode_white_space(ch.c))) {
+            box = box ? unite(*box, ch.box) : ch.box;
+        }
+    }
+    return box;
+}
+
+bool blank_piece(const Piece& piece) {
+    return std::all_of(piece.begin(), piece.end(), [](const ReadChar& ch) { return is_unicode_white_space(ch.c); });
+}
+
+// What of a span counts as inside the box: the whole span when its box (without its
+// edge white space, with the trimmed-inside lever) is inside; with that lever also
+// the words of a span that crosses the box edge, each fully inside (a chain of
+// dimensions written as one span).
+std::vector<Piece> inside_pieces(const Piece& chars, const BBox& span_box, const BBox& bbox, bool trimmed,
+                                 bool partial_clip) {
+    if (chars.empty() || blank_piece(chars)) {
+        return {};
+    }
+    const std::optional<BBox> box = trimmed || partial_clip ? piece_box(chars, trimmed) : std::optional(span_box);
+    if (box && bbox_fully_inside(*box, bbox)) {
+        return {chars};
+    }
+    if (!trimmed || partial_clip) {
+        return {};
+    }
+    std::vector<Piece> words;
+    Piece word;
+    auto close_word = [&] {
+        if (!word.empty()) {
+            const auto wb = piece_box(word, true);
+            if (wb && bbox_fully_inside(*wb, bbox)) {
+                words.push_back(word);
+            }
+            word.clear();
+        }
+    };
+    for (const ReadChar& ch : chars) {
+        if (is_unicode_white_space(ch.c)) {
+            close_word();
+        } else {
+            word.push_back(ch);
+        }
+    }
+    close_word();
+    return words;
+}
+
+// The atoms of one inside piece of a span.
+void add_piece_atoms(Piece chars, const pdf::TextSpan& span, double angle, int page_index,
+                     const TextExtractionOptions& options, const std::optional<std::u32string>& allowed,
+                     unsigned levers, SeenGlyphs& seen, std::vector<Atom>& atoms) {
+    const bool trimmed = (levers & LEVER_TRIMMED_INSIDE) != 0;
+    const std::size_t read = chars.size();
+    if ((levers & LEVER_DUPLICATE_GLYPHS) != 0) {
+        Piece kept;
+        for (const ReadChar& ch : chars) {
+            if (seen.repeats(ch)) {
+                continue;
+            }
+            if (ch.has_box && !is_unicode_white_space(ch.c)) {
+                seen.chars.push_back(ch);
+            }
+            kept.push_back(ch);
+        }
+        chars = std::move(kept);
+    }
+    if (chars.empty() || blank_piece(chars)) {
+        return;
+    }
+    // The span's own box unless characters were cut away or trimmed.
+    const bool own_box = !trimmed && !options.partial_clip && chars.size() == read;
+    const std::optional<BBox> box = own_box ? std::optional(to_bbox(span.box)) : piece_box(chars, trimmed);
+    if (!box) {
+        return;
+    }
+    if (!options.exclude_bboxes.empty() &&
+        covered_by_exclude_bboxes(*box, options.exclude_bboxes, options.exclude_overlap_percent)) {
+        return;
+    }
+    std::u32string text;
+    for (const ReadChar& ch : chars) {
+        text.push_back(ch.c);
+    }
+    const double height = box->y1 - box->y0;
+    Atom whole;
+    whole.kind = ATOM_KIND_TEXT;
+    whole.value = trimmed ? trim_unicode(u32_to_utf8(text)) : u32_to_utf8(text);
+    whole.x = box->x0;
+    whole.y = box->y0;
+    whole.w = std::max(box->x1 - box->x0, MIN_SPAN_EXTENT);
+    whole.h = std::max(height, MIN_SPAN_EXTENT);
+    whole.angle = angle;
+    whole.page = page_index;
+    whole.score = 1.0;
+    whole.font_size = span.size != 0.0 ? span.size : std::max(height, MIN_SPAN_EXTENT);
+    std::vector<Atom> pieces = (levers & LEVER_NO_MEANING_CHANGE) != 0 ? separated_span_atoms(whole, allowed, levers)
+                                                                      : run_span_atoms(whole, allowed, levers);
+    for (auto& a : pieces) {
+        atoms.push_back(std::move(a));
+    }
+}
+
+} // namespace
+
+bool is_attached_word_char(char32_t c) {
+    return (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z') || (c >= U'\u00C0' && c <= U'\u00FF' && c != U'\u00D7' && c != U'\u00F7') ||
+           (c >= U'\u0391' && c <= U'\u03C9') || (c >= U'\u4E00' && c <= U'\u9FFF');
+}
+
+std::vector<Atom> extract_text_atoms_enhanced(const pdf::TextLayer& layer, int page_index, const BBox& bbox,
+                                              const TextExtractionOptions& options, unsigned levers) {
+    std::vector<Atom> atoms;
+    const std::optional<std::u32string> allowed = allowed_chars(options, levers);
+    if (allowed && allowed->empty()) {
+        return atoms;
+    }
+    const bool trimmed = (levers & LEVER_TRIMMED_INSIDE) != 0;
+    SeenGlyphs seen;
+    for (const auto& block : layer.blocks) {
+        for (const auto& line : block.lines) {
+            const double angle = direction_angle(line.dir.x, line.dir.y);
+            for (const auto& span : line.spans) {
+                const BBox span_box = to_bbox(span.box);
+                if (!bbox_touches(span_box, bbox)) {
+                    continue;
+                }
+                // The span's characters as this mode reads them.
+                std::vector<ReadChar> chars;
+                chars.reserve(span.chars.size());
+                const bool lone_unmapped =
+                    std::count_if(span.chars.begin(), span.chars.end(),
+                                  [](const pdf::TextChar& ch) { return ch.c == U'\uFFFD'; }) == 1;
+                for (const auto& ch : span.chars) {
+                    const BBox cb = to_bbox(ch.box);
+                    chars.push_back({read_char(ch.c, span.font, lone_unmapped, levers), cb, ch.box.x1 > ch.box.x0 || ch.box.y1 > ch.box.y0});
+                }
+                if (options.partial_clip) {
+                    std::erase_if(chars, [&](const ReadChar& ch) {
+                        return !ch.has_box || !center_inside_bbox(bbox_center(ch.box), bbox);
+                    });
+                }
+                for (auto& piece : inside_pieces(chars, span_box, bbox, trimmed, options.partial_clip)) {
+                    add_piece_atoms(piece, span, angle, page_index, options, allowed, levers, seen, atoms);
+                }
+            }
+        }
+    }
+    return atoms;
+}
+
+} // namespace kestrona

@@ -1,0 +1,43 @@
+// Text atoms of a box as the enhanced reading mode takes them from the text layer.
+// The same selection as extract_text_atoms_in_bbox, with these changes (each one a
+// lever of RecognitionOptions, see pipeline.h):
+//   - trimmed inside: a span is inside when its characters other than white space
+//     are; the atom has the box and the text of those characters;
+//   - diameter signs: Ø U+00D8, ⌀ U+2300 and ∅ U+2205 are read as φ, the character
+//     set's sign;
+//   - duplicate glyphs: a character drawn again over itself (same character, boxes
+//     overlapping over most of the smaller one's area, as CAD exports with a hidden
+//     text layer over visible lettering give) is read once;
+//   - no meaning change: characters outside the character set that stand between two
+//     kept runs of a span leave one separator (a single atom "13.5 3X", not "13.53X"),
+//     and an "x" between two digits reads as "×";
+//   - symbol fonts: the lone replacement character (U+FFFD) of a span in a CAD symbol
+//     font without a character map is read by font name (symbol_font_maps.h);
+//   - attached words: letters (Latin and CJK), the drawing symbols of dimensions and
+//     "=", "/", "%" count as allowed, so units and words kept with a dimension stay.
+// Space: page points as displayed. Pure over a read TextLayer; never throws.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/pdf/text_layer.h"
+#include "core/recognition/atom.h"
+#include "core/recognition/text_extraction.h"
+
+namespace kestrona {
+
+// The characters the attached-words lever adds to a character set (besides letters).
+inline constexpr std::u32string_view ATTACHED_SYMBOL_CHARS =
+    U"φ↧⌴⌵□◎⊥∥⌖▱⌓⌒∠⫽↗⌯○=/%\"×±°()";
+
+// `levers` is a set of EnhancedLever bits (pipeline.h).
+std::vector<Atom> extract_text_atoms_enhanced(const pdf::TextLayer& layer, int page_index, const BBox& bbox,
+                                              const TextExtractionOptions& options, unsigned levers);
+
+// A letter in the sense of the attached-words lever: Latin letters (ASCII and
+// Latin-1), Greek and CJK ideographs.
+bool is_attached_word_char(char32_t c);
+
+} // namespace kestrona

@@ -1,0 +1,164 @@
+// Joining a nominal with the deviations stacked at its right.
+#include "core/recognition/stacked_deviations.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "core/recognition/atom_text.h"
+
+namespace kestrona {
+namespace {
+
+// How far right of the nominal the deviations may start, and how far back over it,
+// in nominal heights.
+constexpr double MAX_GAP_RATIO = 1.2;
+constexpr double MAX_OVERLAP_RATIO = 0.3;
+// The deviations may reach this far above and below the nominal, in its heights.
+constexpr double MAX_REACH_RATIO = 1.2;
+// A lone sign joins a number that starts within this many of its heights.
+constexpr double SIGN_GAP_RATIO = 0.6;
+
+bool has_digit(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+double centre_y(const Atom& a) { return a.y + a.h / 2.0; }
+
+std::string compact(std::string_view text) {
+    std::string out;
+    for (char32_t c : utf8_to_u32(text)) {
+        if (!is_unicode_white_space(c)) {
+            append_utf8(out, c);
+        }
+    }
+    return out;
+}
+
+bool is_sign(std::string_view text) {
+    const std::string s = compact(text);
+    return s == "+" || s == "-" || s == "±" || s == "\u2212";
+}
+
+Atom united(const Atom& a, const Atom& b, std::string value) {
+    Atom out = a;
+    const double x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+    const double x1 = std::max(a.x + a.w, b.x + b.w), y1 = std::max(a.y + a.h, b.y + b.h);
+    out.x = x0;
+    out.y = y0;
+    out.w = x1 - x0;
+    out.h = y1 - y0;
+    out.value = std::move(value);
+    return out;
+}
+
+// Lone signs joined to the number after them on the same line.
+std::vector<std::optional<Atom>> join_signs(const std::vector<Atom>& atoms) {
+    std::vector<std::optional<Atom>> out(atoms.begin(), atoms.end());
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        if (!out[i] || !out[i]->is_text() || !is_sign(out[i]->value)) {
+            continue;
+        }
+        const Atom& sign = *out[i];
+        std::optional<std::size_t> best;
+        for (std::size_t k = 0; k < out.size(); ++k) {
+            if (k == i || !out[k] || !out[k]->is_text()) {
+                continue;
+            }
+            const Atom& n = *out[k];
+            const std::string v = compact(n.value);
+            const double gap = n.x - (sign.x + sign.w);
+            const double h = std::max(sign.h, n.h);
+            if (v.empty() || !(v[0] >= '0' && v[0] <= '9') || gap < -0.5 * h || gap > SIGN_GAP_RATIO * h ||
+                std::abs(centre_y(n) - centre_y(sign)) > 0.3 * h) {
+                continue;
+            }
+            if (!best || n.x < out[*best]->x) {
+                best = k;
+            }
+        }
+        if (best) {
+            out[i] = united(sign, *out[*best], compact(sign.value) + compact(out[*best]->value));
+            out[i]->font_size = out[*best]->font_size;
+            out[*best].reset();
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+bool is_deviation_text(std::string_view text) {
+    const std::u32string s = utf8_to_u32(compact(text));
+    std::size_t i = 0;
+    if (i < s.size() && (s[i] == U'+' || s[i] == U'-' || s[i] == U'±' || s[i] == U'\u2212')) {
+        ++i;
+    }
+    bool digits = false;
+    bool separator = false;
+    for (; i < s.size(); ++i) {
+        if (s[i] >= U'0' && s[i] <= U'9') {
+            digits = true;
+        } else if ((s[i] == U'.' || s[i] == U',') && !separator && digits) {
+            separator = true;
+        } else if (s[i] == U'°' && i + 1 == s.size() && digits) {
+            break;
+        } else {
+            return false;
+        }
+    }
+    return digits;
+}
+
+std::vector<Atom> merge_stacked_deviations(const std::vector<Atom>& input) {
+    std::vector<std::optional<Atom>> atoms = join_signs(input);
+    for (std::size_t n = 0; n < atoms.size(); ++n) {
+        if (!atoms[n] || !atoms[n]->is_text() || !has_digit(atoms[n]->value)) {
+            continue;
+        }
+        const Atom& nominal = *atoms[n];
+        const double h = nominal.h;
+        const double right = nominal.x + nominal.w;
+        std::vector<std::size_t> beside;
+        for (std::size_t k = 0; k < atoms.size(); ++k) {
+            if (k == n || !atoms[k] || !atoms[k]->is_text() || !is_deviation_text(atoms[k]->value)) {
+                continue;
+            }
+            const Atom& d = *atoms[k];
+            const bool after = d.x >= right - MAX_OVERLAP_RATIO * h && d.x <= right + MAX_GAP_RATIO * h;
+            const bool level = d.y >= nominal.y - MAX_REACH_RATIO * h && d.y + d.h <= nominal.y + nominal.h + MAX_REACH_RATIO * h;
+            if (after && level && d.h <= 1.15 * h) {
+                beside.push_back(k);
+            }
+        }
+        if (beside.size() < 2) {
+            continue;
+        }
+        std::stable_sort(beside.begin(), beside.end(),
+                         [&](std::size_t a, std::size_t b) { return centre_y(*atoms[a]) < centre_y(*atoms[b]); });
+        const Atom& upper = *atoms[beside.front()];
+        const Atom& lower = *atoms[beside.back()];
+        // One over the other, the nominal's middle between them.
+        const double cy = centre_y(nominal);
+        if (centre_y(lower) - centre_y(upper) < 0.35 * std::min(upper.h, lower.h) ||
+            cy < centre_y(upper) - 0.25 * h || cy > centre_y(lower) + 0.25 * h) {
+            continue;
+        }
+        Atom merged = united(nominal, upper,
+                             trim_unicode(nominal.value) + "(" + compact(upper.value) + "," + compact(lower.value) + ")");
+        merged = united(merged, lower, merged.value);
+        merged.font_size = nominal.font_size;
+        for (std::size_t k : beside) { // deviations between the two are not written
+            atoms[k].reset();
+        }
+        atoms[n] = std::move(merged);
+    }
+    std::vector<Atom> out;
+    for (auto& a : atoms) {
+        if (a) {
+            out.push_back(std::move(*a));
+        }
+    }
+    return out;
+}
+
+} // namespace kestrona

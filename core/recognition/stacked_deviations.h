@@ -1,0 +1,28 @@
+// Stacked deviations found by position (enhanced reading): a nominal text with two
+// short numeric texts stacked one over the other right after it is one dimension,
+// "nominal(upper,lower)", whatever the deviations' size relative to the nominal (CAD
+// exports write them at the nominal's size, where the size tiers of aggregation keep
+// them apart, or at 0.68-0.70 of it). A sign written as a text of its own joins the
+// number right after it first.
+//
+// Coordinates: the working area of a pass (text reads at 0°, y down). Pure; never throws.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "core/recognition/atom.h"
+
+namespace kestrona {
+
+// A deviation text: an optional sign (+, -, ±, U+2212) and a number with "." or ","
+// decimals, optionally ending in a degree sign; white space inside is ignored.
+bool is_deviation_text(std::string_view text);
+
+// The atoms with every lone sign joined to its number and every nominal and its
+// stacked pair replaced by one text atom "nominal(upper,lower)" over their joint box
+// (at the nominal's place; the nominal's angle, page and font size). Symbol atoms
+// and everything else pass unchanged, order kept.
+std::vector<Atom> merge_stacked_deviations(const std::vector<Atom>& atoms);
+
+} // namespace kestrona

@@ -1,0 +1,38 @@
+// The table of CAD symbol fonts whose unmapped glyphs are read by font name.
+#include "core/recognition/symbol_font_maps.h"
+
+#include <array>
+#include <string>
+
+#include "core/settings/unicode_text.h"
+
+namespace kestrona {
+namespace {
+
+struct SymbolFont {
+    std::string_view family; // upper case
+    char32_t sign;
+};
+
+// AutoCAD and Inventor write the diameter of dimension texts in these fonts as a
+// glyph without a character map.
+constexpr std::array<SymbolFont, 3> SYMBOL_FONTS{{
+    {"AIGDT", U'\u03C6'},
+    {"ISOCPEUR", U'\u03C6'},
+    {"AMGDT", U'\u03C6'},
+}};
+
+} // namespace
+
+std::optional<char32_t> symbol_font_char(std::string_view font) {
+    const std::size_t cut = font.find_first_of("-,");
+    const std::string family = ascii_upper(font.substr(0, cut));
+    for (const auto& entry : SYMBOL_FONTS) {
+        if (family == entry.family) {
+            return entry.sign;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace kestrona

@@ -1,0 +1,17 @@
+// What the replacement character (U+FFFD) of a CAD symbol font without a character
+// map stands for, chosen by font name. MuPDF's structured text does not keep glyph
+// ids, so the map is per font: the sign dimension texts use from that font.
+// Pure; thread-safe; never throws.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+namespace kestrona {
+
+// The character an unmapped glyph of `font` (subset prefix already removed) reads
+// as; none for fonts not in the table. Font names compare without ASCII case and
+// up to a "-" or "," style suffix ("AIGDT", "ISOCPEUR-Italic").
+std::optional<char32_t> symbol_font_char(std::string_view font);
+
+} // namespace kestrona

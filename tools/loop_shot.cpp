@@ -1,0 +1,78 @@
+// loop_shot DRAWING.pdf OUT.png: a screenshot of the working loop driven for real.
+// Opens the demo drawing in the main window (temporary program folder), boxes "120"
+// and "90" with mouse events and confirms them with Enter, shows the bubbles, boxes
+// "80" and waits for its recognised text in the confirm bar, then saves the window.
+// Run it offscreen (QT_QPA_PLATFORM=offscreen) or under xvfb-run.
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <cstdio>
+
+#include "app/document_controller.h"
+#include "app/float_editor.h"
+#include "app/main_window.h"
+#include "app/pdf_canvas.h"
+#include "app/program_resources.h"
+#include "core/common/program_folders.h"
+#include "tools/fixture/drawings.h"
+#include "tools/fixture/temp_folder.h"
+
+using namespace kestrona;
+
+namespace {
+
+bool box_and_wait(MainWindow& window, const fixture::Rect& box) {
+    PdfCanvas& canvas = *window.canvas();
+    QSignalSpy applied(window.controller(), &DocumentController::recognition_applied);
+    const QPoint from = canvas.mapFromScene(QPointF(box.x0, box.y0));
+    const QPoint to = canvas.mapFromScene(QPointF(box.x1, box.y1));
+    QTest::mousePress(canvas.viewport(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(canvas.viewport(), to);
+    QTest::mouseRelease(canvas.viewport(), Qt::LeftButton, {}, to);
+    return applied.wait(60000);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: loop_shot DRAWING.pdf OUT.png\n");
+        return 2;
+    }
+    fixture::TempFolder dir("kestrona_loop_shot");
+    set_program_dir_override(dir.path());
+    apply_theme(app);
+    MainWindow window;
+    window.resize(1520, 930);
+    window.show();
+    window.ensure_result_table();
+    window.ensure_pdf_canvas();
+    if (!window.load_pdf(QString::fromLocal8Bit(argv[1]))) {
+        return 1;
+    }
+    QTest::qWait(500);
+    const auto dims = fixture::demo_drawing_dimensions();
+    for (const char* text : {"120", "90", "80"}) {
+        for (const auto& d : dims) {
+            if (d.page == 0 && d.text == text) {
+                if (!box_and_wait(window, d.box)) {
+                    std::fprintf(stderr, "loop_shot: no result for %s\n", text);
+                    return 1;
+                }
+                if (std::string(text) != "80") {
+                    QTest::keyClick(window.canvas()->float_editor()->edit_text(), Qt::Key_Return);
+                }
+                break;
+            }
+        }
+        if (std::string(text) == "90") {
+            window.bubble_labels_button()->click();
+        }
+    }
+    QTest::qWait(300);
+    return window.grab().save(QString::fromLocal8Bit(argv[2]), "PNG") ? 0 : 1;
+}
