@@ -117,8 +117,14 @@ void SymbolCapturePanel::build_ui() {
     };
     edit_name_ = field("editName", QStringLiteral("样本文件夹名，如：直径"));
     edit_output_ = field("editOutput", QStringLiteral("识别输出字符，如：φ"));
-    form->addRow(QStringLiteral("名称"), edit_name_);
-    form->addRow(QStringLiteral("输出"), edit_output_);
+    const auto form_label = [this](const QString& text) {
+        auto* label = new QLabel(text, this);
+        label->setFixedHeight(ROW_HEIGHT); // centred beside the 32 px fields
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        return label;
+    };
+    form->addRow(form_label(QStringLiteral("名称")), edit_name_);
+    form->addRow(form_label(QStringLiteral("输出")), edit_output_);
     layout->addLayout(form);
     connect(edit_name_, &QLineEdit::textEdited, this, &SymbolCapturePanel::update_append_hint);
     connect(edit_output_, &QLineEdit::textEdited, this, &SymbolCapturePanel::update_append_hint);
