@@ -28,10 +28,6 @@ class PlainDoubleSpinBox;
 class PlainSpinBox;
 class SymbolLibraryPage;
 
-// The recognition mode kept in the settings' `extra` object.
-inline constexpr const char* RECOGNITION_MODE_KEY = "recognition_mode";
-inline constexpr const char* RECOGNITION_MODE_ENHANCED = "enhanced";
-inline constexpr const char* RECOGNITION_MODE_STRICT = "strict";
 
 class SettingsDialog : public QDialog {
     Q_OBJECT

@@ -20,6 +20,7 @@
 #include "app/settings_form_widgets.h"
 #include "app/symbol_library_page.h"
 #include "core/common/program_folders.h"
+#include "core/settings/recognition_mode.h"
 
 namespace kestrona {
 namespace {
@@ -151,12 +152,9 @@ QWidget* SettingsDialog::build_select_tab() {
     auto* scope = new QGroupBox(QStringLiteral("识别范围"), page);
     auto* scope_form = new QFormLayout(scope);
     combo_recognition_mode_ = new QComboBox(scope);
-    combo_recognition_mode_->addItem(QStringLiteral("增强"), QString::fromLatin1(RECOGNITION_MODE_ENHANCED));
-    combo_recognition_mode_->addItem(QStringLiteral("标准"), QString::fromLatin1(RECOGNITION_MODE_STRICT));
-    const auto mode = settings_.extra.find(RECOGNITION_MODE_KEY);
-    const bool strict = mode != settings_.extra.end() && mode->is_string() &&
-                        mode->get<std::string>() == RECOGNITION_MODE_STRICT;
-    combo_recognition_mode_->setCurrentIndex(strict ? 1 : 0);
+    combo_recognition_mode_->addItem(QStringLiteral("增强"), q(RECOGNITION_MODE_ENHANCED));
+    combo_recognition_mode_->addItem(QStringLiteral("标准"), q(RECOGNITION_MODE_STRICT));
+    combo_recognition_mode_->setCurrentIndex(recognition_mode(settings_) == RecognitionMode::Strict ? 1 : 0);
     add_setting_row(scope_form, QStringLiteral("识别模式："), combo_recognition_mode_,
                     QString::fromUtf8(RECOGNITION_MODE_HELP));
     spin_expand_ = decimal_field(MIN_SELECTION_EXPAND_PERCENT, MAX_SELECTION_EXPAND_PERCENT, 1.0, 1,
@@ -338,8 +336,8 @@ void SettingsDialog::write_fields_into(AppSettings& settings, const ExportCellMa
 
     // The mode is written once it is chosen or was stored; absent means enhanced.
     const std::string mode = combo_recognition_mode_->currentData().toString().toStdString();
-    if (settings.extra.contains(RECOGNITION_MODE_KEY) || mode != RECOGNITION_MODE_ENHANCED) {
-        settings.extra[RECOGNITION_MODE_KEY] = mode;
+    if (settings.extra.contains(std::string(RECOGNITION_MODE_KEY)) || mode != RECOGNITION_MODE_ENHANCED) {
+        set_recognition_mode(settings, mode == RECOGNITION_MODE_STRICT ? RecognitionMode::Strict : RecognitionMode::Enhanced);
     }
     settings.selection_expand_percent = spin_expand_->value();
     settings.prevent_duplicate_recognition = chk_prevent_duplicate_->isChecked();
