@@ -29,6 +29,7 @@
 #include "app/symbol_library_page.h"
 #include "core/pdf/document.h"
 #include "core/recognition/pipeline.h"
+#include "core/settings/recognition_mode.h"
 #include "core/settings/settings_file.h"
 #include "core/symbols/built_library.h"
 #include "core/symbols/library_config.h"
@@ -162,6 +163,11 @@ private slots:
         QVERIFY(dir_.isValid());
         set_program_dir_override(test::to_path(dir_.path()));
         root_ = symbol_library_dir();
+        // The path runs on the plain rules (strict mode): without the built-in
+        // symbols, ◎ can only come from the user's library.
+        AppSettings strict;
+        set_recognition_mode(strict, RecognitionMode::Strict);
+        save_settings(strict);
         window_ = std::make_unique<MainWindow>();
         window_->resize(1366, 768);
         window_->show();
