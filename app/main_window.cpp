@@ -136,6 +136,7 @@ void MainWindow::build_toolbar() {
     connect(btn_help_, &QPushButton::clicked, this, [this] { show_usage_guide(this); });
     bar->addWidget(btn_help_);
     btn_settings_ = toolbar_button(top_bar_, QStringLiteral("设置"), "toolbarButton", settings_toolbar_icon());
+    connect(btn_settings_, &QPushButton::clicked, this, &MainWindow::run_settings_command);
     bar->addWidget(btn_settings_);
 
     auto* central_layout = static_cast<QVBoxLayout*>(centralWidget()->layout());

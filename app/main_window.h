@@ -24,6 +24,8 @@ class CanvasPanel;
 class DocumentController;
 class PdfCanvas;
 class ResultTable;
+class SettingsDialog;
+class SymbolCaptureFlow;
 class TablePanel;
 
 inline constexpr const char* APP_VERSION = KESTRONA_VERSION; // the project version, 5.6.0
@@ -64,6 +66,19 @@ public:
     QPushButton* help_button() const { return btn_help_; }
     QPushButton* settings_button() const { return btn_settings_; }
 
+    // Settings command (main_window_settings.cpp): shows the settings dialog modally,
+    // runs symbol captures it asks for and shows it again; returns when it is closed.
+    void run_settings_command();
+    // The dialog while the settings command runs, else null.
+    SettingsDialog* settings_dialog() const { return settings_dialog_; }
+    // The symbol capture mode (created on first use).
+    SymbolCaptureFlow* capture_flow();
+    // Makes `settings` the window's settings, saves them and applies them to the page
+    // view, the table, the splitter and the symbol matcher.
+    void apply_settings(const AppSettings& settings);
+    // The settings dialog's "重新识别页边网格": detects the margin grids of every page.
+    void on_grid_redetect_requested();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -79,6 +94,8 @@ private:
 
     AppSettings settings_;
     DocumentController* controller_ = nullptr;
+    SettingsDialog* settings_dialog_ = nullptr;
+    SymbolCaptureFlow* capture_flow_ = nullptr;
     bool table_ready_ = false;
     bool canvas_ready_ = false;
 

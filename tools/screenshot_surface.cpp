@@ -1,9 +1,13 @@
 // Screenshot harness of the working surface: opens a PDF in the main window, puts
 // a few rows into the table, a pending box with its confirm bar on the page and a
 // toast in the footer, and saves the window as PNG at 1520×930 and 1366×728.
+// With --settings it shoots instead, at 1366×768 and 1920×1080, each tab of the
+// settings dialog over the window (as a window manager would centre it) and the
+// symbol capture panel over the drawing with a boxed symbol.
 // With --app-icon it writes the application icon (PNG and multi-size ICO) instead.
 //
 //   screenshot_surface --pdf samples/demo-drawing.pdf --out /tmp/shots
+//   screenshot_surface --settings --pdf samples/demo-drawing.pdf --out /tmp/shots
 //   screenshot_surface --app-icon assets
 //
 // Runs under QT_QPA_PLATFORM=offscreen or xvfb-run. The program folder is a
@@ -14,7 +18,14 @@
 #include "app/pdf_canvas.h"
 #include "app/program_resources.h"
 #include "app/result_table.h"
+#include "app/settings_dialog.h"
+#include "app/symbol_capture_flow.h"
+#include "app/symbol_capture_panel.h"
+#include "app/symbol_library_page.h"
 #include "core/common/program_folders.h"
+#include "core/symbols/built_library.h"
+#include "core/symbols/library_config.h"
+#include "core/symbols/sample_writing.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -26,7 +37,9 @@
 #include <QScrollBar>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
+#include <QDialog>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <cstdio>
@@ -191,6 +204,97 @@ bool shoot(const QString& pdf, const QString& out_folder, QSize size) {
     return saved;
 }
 
+// A small library so the symbol tab shows rows with their statuses: the first
+// segments found on the page, registered as one symbol, and a rule row.
+void seed_library(const QString& pdf) {
+    const std::filesystem::path root = symbol_library_dir();
+    try {
+        const pdf::Document doc = pdf::Document::open(path_from_utf8(pdf.toStdString()));
+        const BBox page{0, 0, doc.page_rect(0).x1, doc.page_rect(0).y1};
+        for (double y = 40; y < page.y1 - 40; y += 40) {
+            const BBox box{page.x1 * 0.3, y, page.x1 * 0.3 + 40, y + 40};
+            if (count_lines_in_bbox(doc, 0, box) > 0) {
+                register_new_symbol(root, "⌖", "位置度", doc, 0, box, "shot.pdf");
+                break;
+            }
+        }
+        LibraryConfig config = load_library_config(root);
+        config.symbols.push_back({"丨", "公差框隔断", "", true, "cell_divider"});
+        config.symbols.push_back({"⊥", "垂直度", "垂直度", true, "template"});
+        save_library_config(root, config);
+        rebuild_symbol_library(root);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "library not seeded: %s\n", error.what());
+    }
+}
+
+// The window with the dialog painted over its centre, as shown on screen.
+QImage window_with_dialog(MainWindow& window, QDialog& dialog) {
+    QImage image = window.grab().toImage();
+    QPainter painter(&image);
+    const QPixmap shown = dialog.grab();
+    const QPoint at((image.width() - shown.width()) / 2, (image.height() - shown.height()) / 2);
+    painter.fillRect(QRect(at + QPoint(3, 3), shown.size()), QColor(0, 0, 0, 60));
+    painter.drawPixmap(at, shown);
+    return image;
+}
+
+bool shoot_settings(const QString& pdf, const QString& out_folder, QSize size) {
+    MainWindow window;
+    window.resize(size);
+    window.show();
+    wait_ms(50);
+    if (!window.load_pdf(pdf)) {
+        std::fprintf(stderr, "cannot open %s\n", qPrintable(pdf));
+        return false;
+    }
+    wait_ms(300);
+    bool ok = true;
+    const QString suffix = QStringLiteral("%1x%2.png").arg(size.width()).arg(size.height());
+    {
+        SettingsDialog dialog(window.settings(), &window);
+        dialog.show();
+        wait_ms(100);
+        for (const QString& key : dialog.tab_keys()) {
+            dialog.open_tab(key);
+            wait_ms(150);
+            const QString path = QDir(out_folder).filePath(QStringLiteral("settings_%1_%2").arg(key, suffix));
+            const bool saved = window_with_dialog(window, dialog).save(path);
+            std::printf("%s %s (dialog %dx%d)\n", saved ? "saved" : "FAILED", qPrintable(path), dialog.width(),
+                        dialog.height());
+            ok = ok && saved;
+        }
+        dialog.reject();
+    }
+
+    // The capture panel over the drawing, with a box around the first symbol-sized
+    // group of lines in the upper part of the page.
+    PdfCanvas* canvas = window.canvas();
+    SymbolCapturePanel* panel = window.capture_flow()->panel();
+    panel->begin_capture(CAPTURE_MODE_NEW, std::nullopt);
+    std::optional<BBox> found;
+    for (double y = 60; y < canvas->page_height() * 0.6 && !found; y += 20) {
+        for (double x = 60; x < canvas->page_width() * 0.6 && !found; x += 20) {
+            const BBox box{x, y, x + 30, y + 30};
+            const int lines = count_lines_in_bbox(*canvas->document(), canvas->page_index(), box);
+            if (lines >= 3 && lines <= 12) {
+                found = box;
+            }
+        }
+    }
+    const BBox box = found.value_or(BBox{100, 100, 140, 140});
+    canvas->center_on_bbox(box);
+    canvas->set_pending_bbox(box);
+    panel->load_selection(canvas->document(), canvas->page_index(), box, window.settings().recognition_charset_for_match());
+    window.capture_flow()->place_panel();
+    wait_ms(300);
+    const QString path = QDir(out_folder).filePath(QStringLiteral("capture_%1").arg(suffix));
+    const bool saved = window.grab().save(path);
+    std::printf("%s %s\n", saved ? "saved" : "FAILED", qPrintable(path));
+    panel->hide();
+    return ok && saved;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -206,7 +310,7 @@ int main(int argc, char** argv) {
     const QString pdf = value_of(QStringLiteral("--pdf"));
     const QString out = value_of(QStringLiteral("--out"));
     if (pdf.isEmpty() || out.isEmpty()) {
-        std::fprintf(stderr, "usage: screenshot_surface --pdf FILE --out DIR | --app-icon DIR\n");
+        std::fprintf(stderr, "usage: screenshot_surface [--settings] --pdf FILE --out DIR | --app-icon DIR\n");
         return 2;
     }
     QTemporaryDir program_dir;
@@ -215,6 +319,13 @@ int main(int argc, char** argv) {
     apply_theme(app);
     register_jj_font();
     bool ok = true;
+    if (args.contains(QStringLiteral("--settings"))) {
+        seed_library(QFileInfo(pdf).absoluteFilePath());
+        for (const QSize size : {QSize(1366, 768), QSize(1920, 1080)}) {
+            ok = shoot_settings(QFileInfo(pdf).absoluteFilePath(), out, size) && ok;
+        }
+        return ok ? 0 : 1;
+    }
     for (const QSize size : {QSize(1520, 930), QSize(1366, 728)}) {
         ok = shoot(QFileInfo(pdf).absoluteFilePath(), out, size) && ok;
     }

@@ -198,6 +198,10 @@ LibraryOutcome register_new_symbol(const fs::path& root_in, std::string_view out
         if (folder.empty()) {
             return {false, "请填写符号名称"};
         }
+        // A name such as ".." would put the sample beside the library, not into it.
+        if (!resolve_symbol_sample_folder(root, folder)) {
+            return {false, "样本文件夹「" + folder + "」无效，请换一个符号名称"};
+        }
         for (const SymbolConfigEntry& entry : config.symbols) {
             const SymbolConfigEntry row = normalize_symbol_entry(entry);
             if (row.folder == folder && row.char_ != ch) {

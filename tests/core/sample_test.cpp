@@ -133,6 +133,21 @@ TEST_F(Capture, RegisterNewSymbolWritesSampleAndRow) {
     EXPECT_EQ(load_library_config(root_), config);
 }
 
+// A symbol name that names no folder below the library ("..", ".", "built") is
+// refused before anything is written: no sample lands beside or above the library.
+// Catches: the sample written to the program folder first and the row refused after.
+TEST_F(Capture, NameThatLeavesTheLibraryWritesNothing) {
+    for (const char* name : {"..", ".", "built"}) {
+        const LibraryOutcome out = register_new_symbol(root_, "⊥", name, *doc_, 0, symbol_box_, "drawing.pdf");
+        EXPECT_FALSE(out.success) << name;
+        EXPECT_EQ(out.message, std::string("样本文件夹「") + name + "」无效，请换一个符号名称") << name;
+    }
+    EXPECT_FALSE(fs::exists(dir_ / path_from_utf8("样本1.pdf")));
+    EXPECT_FALSE(fs::exists(root_ / path_from_utf8("样本1.pdf")));
+    EXPECT_FALSE(fs::exists(root_ / "built" / path_from_utf8("样本1.pdf")));
+    EXPECT_TRUE(load_library_config(root_).symbols.empty());
+}
+
 struct RefusalCase {
     const char* name;
     std::function<LibraryOutcome(const fs::path&, const pdf::Document&)> call;

@@ -1,0 +1,411 @@
+// SettingsDialog: tabs and their order, every field's range and initial value, the
+// help labels and their 200 ms hover, wheel-free number fields, OK writing every
+// field (with the text normalisations), the export map check, Cancel, the grid
+// re-detection signal and the lazily loaded symbol tab.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <QToolTip>
+#include <QWheelEvent>
+#include <QtTest/qtestspontaneevent.h>
+
+#include <filesystem>
+
+#include "app/settings_dialog.h"
+#include "app/settings_form_widgets.h"
+#include "app/symbol_library_page.h"
+#include "settings_test_support.h"
+
+using namespace kestrona;
+
+Q_DECLARE_METATYPE(kestrona::AppSettings)
+
+namespace {
+
+struct NumberCase {
+    const char* label;
+    double low;
+    double high;
+    double step;
+    int decimals; // -1: integer field
+    const char* suffix;
+    double value;
+};
+
+AppSettings settings_from(QSignalSpy& spy) { return qvariant_cast<AppSettings>(spy.takeFirst().at(0)); }
+
+} // namespace
+
+class SettingsDialogTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir_;
+
+private slots:
+    void initTestCase() {
+        qRegisterMetaType<AppSettings>();
+        QVERIFY(dir_.isValid());
+        set_program_dir_override(test::to_path(dir_.path()));
+    }
+
+    // Catches: tabs missing or out of order, wrong keys, the window frame texts, and
+    // open_tab reacting to an unknown key.
+    void frame_and_tabs() {
+        SettingsDialog dialog(AppSettings{});
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("设置"));
+        QCOMPARE(dialog.minimumSize(), QSize(560, 480));
+        QCOMPARE(dialog.ok_button()->text(), QStringLiteral("确定"));
+        QCOMPARE(dialog.cancel_button()->text(), QStringLiteral("取消"));
+        const QStringList titles{"常规", "框选识别", "符号库", "表格", "导出"};
+        QCOMPARE(dialog.tab_widget()->count(), 5);
+        for (int i = 0; i < 5; ++i) {
+            QCOMPARE(dialog.tab_widget()->tabText(i), titles[i]);
+        }
+        QCOMPARE(dialog.tab_keys(), (QStringList{"general", "select", "symbol", "table", "export"}));
+        QCOMPARE(dialog.current_tab_key(), QStringLiteral("general"));
+        dialog.open_tab("export");
+        QCOMPARE(dialog.current_tab_key(), QStringLiteral("export"));
+        dialog.open_tab("nothing");
+        QCOMPARE(dialog.current_tab_key(), QStringLiteral("export"));
+        SettingsDialog on_table(AppSettings{}, nullptr, "table");
+        QCOMPARE(on_table.current_tab_key(), QStringLiteral("table"));
+        QCOMPARE(dialog.tab_widget()->widget(2), static_cast<QWidget*>(dialog.symbol_page()));
+    }
+
+    // Catches: a wrong range, step, precision or suffix of any number field, or a
+    // field not showing the stored value.
+    void number_fields_have_their_ranges() {
+        AppSettings settings;
+        settings.max_recognition_line_count = 650;
+        settings.table_padding_rows = 4;
+        SettingsDialog dialog(settings);
+        const NumberCase cases[] = {
+            {"收紧边距（字高比例）：", 0.0, 50.0, 1.0, 1, " %", 5.0},
+            {"框选扩大：", 0.0, 100.0, 1.0, 1, " %", 5.0},
+            {"已有框内占比阈值：", 50, 100, 5, 0, " %", 80},
+            {"矢量线数量上限：", 0, 10000, 50, -1, "", 650},
+            {"散块横向加宽（字高比例）：", 0.0, 200.0, 5.0, 1, " %", 80.0},
+            {"忽略大符号比例：", 50, 500, 5, 0, " %", 125},
+            {"竖线连接容差（字高）：", 1.0, 50.0, 0.5, 1, " %", 1.0},
+            {"隔断高度偏差上限：", 0, 200, 5, 0, " %", 50},
+            {"符号匹配容差（字高）：", 1.0, 30.0, 1.0, 1, " %", 1.0},
+            {"符号尺寸偏差上限：", 0, 200, 5, 0, " %", 60},
+            {"默认宽度：", 140, 500, 1, -1, " px", 260},
+            {"底垫空行数：", 1, 5, 1, -1, "", 4},
+        };
+        for (const NumberCase& c : cases) {
+            QWidget* field = test::field_of(&dialog, QString::fromUtf8(c.label));
+            QVERIFY2(field, c.label);
+            if (c.decimals < 0) {
+                auto* spin = qobject_cast<PlainSpinBox*>(field);
+                QVERIFY2(spin, c.label);
+                QCOMPARE(spin->minimum(), static_cast<int>(c.low));
+                QCOMPARE(spin->maximum(), static_cast<int>(c.high));
+                QCOMPARE(spin->singleStep(), static_cast<int>(c.step));
+                QCOMPARE(spin->suffix(), QString::fromUtf8(c.suffix));
+                QCOMPARE(spin->value(), static_cast<int>(c.value));
+                QCOMPARE(spin->buttonSymbols(), QAbstractSpinBox::NoButtons);
+            } else {
+                auto* spin = qobject_cast<PlainDoubleSpinBox*>(field);
+                QVERIFY2(spin, c.label);
+                QCOMPARE(spin->minimum(), c.low);
+                QCOMPARE(spin->maximum(), c.high);
+                QCOMPARE(spin->singleStep(), c.step);
+                QCOMPARE(spin->decimals(), c.decimals);
+                QCOMPARE(spin->suffix(), QString::fromUtf8(c.suffix));
+                QCOMPARE(spin->value(), c.value);
+                QCOMPARE(spin->buttonSymbols(), QAbstractSpinBox::NoButtons);
+            }
+        }
+    }
+
+    // Catches: check boxes and choices with wrong texts, items or data, the
+    // placeholders, and the exact-match words not split for editing.
+    void choices_texts_and_placeholders() {
+        AppSettings settings;
+        settings.clarity = "high";
+        settings.editor_page_click = "cancel";
+        settings.filter_text_exact_patterns = "A；B; ;C";
+        settings.export_cell_map = {{"D2", ""}, {"D4", "B4"}};
+        SettingsDialog dialog(settings);
+        auto* clarity = qobject_cast<QComboBox*>(test::field_of(&dialog, "清晰度："));
+        QVERIFY(clarity);
+        QCOMPARE(clarity->count(), 3);
+        QCOMPARE(clarity->itemText(0), QStringLiteral("标准（较快）"));
+        QCOMPARE(clarity->itemData(2).toString(), QStringLiteral("ultra"));
+        QCOMPARE(clarity->currentData().toString(), QStringLiteral("high"));
+        auto* click = qobject_cast<QComboBox*>(test::field_of(&dialog, "单击页面时："));
+        QCOMPARE(click->currentText(), QStringLiteral("取消"));
+        auto* side = qobject_cast<QComboBox*>(test::field_of(&dialog, "默认位置："));
+        QCOMPARE(side->currentText(), QStringLiteral("框右侧（默认）"));
+        auto* mode = qobject_cast<QComboBox*>(test::field_of(&dialog, "识别模式："));
+        QVERIFY(mode);
+        QCOMPARE(mode->itemText(0), QStringLiteral("增强"));
+        QCOMPARE(mode->itemText(1), QStringLiteral("标准"));
+        QCOMPARE(mode->currentData().toString(), QStringLiteral("enhanced"));
+        for (const char* text : {"启动时最大化窗口（保留标题栏与任务栏）", "平滑缩放位图（关闭通常更锐、略多锯齿）",
+                                 "识别成功后收紧框线（确认时保存）", "点击表格尺寸时，将对应框移动到视图中心"}) {
+            QVERIFY2(test::button_of<QCheckBox>(&dialog, QString::fromUtf8(text)), text);
+        }
+        for (const char* hint : {"修改后下次启动应用时生效。", "表格底部始终保留的灰色空行数量，便于继续框选。", "路径: /尺寸模板.xlsx"}) {
+            QVERIFY2(test::label_of(&dialog, QString::fromUtf8(hint)), hint);
+        }
+        auto* exact = qobject_cast<QPlainTextEdit*>(test::field_of(&dialog, "尺寸丢弃关键词（完全匹配）："));
+        QCOMPARE(exact->toPlainText(), QStringLiteral("A\nB\nC"));
+        QVERIFY(exact->tabChangesFocus());
+        auto* charset = qobject_cast<QPlainTextEdit*>(test::field_of(&dialog, "参与识别的字符："));
+        QCOMPARE(charset->placeholderText(), QString::fromUtf8(DEFAULT_RECOGNITION_CHARSET.data()));
+        QCOMPARE(charset->height(), charset->fontMetrics().lineSpacing() * 4 + 12);
+        auto* patterns = qobject_cast<QLineEdit*>(test::field_of(&dialog, "尺寸丢弃关键词（包含）："));
+        QCOMPARE(patterns->placeholderText(), QStringLiteral("处;:;II"));
+        auto* cell = qobject_cast<QLineEdit*>(test::field_of(&dialog, "输出字符："));
+        QCOMPARE(cell->maxLength(), 8);
+        QTableWidget* grid = dialog.export_grid();
+        QCOMPARE(grid->rowCount(), 5);
+        QCOMPARE(grid->horizontalHeaderItem(1)->text(), QStringLiteral("尺寸数据"));
+        QCOMPARE(grid->item(0, 0)->text(), QStringLiteral("1"));
+        QVERIFY(!(grid->item(0, 0)->flags() & Qt::ItemIsEditable));
+        QCOMPARE(grid->item(1, 2)->text(), QStringLiteral("B4"));
+        QCOMPARE(grid->item(4, 1)->text(), QString()); // missing slots show empty cells
+        QCOMPARE(dialog.redetect_button()->toolTip(),
+                 QStringLiteral("默认使用已保存的页边网格；图纸变更或识别不准时再点。"));
+        auto* scroll = dialog.findChild<QScrollArea*>("settingsScrollArea");
+        QVERIFY(scroll);
+        QCOMPARE(scroll->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        QVERIFY(scroll->widget() && scroll->widget()->objectName() == QStringLiteral("settingsScrollPage"));
+    }
+
+    // Catches: help texts lost, untrimmed or attached to the wrong rows; plain rows
+    // of the table tab getting help labels.
+    void help_labels() {
+        SettingsDialog dialog(AppSettings{});
+        const QWidget* select = dialog.tab_widget()->widget(1);
+        const auto labels = select->findChildren<HelpSettingLabel*>();
+        QCOMPARE(labels.size(), 18); // 17 rows of the tab and the recognition mode
+        for (const HelpSettingLabel* label : labels) {
+            QVERIFY2(!label->help_text().isEmpty(), qPrintable(label->text()));
+            QCOMPARE(label->property("settingHelp").toBool(), true);
+            QCOMPARE(label->cursor().shape(), Qt::WhatsThisCursor);
+        }
+        auto* expand = test::label_of(&dialog, "框选扩大：");
+        QCOMPARE(static_cast<HelpSettingLabel*>(expand)->help_text(),
+                 QStringLiteral("识别时在框选范围基础上向四周扩大该比例，便于框住略超出框选的符号或文字。0 表示不扩大。"));
+        QVERIFY(dialog.tab_widget()->widget(3)->findChildren<HelpSettingLabel*>().isEmpty());
+        HelpSettingLabel trimmed("x", "  帮助 \n");
+        QCOMPARE(trimmed.help_text(), QStringLiteral("帮助"));
+        HelpSettingLabel none("x", "   ");
+        QVERIFY(none.cursor().shape() != Qt::WhatsThisCursor);
+    }
+
+    // Catches: the tooltip shown at once (no delay), kept after leaving, or shown
+    // for a label without help.
+    void hover_help_waits_200_ms() {
+        QWidget host;
+        auto* layout = new QFormLayout(&host);
+        auto* field = new QLineEdit(&host);
+        HelpSettingLabel* label = add_setting_row(layout, "标签：", field, "说明文字");
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QToolTip::hideText();
+        QEnterEvent enter(QPointF(2, 2), label->mapToGlobal(QPointF(2, 2)), label->mapToGlobal(QPointF(2, 2)));
+        QApplication::sendEvent(label, &enter);
+        QVERIFY(label->help_pending());
+        QTest::qWait(60);
+        QVERIFY(!QToolTip::isVisible());
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(label, &leave);
+        QVERIFY(!label->help_pending());
+        QTest::qWait(300);
+        QVERIFY(!QToolTip::isVisible()); // left before 200 ms: nothing shown
+
+        QApplication::sendEvent(label, &enter);
+        QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), 5000);
+        QCOMPARE(QToolTip::text(), QStringLiteral("说明文字"));
+        QApplication::sendEvent(label, &leave);
+        QTRY_VERIFY(!QToolTip::isVisible());
+
+        HelpSettingLabel plain("无帮助：", QString(), &host);
+        QApplication::sendEvent(&plain, &enter);
+        QVERIFY(!plain.help_pending());
+    }
+
+    // Catches: the wheel changing a number (fields taking wheel focus) instead of
+    // scrolling the recognition tab.
+    void wheel_scrolls_the_page_not_the_value() {
+        SettingsDialog dialog(AppSettings{}, nullptr, "select");
+        dialog.resize(560, 480);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto* scroll = dialog.findChild<QScrollArea*>("settingsScrollArea");
+        QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0);
+        auto* spin = qobject_cast<PlainDoubleSpinBox*>(test::field_of(&dialog, "框选扩大："));
+        const double before = spin->value();
+        const QPointF at(spin->width() / 2.0, spin->height() / 2.0);
+        QWheelEvent wheel(at, spin->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(spin, &wheel);
+        QCOMPARE(spin->value(), before);
+        QVERIFY(!wheel.isAccepted()); // left for the parents, which scroll the page
+        // The page itself scrolls with the wheel.
+        const int scrolled_before = scroll->verticalScrollBar()->value();
+        QWheelEvent on_page(QPointF(5, 5), scroll->viewport()->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120),
+                            Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(scroll->viewport(), &on_page);
+        QVERIFY(scroll->verticalScrollBar()->value() > scrolled_before);
+        QCOMPARE(spin->focusPolicy(), Qt::StrongFocus);
+        // Keyboard entry still works.
+        spin->setFocus();
+        QTest::keyClick(spin, Qt::Key_Up);
+        QCOMPARE(spin->value(), before + 1.0);
+    }
+
+    // Catches: a field not written back, the charset and exact words not normalised,
+    // blank output character not falling back, untrimmed texts and map cells, the
+    // mode not stored, and `version` / other `extra` members not passing through.
+    void ok_writes_every_field() {
+        AppSettings settings;
+        settings.version = 7;
+        settings.extra = {{"kept", 3}};
+        SettingsDialog dialog(settings);
+        QSignalSpy applied(&dialog, &SettingsDialog::settings_applied);
+        test::button_of<QCheckBox>(&dialog, "启动时最大化窗口（保留标题栏与任务栏）")->setChecked(true);
+        qobject_cast<QComboBox*>(test::field_of(&dialog, "清晰度："))->setCurrentIndex(0);
+        qobject_cast<QComboBox*>(test::field_of(&dialog, "识别模式："))->setCurrentIndex(1);
+        qobject_cast<QComboBox*>(test::field_of(&dialog, "默认位置："))->setCurrentIndex(0);
+        qobject_cast<PlainDoubleSpinBox*>(test::field_of(&dialog, "框选扩大："))->setValue(12.5);
+        qobject_cast<PlainSpinBox*>(test::field_of(&dialog, "矢量线数量上限："))->setValue(0);
+        qobject_cast<QPlainTextEdit*>(test::field_of(&dialog, "参与识别的字符："))->setPlainText(" \r\n \n");
+        qobject_cast<QPlainTextEdit*>(test::field_of(&dialog, "尺寸丢弃关键词（完全匹配）："))->setPlainText("A\r\nB");
+        qobject_cast<QLineEdit*>(test::field_of(&dialog, "尺寸丢弃关键词（包含）："))->setText("  处;TYP  ");
+        qobject_cast<QLineEdit*>(test::field_of(&dialog, "忽略大符号内容："))->setText(" ( ");
+        qobject_cast<QLineEdit*>(test::field_of(&dialog, "输出字符："))->setText("   ");
+        qobject_cast<PlainSpinBox*>(test::field_of(&dialog, "底垫空行数："))->setValue(5);
+        dialog.export_grid()->item(2, 1)->setText("  e9 ");
+        dialog.export_grid()->item(0, 1)->setText("");
+        qobject_cast<PlainDoubleSpinBox*>(test::field_of(&dialog, "符号匹配容差（字高）："))->setValue(7.0);
+
+        dialog.accept();
+        QCOMPARE(applied.size(), 1);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        const AppSettings out = settings_from(applied);
+        QCOMPARE(out.version, 7);
+        QVERIFY(out.start_maximized);
+        QCOMPARE(out.clarity, std::string("standard"));
+        QCOMPARE(out.editor_float_side, std::string("left"));
+        QCOMPARE(out.selection_expand_percent, 12.5);
+        QCOMPARE(out.max_recognition_line_count, 0);
+        QCOMPARE(out.recognition_charset, std::string(DEFAULT_RECOGNITION_CHARSET));
+        QCOMPARE(out.filter_text_exact_patterns, std::string("A\nB"));
+        QCOMPARE(out.filter_text_patterns, std::string("处;TYP"));
+        QCOMPARE(out.ignore_large_symbol_chars, std::string("("));
+        QCOMPARE(out.isolation_cell_char, std::string("丨"));
+        QCOMPARE(out.table_padding_rows, 5);
+        QCOMPARE(out.symbol_match_tolerance_percent, 7.0);
+        QCOMPARE(out.symbol_no_text_height_ratio, 0.85);
+        QCOMPARE(out.export_cell_map.size(), size_t(5));
+        QCOMPARE(out.export_cell_map[0], (ExportCellSlot{"", ""}));
+        QCOMPARE(out.export_cell_map[1], (ExportCellSlot{"D4", "B4"}));
+        QCOMPARE(out.export_cell_map[2], (ExportCellSlot{"e9", ""}));
+        QCOMPARE(out.extra.dump(), std::string(R"({"kept":3,"recognition_mode":"strict"})"));
+        // Nothing else changed.
+        AppSettings expected = settings;
+        expected.start_maximized = true;
+        expected.clarity = "standard";
+        expected.editor_float_side = "left";
+        expected.selection_expand_percent = 12.5;
+        expected.max_recognition_line_count = 0;
+        expected.filter_text_exact_patterns = "A\nB";
+        expected.filter_text_patterns = "处;TYP";
+        expected.ignore_large_symbol_chars = "(";
+        expected.table_padding_rows = 5;
+        expected.symbol_match_tolerance_percent = 7.0;
+        expected.export_cell_map = out.export_cell_map;
+        expected.extra = out.extra;
+        QVERIFY(out == expected);
+    }
+
+    // Catches: the default mode written into `extra` although the user never chose
+    // one (absent means enhanced), and a stored strict mode not shown.
+    void recognition_mode_round_trip() {
+        SettingsDialog plain(AppSettings{});
+        QSignalSpy applied(&plain, &SettingsDialog::settings_applied);
+        plain.accept();
+        QVERIFY(settings_from(applied).extra.empty());
+        AppSettings strict;
+        strict.extra["recognition_mode"] = "strict";
+        SettingsDialog dialog(strict);
+        auto* mode = qobject_cast<QComboBox*>(test::field_of(&dialog, "识别模式："));
+        QCOMPARE(mode->currentText(), QStringLiteral("标准"));
+        mode->setCurrentIndex(0);
+        QSignalSpy applied2(&dialog, &SettingsDialog::settings_applied);
+        dialog.accept();
+        QCOMPARE(settings_from(applied2).extra["recognition_mode"].get<std::string>(), std::string("enhanced"));
+    }
+
+    // Catches: an invalid reference accepted, the wrong title, or the dialog closing
+    // (and settings emitted) after the warning.
+    void invalid_export_reference_keeps_the_dialog() {
+        SettingsDialog dialog(AppSettings{});
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QSignalSpy applied(&dialog, &SettingsDialog::settings_applied);
+        dialog.export_grid()->item(2, 1)->setText("3D");
+        test::ModalBoxCatcher catcher;
+        dialog.accept();
+        QCOMPARE(catcher.count, 1);
+        QCOMPARE(catcher.title, QStringLiteral("导出映射"));
+        QVERIFY2(catcher.text.contains("3D"), qPrintable(catcher.text));
+        QCOMPARE(applied.size(), 0);
+        QVERIFY(dialog.isVisible());
+        QVERIFY(!std::filesystem::exists(test::to_path(dir_.filePath("settings.json"))));
+    }
+
+    // Catches: Cancel emitting settings, and the re-detection waiting for OK.
+    void cancel_emits_nothing_but_redetect_is_immediate() {
+        SettingsDialog dialog(AppSettings{}, nullptr, "select");
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QSignalSpy applied(&dialog, &SettingsDialog::settings_applied);
+        QSignalSpy redetect(&dialog, &SettingsDialog::redetect_grid);
+        QCOMPARE(dialog.redetect_button()->text(), QStringLiteral("重新识别页边网格"));
+        QTest::mouseClick(dialog.redetect_button(), Qt::LeftButton);
+        QCOMPARE(redetect.size(), 1);
+        QVERIFY(dialog.isVisible());
+        QTest::mouseClick(dialog.cancel_button(), Qt::LeftButton);
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QCOMPARE(applied.size(), 0);
+    }
+
+    // Catches: the library read when the dialog opens on another tab, and not read
+    // when its tab is visited.
+    void symbol_tab_loads_lazily() {
+        SettingsDialog dialog(AppSettings{});
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QTest::qWait(50);
+        QVERIFY(!dialog.symbol_page()->is_loaded());
+        dialog.tab_widget()->tabBar()->setCurrentIndex(3);
+        QTest::qWait(50);
+        QVERIFY(!dialog.symbol_page()->is_loaded());
+        QTest::mouseClick(dialog.tab_widget()->tabBar(), Qt::LeftButton, Qt::NoModifier,
+                          dialog.tab_widget()->tabBar()->tabRect(2).center());
+        QTRY_VERIFY(dialog.symbol_page()->is_loaded());
+        // OK without ever loading leaves the library untouched.
+        SettingsDialog untouched(AppSettings{});
+        untouched.accept();
+        QVERIFY(!std::filesystem::exists(symbol_library_dir() / "library_config.json"));
+    }
+};
+
+QTEST_MAIN(SettingsDialogTest)
+#include "settings_dialog_test.moc"
