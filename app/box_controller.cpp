@@ -159,6 +159,19 @@ void DocumentController::apply_outcome(const BBox& box, const RecognitionOutcome
     schedule_sidecar_save();
 }
 
+// The first cluster goes into the pending row itself, every further one into the
+// next user-inserted empty row or a new row, each recorded for the undo step.
+void DocumentController::write_cluster_row(int first, const DimEntry& entry, std::vector<int>& written) {
+    if (written.empty()) {
+        table_->update_entry_fields(first, entry);
+        written.push_back(first);
+        return;
+    }
+    const int row = table_->fill_inserted_empty_or_append(entry, written.back());
+    pending_undo_items_.emplace_back(row, std::nullopt);
+    written.push_back(row);
+}
+
 // Writes one row per cluster with a text; the number of rows written.
 int DocumentController::preview_clusters(const RecognitionOutcome& outcome) {
     if (!pending_active()) {
@@ -171,14 +184,7 @@ int DocumentController::preview_clusters(const RecognitionOutcome& outcome) {
     const BoxRows rows = box_rows_for_outcome(page, BBox{}, outcome, grid ? &*grid : nullptr, window_.settings());
     std::vector<int> written;
     for (const DimEntry& entry : rows.clusters) {
-        if (written.empty()) {
-            table_->update_entry_fields(first, entry);
-            written.push_back(first);
-        } else {
-            const int row = table_->fill_inserted_empty_or_append(entry, written.back());
-            pending_undo_items_.emplace_back(row, std::nullopt);
-            written.push_back(row);
-        }
+        write_cluster_row(first, entry, written);
     }
     if (written.empty()) {
         return 0;
@@ -295,14 +301,7 @@ void DocumentController::confirm_pending_multi() {
         }
         const DimEntry entry = dim_entry_from_cluster(page, cluster, pending_ref_font_height_, std::nullopt,
                                                       grid ? &*grid : nullptr, window_.settings());
-        if (written.empty()) {
-            table_->update_entry_fields(first, entry);
-            written.push_back(first);
-        } else {
-            const int row = table_->fill_inserted_empty_or_append(entry, written.back());
-            pending_undo_items_.emplace_back(row, std::nullopt);
-            written.push_back(row);
-        }
+        write_cluster_row(first, entry, written);
     }
     if (written.empty()) {
         modal_warning(&window_, QStringLiteral("提示"), QStringLiteral("没有可写入的集合内容"));

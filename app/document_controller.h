@@ -167,6 +167,7 @@ private:
     void on_recognition_result(int serial, const BBox& box, const RecognitionOutcome& outcome);
     void apply_outcome(const BBox& box, const RecognitionOutcome& outcome);
     int preview_clusters(const RecognitionOutcome& outcome);
+    void write_cluster_row(int first, const DimEntry& entry, std::vector<int>& written);
     void collapse_pending_rows(const std::string& text);
     void remove_pending_rows();
     void clear_pending_state(bool save);
