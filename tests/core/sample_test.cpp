@@ -142,7 +142,7 @@ TEST_F(Capture, NameThatLeavesTheLibraryWritesNothing) {
         EXPECT_FALSE(out.success) << name;
         EXPECT_EQ(out.message, std::string("样本文件夹「") + name + "」无效，请换一个符号名称") << name;
     }
-    EXPECT_FALSE(fs::exists(dir_ / path_from_utf8("样本1.pdf")));
+    EXPECT_FALSE(fs::exists(dir_.path() / path_from_utf8("样本1.pdf")));
     EXPECT_FALSE(fs::exists(root_ / path_from_utf8("样本1.pdf")));
     EXPECT_FALSE(fs::exists(root_ / "built" / path_from_utf8("样本1.pdf")));
     EXPECT_TRUE(load_library_config(root_).symbols.empty());
