@@ -294,6 +294,10 @@ TEST(SidecarStore, ReadOnlyPdfCostsOnlyThePointer) {
     // Opening it again (sidecar now exists, no pointer on disk): the load hint.
     auto again = pdf::Document::open(pdf_path);
     EXPECT_EQ(load_sidecar(pdf_path, again).hints, std::vector<std::string>{"PDF 为只读，未能写入关联信息"});
+#ifdef _WIN32
+    // Windows refuses to rename a file that a program holds open.
+    { const pdf::Document closing_first = std::move(doc), closing_again = std::move(again); }
+#endif
     fs::rename(pdf_path, dir.file("ro2.pdf"));
 }
 
@@ -335,7 +339,11 @@ TEST(SidecarStore, PdfStaysCleanThroughManyPointerWrites) {
         loaded.data.entries.push_back(data_with("r" + std::to_string(round)).entries[0]);
         save_sidecar(current, loaded.data, doc);
         const fs::path next = dir.file("round" + std::to_string(round) + ".pdf");
-        fs::rename(current, next); // renamed while still open, like a user in Explorer
+#ifdef _WIN32
+        // Windows refuses to rename a file that a program holds open.
+        { const pdf::Document closing = std::move(doc); }
+#endif
+        fs::rename(current, next); // elsewhere renamed while still open, like a user in a file manager
         auto reopened = pdf::Document::open(next);
         auto again = load_sidecar(next, reopened);
         EXPECT_EQ(again.data.entries.size(), static_cast<size_t>(round));
