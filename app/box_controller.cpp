@@ -356,7 +356,8 @@ void DocumentController::clear_pending_display() {
     }
 }
 
-void DocumentController::clear_pending_state(bool save) {
+// Forgets the pending box and its rows' bookkeeping and takes its display down.
+void DocumentController::reset_pending() {
     pending_index_.reset();
     pending_bbox_.reset();
     pending_fill_mode_ = false;
@@ -365,6 +366,10 @@ void DocumentController::clear_pending_state(bool save) {
     pending_ref_font_height_ = 0.0;
     pending_undo_items_.clear();
     clear_pending_display();
+}
+
+void DocumentController::clear_pending_state(bool save) {
+    reset_pending();
     refresh_overlays();
     if (save) {
         save_sidecar_now();
@@ -418,14 +423,7 @@ void DocumentController::adjust_pending_for_deleted_rows(const std::vector<int>&
     }
     for (int row : deleted) {
         if (std::find(rows.begin(), rows.end(), row) != rows.end()) {
-            pending_index_.reset();
-            pending_bbox_.reset();
-            pending_fill_mode_ = false;
-            pending_clusters_.clear();
-            pending_indices_.clear();
-            pending_ref_font_height_ = 0.0;
-            pending_undo_items_.clear();
-            clear_pending_display();
+            reset_pending();
             return;
         }
     }

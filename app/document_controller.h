@@ -170,6 +170,7 @@ private:
     void write_cluster_row(int first, const DimEntry& entry, std::vector<int>& written);
     void collapse_pending_rows(const std::string& text);
     void remove_pending_rows();
+    void reset_pending();
     void clear_pending_state(bool save);
     void commit_undo_step();
     void clear_pending_display();
