@@ -17,7 +17,7 @@
 #include "app/result_table.h"
 #include "app/run_in_thread.h"
 #include "core/boxes/drawn_box.h"
-#include "core/settings/unicode_text.h"
+#include "core/text/unicode_text.h"
 #include "core/store/entry_rules.h"
 #include "core/store/grid_zone.h"
 

@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/recognition/oriented_box.h"
+#include "core/geometry/oriented_box.h"
 
 namespace kestrona {
 namespace {

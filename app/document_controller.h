@@ -28,7 +28,7 @@
 
 #include "app/table_undo.h"
 #include "core/pdf/document.h"
-#include "core/recognition/recognition_outcome.h"
+#include "core/geometry/recognition_outcome.h"
 #include "core/store/page_grid.h"
 #include "core/store/sidecar_data.h"
 

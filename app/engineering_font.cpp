@@ -26,7 +26,7 @@ Registration& registration() {
 
 bool font_file_exists() {
     std::error_code ec;
-    return std::filesystem::is_regular_file(jj_font_path(), ec);
+    return std::filesystem::is_regular_file(engineering_font_path(), ec);
 }
 
 } // namespace
@@ -43,11 +43,11 @@ const QString ENGINEERING_FONT_HELP =
     }
         .join('\n');
 
-std::filesystem::path jj_font_path() {
+std::filesystem::path engineering_font_path() {
     return symbol_library_dir() / path_from_utf8(FONT_FILENAME);
 }
 
-std::optional<QString> register_jj_font() {
+std::optional<QString> register_engineering_font() {
     Registration& state = registration();
     if (state.attempted) {
         return state.family;
@@ -56,7 +56,7 @@ std::optional<QString> register_jj_font() {
     if (!font_file_exists()) {
         return state.family;
     }
-    const QString path = QString::fromStdString(path_to_utf8(jj_font_path()));
+    const QString path = QString::fromStdString(path_to_utf8(engineering_font_path()));
     const int font_id = QFontDatabase::addApplicationFont(path);
     if (font_id < 0) {
         return state.family;
@@ -70,7 +70,7 @@ std::optional<QString> register_jj_font() {
 
 QFont engineering_font(std::optional<int> pixel_size, std::optional<double> point_size) {
     QFont font;
-    if (const auto family = register_jj_font()) {
+    if (const auto family = register_engineering_font()) {
         font.setFamily(*family);
     }
     if (pixel_size) {
@@ -88,7 +88,7 @@ QString family_css_fragment(const QString& family) {
 }
 
 QString engineering_font_family_css() {
-    const auto family = register_jj_font();
+    const auto family = register_engineering_font();
     return family ? family_css_fragment(*family) : QString();
 }
 
@@ -108,26 +108,18 @@ QFont apply_engineering_font_to_table(QTableWidget* table, int pixel_size) {
     return font;
 }
 
-QFont jj_font(std::optional<int> pixel_size, std::optional<double> point_size) {
-    return engineering_font(pixel_size, point_size);
-}
-
-QString jj_family_css() {
-    return engineering_font_family_css();
-}
-
 EngineeringFontStatus engineering_font_status_text() {
     if (!font_file_exists()) {
         return {QStringLiteral("未找到 / ") + FONT_RELATIVE_PATH, false};
     }
-    if (register_jj_font()) {
+    if (register_engineering_font()) {
         return {QStringLiteral("已加载 / ") + FONT_RELATIVE_PATH, true};
     }
     return {QStringLiteral("加载失败 / ") + FONT_RELATIVE_PATH, false};
 }
 
 namespace detail {
-void reset_jj_font_registration_for_testing() {
+void reset_engineering_font_registration_for_testing() {
     registration() = Registration{};
 }
 } // namespace detail

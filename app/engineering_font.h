@@ -25,12 +25,12 @@ extern const QString FONT_RELATIVE_PATH;
 extern const QString ENGINEERING_FONT_HELP;
 
 // Absolute path of the font file: symbol_library_dir() / FONT_FILENAME.
-std::filesystem::path jj_font_path();
+std::filesystem::path engineering_font_path();
 
 // Registers the font file with the application font database on the first call
 // and returns its family (none when missing or unusable). Later calls return the
 // remembered result without touching the disk.
-std::optional<QString> register_jj_font();
+std::optional<QString> register_engineering_font();
 
 // A font of the registered family, or of a fresh QFont's default family. The pixel
 // size wins over the point size; with neither, the size is left alone.
@@ -48,11 +48,6 @@ QString family_css_fragment(const QString& family);
 // which the caller also sets on every cell item.
 QFont apply_engineering_font_to_table(QTableWidget* table, int pixel_size = 14);
 
-// Older names of engineering_font and engineering_font_family_css.
-QFont jj_font(std::optional<int> pixel_size = std::nullopt,
-              std::optional<double> point_size = std::nullopt);
-QString jj_family_css();
-
 struct EngineeringFontStatus {
     QString text; // "已加载 / 符号库/符号库界面字体.ttf" and the like
     bool loaded = false;
@@ -63,7 +58,7 @@ EngineeringFontStatus engineering_font_status_text();
 
 namespace detail {
 // Forgets the registration attempt so a test can run it again in the same process.
-void reset_jj_font_registration_for_testing();
+void reset_engineering_font_registration_for_testing();
 } // namespace detail
 
 } // namespace kestrona

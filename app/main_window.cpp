@@ -69,7 +69,7 @@ void MainWindow::build_central_area() {
     table_panel_ = new TablePanel(splitter_);
     connect(canvas_panel_, &CanvasPanel::open_pdf_requested, this, &MainWindow::open_pdf);
     canvas_panel_->set_welcome_visible(true); // the panel builds its own welcome overlay
-    table_panel_->setMinimumWidth(TABLE_PANEL_MIN_WIDTH);
+    table_panel_->setMinimumWidth(TABLE_PANEL_WIDTH.low);
     splitter_->addWidget(canvas_panel_);
     splitter_->addWidget(table_panel_);
     splitter_->setStretchFactor(0, 1);
@@ -173,7 +173,7 @@ void MainWindow::ensure_result_table() {
     table_ready_ = true;
     auto* table = new ResultTable;
     table->set_padding_rows(settings_.table_padding_rows);
-    table->setMinimumWidth(TABLE_PANEL_MIN_WIDTH);
+    table->setMinimumWidth(TABLE_PANEL_WIDTH.low);
     table_panel_->install_table(table);
     controller_->attach_table(table);
 }

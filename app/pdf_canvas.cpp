@@ -66,7 +66,7 @@ void PdfCanvas::open_document(const QString& path) {
 
 void PdfCanvas::show_document(std::shared_ptr<pdf::Document> opened) {
     // Everything that can fail happens before the shown document is touched.
-    const pdf::Rect rect = opened->page_rect(0);
+    const Rect rect = opened->page_rect(0);
     const double scale = quantize_render_scale(limits_.min_render_scale);
     const QPixmap first = pixmap_from_rgb(opened->render(0, scale));
 
@@ -129,7 +129,7 @@ void PdfCanvas::apply_settings(const AppSettings& settings) {
 }
 
 void PdfCanvas::show_page() {
-    const pdf::Rect rect = document_->page_rect(page_index_);
+    const Rect rect = document_->page_rect(page_index_);
     page_width_ = rect.width();
     page_height_ = rect.height();
     render_scale_ = limits_.min_render_scale;

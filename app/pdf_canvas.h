@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "core/settings/app_settings.h"
-#include "core/recognition/atom.h"
+#include "core/geometry/atom.h"
 #include "app/float_editor.h"
 #include "core/pdf/document.h"
 #include "core/store/dim_entry.h"

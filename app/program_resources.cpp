@@ -1,4 +1,4 @@
-// Program resources: style sheet, icons and Qt translations from bundle_root().
+// Program resources: style sheet, icons and Qt translations from resources_root().
 #include "app/program_resources.h"
 
 #include <QApplication>
@@ -15,7 +15,7 @@ namespace kestrona {
 namespace {
 
 QString bundle_file(const char* relative) {
-    const auto path = bundle_root() / path_from_utf8(relative);
+    const auto path = resources_root() / path_from_utf8(relative);
     return QString::fromStdString(path_to_utf8(path));
 }
 
@@ -70,7 +70,7 @@ void install_qt_translations(QApplication& application) {
 }
 
 QIcon toolbar_icon(const QString& name) {
-    const auto path = bundle_root() / "assets" / "icons" / path_from_utf8((name + ".svg").toStdString());
+    const auto path = resources_root() / "assets" / "icons" / path_from_utf8((name + ".svg").toStdString());
     const QString file = QString::fromStdString(path_to_utf8(path));
     return QFileInfo::exists(file) ? QIcon(file) : QIcon();
 }

@@ -1,4 +1,4 @@
-// Program resources read from bundle_root(): the style sheet, the application icon,
+// Program resources read from resources_root(): the style sheet, the application icon,
 // the toolbar icons and Qt's own Chinese translations. None of them is required: a
 // missing or unreadable file leaves the Qt default (no style sheet, an empty icon,
 // English Qt widgets) and is not reported.

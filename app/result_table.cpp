@@ -346,7 +346,7 @@ void ResultTable::finish_cell_edit(int row, const QString& cell_text) {
     }
     slot.entry.text = new_text.toStdString();
     if (!slot.is_data()) {
-        slot.kind = KIND_DATA;
+        slot.kind = SlotKind::Data;
         restore_padding();
     }
     rebuild();

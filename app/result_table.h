@@ -157,7 +157,7 @@ private:
 
     std::vector<EntrySlot> slots_;
     std::map<int, int> serials_;
-    int padding_count_ = DEFAULT_TABLE_PADDING_ROWS;
+    int padding_count_ = TABLE_PADDING_ROWS.fallback;
     bool updating_ = false;
     bool cell_editor_open_ = false;
 

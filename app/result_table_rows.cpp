@@ -2,7 +2,7 @@
 // a new box goes, inserting, clearing, removing) and the copy formats.
 #include "app/result_table.h"
 
-#include "core/recognition/recognition_outcome.h"
+#include "core/geometry/recognition_outcome.h"
 
 #include <QTableWidget>
 
@@ -17,7 +17,7 @@ void ResultTable::set_entries(const std::vector<DimEntry>& entries) {
     slots_.clear();
     slots_.reserve(entries.size() + static_cast<size_t>(padding_count_));
     for (const DimEntry& entry : entries) {
-        slots_.push_back(EntrySlot{entry, KIND_DATA});
+        slots_.push_back(EntrySlot{entry, SlotKind::Data});
     }
     restore_padding();
     rebuild();
@@ -74,7 +74,7 @@ void ResultTable::take_padding_off() {
 void ResultTable::restore_padding() {
     take_padding_off();
     for (int i = 0; i < padding_count_; ++i) {
-        slots_.push_back(EntrySlot{empty_entry(), KIND_PADDING});
+        slots_.push_back(EntrySlot{empty_entry(), SlotKind::Padding});
     }
 }
 
@@ -87,7 +87,7 @@ int ResultTable::non_padding_count() const {
 }
 
 void ResultTable::set_padding_rows(int count) {
-    const int clamped = std::clamp(count, MIN_TABLE_PADDING_ROWS, MAX_TABLE_PADDING_ROWS);
+    const int clamped = std::clamp(count, TABLE_PADDING_ROWS.low, TABLE_PADDING_ROWS.high);
     if (clamped == padding_count_) {
         return;
     }
@@ -121,7 +121,7 @@ int ResultTable::assign_box_entry(int index, const DimEntry& entry, bool fill_ex
         result = index;
     } else {
         take_padding_off();
-        slots_.push_back(EntrySlot{entry, KIND_DATA});
+        slots_.push_back(EntrySlot{entry, SlotKind::Data});
         result = row_count() - 1;
     }
     restore_padding();
@@ -173,7 +173,7 @@ void ResultTable::promote_row_to_data(int row) {
     }
     EntrySlot& slot = slots_[static_cast<size_t>(row)];
     if (!is_blank_text(slot.entry.text)) {
-        slot.kind = KIND_DATA;
+        slot.kind = SlotKind::Data;
     }
     restore_padding();
     rebuild();
@@ -221,7 +221,7 @@ void ResultTable::insert_empty_row(int position) {
     const int clamped = std::clamp(position, 0, row_count());
     take_padding_off();
     const int index = std::min(clamped, row_count());
-    slots_.insert(slots_.begin() + index, EntrySlot{empty_entry(), KIND_INSERTED});
+    slots_.insert(slots_.begin() + index, EntrySlot{empty_entry(), SlotKind::Inserted});
     restore_padding();
     rebuild();
     emit empty_row_inserted(index);

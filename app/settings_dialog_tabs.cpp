@@ -125,7 +125,7 @@ QWidget* SettingsDialog::build_general_tab() {
     chk_shrink_bbox_ = new QCheckBox(QStringLiteral("识别成功后收紧框线（确认时保存）"), shrink);
     chk_shrink_bbox_->setChecked(settings_.shrink_bbox_after_recognition);
     shrink_form->addRow(chk_shrink_bbox_);
-    spin_shrink_margin_ = decimal_field(MIN_SHRINK_BBOX_MARGIN_FONT_RATIO, MAX_SHRINK_BBOX_MARGIN_FONT_RATIO, 1.0, 1,
+    spin_shrink_margin_ = decimal_field(SHRINK_BBOX_MARGIN_FONT_RATIO.low, SHRINK_BBOX_MARGIN_FONT_RATIO.high, 1.0, 1,
                                         QStringLiteral(" %"), settings_.shrink_bbox_margin_font_ratio, shrink);
     shrink_form->addRow(QStringLiteral("收紧边距（字高比例）："), spin_shrink_margin_);
     shrink_form->addRow(hint_label(QStringLiteral("识别仍用原框选范围；成功识别后按内容并集 bbox 收紧显示框，四周各留边距 = "
@@ -157,7 +157,7 @@ QWidget* SettingsDialog::build_select_tab() {
     combo_recognition_mode_->setCurrentIndex(recognition_mode(settings_) == RecognitionMode::Strict ? 1 : 0);
     add_setting_row(scope_form, QStringLiteral("识别模式："), combo_recognition_mode_,
                     QString::fromUtf8(RECOGNITION_MODE_HELP));
-    spin_expand_ = decimal_field(MIN_SELECTION_EXPAND_PERCENT, MAX_SELECTION_EXPAND_PERCENT, 1.0, 1,
+    spin_expand_ = decimal_field(SELECTION_EXPAND_PERCENT.low, SELECTION_EXPAND_PERCENT.high, 1.0, 1,
                                  QStringLiteral(" %"), settings_.selection_expand_percent, scope);
     add_setting_row(scope_form, QStringLiteral("框选扩大："), spin_expand_,
                     QStringLiteral("识别时在框选范围基础上向四周扩大该比例，便于框住略超出框选的符号或文字。0 表示不扩大。"));
@@ -167,27 +167,27 @@ QWidget* SettingsDialog::build_select_tab() {
                     QStringLiteral("启用后，识别时会忽略落在右侧表格已有尺寸框内的文字与符号（元素在已有框内面积占比达到下方阈值则跳过），"
                                    "避免同一区域重复录入。仅对当前页、已写入表格且带有框线的行生效；删除表格行后，对应区域可再次识别。"
                                    "关闭后仍可按已有区域框选，可能产生重复行，需自行在表格中删除。"));
-    spin_overlap_ = decimal_field(MIN_PREVENT_DUPLICATE_OVERLAP_PERCENT, MAX_PREVENT_DUPLICATE_OVERLAP_PERCENT, 5.0, 0,
+    spin_overlap_ = decimal_field(PREVENT_DUPLICATE_OVERLAP_PERCENT.low, PREVENT_DUPLICATE_OVERLAP_PERCENT.high, 5.0, 0,
                                   QStringLiteral(" %"), settings_.prevent_duplicate_overlap_percent, scope);
     add_setting_row(scope_form, QStringLiteral("已有框内占比阈值："), spin_overlap_,
                     QStringLiteral("禁止二次识别时：span 或符号在表格已有尺寸框内的面积占比达到该值即跳过。默认 80%；"
                                    "100% 表示几乎完全落在旧框内才跳过。"));
-    spin_line_limit_ = integer_field(MIN_MAX_RECOGNITION_LINE_COUNT, MAX_MAX_RECOGNITION_LINE_COUNT, 50, QString(),
+    spin_line_limit_ = integer_field(MAX_RECOGNITION_LINE_COUNT.low, MAX_RECOGNITION_LINE_COUNT.high, 50, QString(),
                                      settings_.max_recognition_line_count, scope);
     add_setting_row(scope_form, QStringLiteral("矢量线数量上限："), spin_line_limit_,
                     QStringLiteral("识别前统计框内矢量线段数（含框选扩大后）。超过则取消识别并提示；0 表示不限制。"));
     edit_charset_ = multi_line_field(QString::fromStdString(settings_.recognition_charset),
-                                     q(DEFAULT_RECOGNITION_CHARSET), scope);
+                                     q(RECOGNITION_CHARSET.fallback), scope);
     add_setting_row(scope_form, QStringLiteral("参与识别的字符："), edit_charset_,
                     QStringLiteral("只从 PDF 文字层读取这些字符；不在集合里的字符不参与识别。换行仅用于排版，识别时忽略。"));
     edit_filter_patterns_ = line_field(QString::fromStdString(settings_.filter_text_patterns),
-                                       q(DEFAULT_FILTER_TEXT_PATTERNS), scope);
+                                       q(FILTER_TEXT_PATTERNS.fallback), scope);
     add_setting_row(scope_form, QStringLiteral("尺寸丢弃关键词（包含）："), edit_filter_patterns_,
                     QStringLiteral("用分号分隔多个词。聚合完成后，尺寸文本里只要包含任一词（区分大小写），整条尺寸不写入表格、不显示。"
                                    "留空表示不过滤。"));
     edit_exact_patterns_ =
         multi_line_field(QString::fromStdString(filter_text_exact_patterns_for_edit(settings_.filter_text_exact_patterns)),
-                         q(DEFAULT_FILTER_TEXT_EXACT_PATTERNS), scope);
+                         q(FILTER_TEXT_EXACT_PATTERNS.fallback), scope);
     add_setting_row(scope_form, QStringLiteral("尺寸丢弃关键词（完全匹配）："), edit_exact_patterns_,
                     QStringLiteral("每行一个词，也可用分号分隔。聚合完成后，尺寸文本 strip 后与任一词完全相同（区分大小写）则整条丢弃。"
                                    "换行仅用于排版，匹配时按行与分号拆成多条。留空表示不过滤。"));
@@ -200,7 +200,7 @@ QWidget* SettingsDialog::build_select_tab() {
 
     auto* cluster = new QGroupBox(QStringLiteral("散块聚合"), page);
     auto* cluster_form = new QFormLayout(cluster);
-    spin_cluster_expand_ = decimal_field(MIN_CLUSTER_X_EXPAND_HEIGHT_PERCENT, MAX_CLUSTER_X_EXPAND_HEIGHT_PERCENT, 5.0,
+    spin_cluster_expand_ = decimal_field(CLUSTER_X_EXPAND_HEIGHT_PERCENT.low, CLUSTER_X_EXPAND_HEIGHT_PERCENT.high, 5.0,
                                          1, QStringLiteral(" %"), settings_.cluster_x_expand_height_percent, cluster);
     add_setting_row(cluster_form, QStringLiteral("散块横向加宽（字高比例）："), spin_cluster_expand_,
                     QStringLiteral("分集合时，每个散块范围在水平方向左右各扩该比例 × 字高的一半；加宽后水平区间相交且水平中线穿框的块归为同一集合。"
@@ -211,10 +211,10 @@ QWidget* SettingsDialog::build_select_tab() {
     auto* large = new QGroupBox(QStringLiteral("大符号过滤"), page);
     auto* large_form = new QFormLayout(large);
     edit_large_chars_ = line_field(QString::fromStdString(settings_.ignore_large_symbol_chars),
-                                   q(DEFAULT_IGNORE_LARGE_SYMBOL_CHARS), large);
+                                   q(IGNORE_LARGE_SYMBOL_CHARS.fallback), large);
     add_setting_row(large_form, QStringLiteral("忽略大符号内容："), edit_large_chars_,
                     QStringLiteral("填写要过滤的符号字符，如 ( )。留空则关闭大符号过滤。"));
-    spin_large_ratio_ = decimal_field(MIN_IGNORE_LARGE_SYMBOL_RATIO_PERCENT, MAX_IGNORE_LARGE_SYMBOL_RATIO_PERCENT, 5.0,
+    spin_large_ratio_ = decimal_field(IGNORE_LARGE_SYMBOL_RATIO_PERCENT.low, IGNORE_LARGE_SYMBOL_RATIO_PERCENT.high, 5.0,
                                       0, QStringLiteral(" %"), settings_.ignore_large_symbol_ratio_percent, large);
     add_setting_row(large_form, QStringLiteral("忽略大符号比例："), spin_large_ratio_,
                     QStringLiteral("仅当符号字号 ≥ 框内最大数字字号 × 该比例时生效；需与「忽略大符号内容」配合使用。框内无数字时不过滤。"));
@@ -241,12 +241,12 @@ QWidget* SettingsDialog::build_select_tab() {
     add_setting_row(cell_form, QStringLiteral("输出字符："), edit_cell_char_,
                     QStringLiteral("公差框内每条贯通竖线输出一个字符（5 格 → 4 个 s）。"));
     spin_cell_connection_ =
-        decimal_field(MIN_ISOLATION_CELL_CONNECTION_PERCENT, MAX_ISOLATION_CELL_CONNECTION_PERCENT, 0.5, 1,
+        decimal_field(ISOLATION_CELL_CONNECTION_PERCENT.low, ISOLATION_CELL_CONNECTION_PERCENT.high, 0.5, 1,
                       QStringLiteral(" %"), settings_.isolation_cell_connection_percent, cell);
     add_setting_row(cell_form, QStringLiteral("竖线连接容差（字高）："), spin_cell_connection_,
                     QStringLiteral("判定相邻竖线是否属于同一组隔断时的容差，相对框内最大字高；无字时用框高。"));
     spin_cell_deviation_ =
-        decimal_field(MIN_CELL_DIVIDER_HEIGHT_DEVIATION_PERCENT, MAX_CELL_DIVIDER_HEIGHT_DEVIATION_PERCENT, 5.0, 0,
+        decimal_field(CELL_DIVIDER_HEIGHT_DEVIATION_PERCENT.low, CELL_DIVIDER_HEIGHT_DEVIATION_PERCENT.high, 5.0, 0,
                       QStringLiteral(" %"), settings_.cell_divider_height_deviation_percent, cell);
     add_setting_row(cell_form, QStringLiteral("隔断高度偏差上限："), spin_cell_deviation_,
                     QStringLiteral("公差隔断高度与参照字高（有文字取框内最大字高，无文字取框选框高）比较，相对误差超过该比例则过滤该隔断。"
@@ -272,10 +272,10 @@ QWidget* SettingsDialog::build_table_tab() {
     QVBoxLayout* layout = page_layout(page);
     auto* panel = new QGroupBox(QStringLiteral("面板"), page);
     auto* panel_form = new QFormLayout(panel);
-    spin_panel_width_ = integer_field(TABLE_PANEL_MIN_WIDTH, TABLE_PANEL_MAX_WIDTH, 1, QStringLiteral(" px"),
+    spin_panel_width_ = integer_field(TABLE_PANEL_WIDTH.low, TABLE_PANEL_WIDTH.high, 1, QStringLiteral(" px"),
                                       settings_.table_panel_width, panel);
     panel_form->addRow(QStringLiteral("默认宽度："), spin_panel_width_);
-    spin_padding_rows_ = integer_field(MIN_TABLE_PADDING_ROWS, MAX_TABLE_PADDING_ROWS, 1, QString(),
+    spin_padding_rows_ = integer_field(TABLE_PADDING_ROWS.low, TABLE_PADDING_ROWS.high, 1, QString(),
                                        settings_.table_padding_rows, panel);
     panel_form->addRow(QStringLiteral("底垫空行数："), spin_padding_rows_);
     panel_form->addRow(hint_label(QStringLiteral("表格底部始终保留的灰色空行数量，便于继续框选。"), panel));
@@ -354,7 +354,7 @@ void SettingsDialog::write_fields_into(AppSettings& settings, const ExportCellMa
     settings.editor_float_side = combo_float_side_->currentData().toString().toStdString();
     settings.isolation_cell_enabled = chk_cell_enabled_->isChecked();
     const QString cell_char = edit_cell_char_->text().trimmed();
-    settings.isolation_cell_char = cell_char.isEmpty() ? std::string(DEFAULT_ISOLATION_CELL_CHAR) : cell_char.toStdString();
+    settings.isolation_cell_char = cell_char.isEmpty() ? std::string(ISOLATION_CELL_CHAR.fallback) : cell_char.toStdString();
     settings.isolation_cell_connection_percent = spin_cell_connection_->value();
     settings.cell_divider_height_deviation_percent = spin_cell_deviation_->value();
 

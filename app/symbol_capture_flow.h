@@ -15,7 +15,7 @@
 
 #include <optional>
 
-#include "core/recognition/atom.h"
+#include "core/geometry/atom.h"
 
 class QEventLoop;
 

@@ -17,6 +17,7 @@
 #include "app/engineering_font.h"
 #include "app/feedback.h"
 #include "core/common/program_folders.h"
+#include "core/extraction/output_suggestion.h"
 #include "core/symbols/sample_writing.h"
 
 namespace kestrona {

@@ -18,7 +18,7 @@
 #include <string>
 
 #include "core/pdf/document.h"
-#include "core/recognition/atom.h"
+#include "core/geometry/atom.h"
 #include "core/symbols/library_config.h"
 
 class QLabel;

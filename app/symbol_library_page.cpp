@@ -73,7 +73,7 @@ void SymbolLibraryPage::build_ui(bool match_enabled, double match_tolerance_perc
     add_setting_row(match_form, QStringLiteral("启用："), chk_enabled_,
                     QStringLiteral("识别时在框内匹配已入库的符号库模板。"));
     spin_tolerance_ = new PlainDoubleSpinBox(match_group);
-    spin_tolerance_->setRange(MIN_SYMBOL_MATCH_TOLERANCE_PERCENT, MAX_SYMBOL_MATCH_TOLERANCE_PERCENT);
+    spin_tolerance_->setRange(SYMBOL_MATCH_TOLERANCE_PERCENT.low, SYMBOL_MATCH_TOLERANCE_PERCENT.high);
     spin_tolerance_->setSingleStep(1.0);
     spin_tolerance_->setDecimals(1);
     spin_tolerance_->setSuffix(QStringLiteral(" %"));
@@ -81,7 +81,7 @@ void SymbolLibraryPage::build_ui(bool match_enabled, double match_tolerance_perc
     add_setting_row(match_form, QStringLiteral("符号匹配容差（字高）："), spin_tolerance_,
                     QStringLiteral("相对框内最大字高的百分比；无字时用框高。数值越大，越容易匹配到符号。"));
     spin_deviation_ = new PlainDoubleSpinBox(match_group);
-    spin_deviation_->setRange(MIN_SYMBOL_TEXT_HEIGHT_DEVIATION_PERCENT, MAX_SYMBOL_TEXT_HEIGHT_DEVIATION_PERCENT);
+    spin_deviation_->setRange(SYMBOL_TEXT_HEIGHT_DEVIATION_PERCENT.low, SYMBOL_TEXT_HEIGHT_DEVIATION_PERCENT.high);
     spin_deviation_->setSingleStep(5.0);
     spin_deviation_->setDecimals(0);
     spin_deviation_->setSuffix(QStringLiteral(" %"));

@@ -23,6 +23,7 @@
 #include "core/boxes/drawn_box.h"
 #include "core/common/program_folders.h"
 #include "core/export/bubble_export.h"
+#include "app/platform/spreadsheet_open.h"
 #include "core/export/excel_export.h"
 
 namespace kestrona {

@@ -1,6 +1,6 @@
 // One-step undo records of the result table: how to take back the rows that a box
-// added (RowRevertItem, kind "revert_add") or to put back rows that were deleted
-// (RowRestoreItem, kind "restore_delete"), and a copy of the whole table
+// added (RowRevertItem, UndoKind::RevertAdd) or to put back rows that were deleted
+// (RowRestoreItem, UndoKind::RestoreDelete), and a copy of the whole table
 // (TableSnapshot). The records are immutable values holding deep copies of slots,
 // so later edits of the table never change a recorded state. Row indices count
 // every slot, padding included. Thread-safe as any const value; nothing throws.
@@ -15,8 +15,10 @@
 
 namespace kestrona {
 
-inline constexpr const char* UNDO_REVERT_ADD = "revert_add";
-inline constexpr const char* UNDO_RESTORE_DELETE = "restore_delete";
+enum class UndoKind {
+    RevertAdd,     // take back the rows a box added
+    RestoreDelete, // put back deleted rows
+};
 
 // One row written by an add. Without prior the row was appended (undo removes it);
 // with a prior the row existed (an inserted empty row a box filled) and undo puts
@@ -48,25 +50,25 @@ private:
 class UndoAction {
 public:
     static UndoAction revert_add(std::vector<RowRevertItem> items) {
-        return UndoAction(UNDO_REVERT_ADD, std::move(items), {});
+        return UndoAction(UndoKind::RevertAdd, std::move(items), {});
     }
     static UndoAction restore_delete(std::vector<RowRestoreItem> items) {
-        return UndoAction(UNDO_RESTORE_DELETE, {}, std::move(items));
+        return UndoAction(UndoKind::RestoreDelete, {}, std::move(items));
     }
 
-    const std::string& kind() const { return kind_; }
-    bool is_revert_add() const { return kind_ == UNDO_REVERT_ADD; }
-    bool is_restore_delete() const { return kind_ == UNDO_RESTORE_DELETE; }
+    UndoKind kind() const { return kind_; }
+    bool is_revert_add() const { return kind_ == UndoKind::RevertAdd; }
+    bool is_restore_delete() const { return kind_ == UndoKind::RestoreDelete; }
     // The items of a "revert_add" step (empty for the other kind).
     const std::vector<RowRevertItem>& revert_items() const { return revert_items_; }
     // The items of a "restore_delete" step (empty for the other kind).
     const std::vector<RowRestoreItem>& restore_items() const { return restore_items_; }
 
 private:
-    UndoAction(std::string kind, std::vector<RowRevertItem> revert, std::vector<RowRestoreItem> restore)
-        : kind_(std::move(kind)), revert_items_(std::move(revert)), restore_items_(std::move(restore)) {}
+    UndoAction(UndoKind kind, std::vector<RowRevertItem> revert, std::vector<RowRestoreItem> restore)
+        : kind_(kind), revert_items_(std::move(revert)), restore_items_(std::move(restore)) {}
 
-    std::string kind_;
+    UndoKind kind_;
     std::vector<RowRevertItem> revert_items_;
     std::vector<RowRestoreItem> restore_items_;
 };

@@ -38,7 +38,7 @@ std::string quoted(const std::filesystem::path& p) { return "'" + p.string() + "
 std::string recognize_command() {
     const auto& sheet = dense_sheet();
     const auto& dims = sheet.drawing.dimensions;
-    const fixture::Rect r = dims.empty() ? fixture::Rect{1000, 1000, 1080, 1030} : dims[dims.size() / 2].box;
+    const Rect r = dims.empty() ? Rect{1000, 1000, 1080, 1030} : dims[dims.size() / 2].box;
     char box[128];
     std::snprintf(box, sizeof box, "%.2f,%.2f,%.2f,%.2f", r.x0, r.y0, r.x1, r.y1);
     return quoted(KESTRONA_CLI_PATH) + " --program-dir " + quoted(sheet.program) + " recognize " + quoted(sheet.file) +

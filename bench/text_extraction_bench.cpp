@@ -9,7 +9,7 @@
 #include "core/pdf/document.h"
 #include "core/pdf/page_capture.h"
 #include "core/pdf/text_layer.h"
-#include "core/recognition/text_extraction.h"
+#include "core/extraction/text_extraction.h"
 #include "core/settings/app_settings.h"
 #include "tools/fixture/drawings.h"
 #include "tools/fixture/temp_folder.h"
@@ -38,7 +38,7 @@ struct Sample {
 Sample dense_sample() {
     const auto& sheet = dense_sheet();
     const auto& dims = sheet.drawing.dimensions;
-    const fixture::Rect r = dims.empty() ? fixture::Rect{1000, 1000, 1080, 1030} : dims[dims.size() / 2].box;
+    const Rect r = dims.empty() ? Rect{1000, 1000, 1080, 1030} : dims[dims.size() / 2].box;
     return {sheet.file, {r.x0, r.y0, r.x1, r.y1}};
 }
 

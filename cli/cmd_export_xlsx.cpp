@@ -2,11 +2,12 @@
 // the program folder's workbook template with the cell map of its settings.
 #include "cli/command.h"
 #include "core/common/program_folders.h"
+#include "app/platform/spreadsheet_open.h"
 #include "core/export/excel_export.h"
 #include "core/pdf/document.h"
-#include "core/recognition/recognition_outcome.h"
+#include "core/geometry/recognition_outcome.h"
 #include "core/settings/settings_file.h"
-#include "core/settings/unicode_text.h"
+#include "core/text/unicode_text.h"
 #include "core/store/entry_rules.h"
 #include "core/store/sidecar_store.h"
 

@@ -7,7 +7,7 @@
 #include "core/common/program_folders.h"
 #include "core/pdf/document.h"
 #include "core/pdf/page_capture.h"
-#include "core/recognition/text_extraction.h"
+#include "core/extraction/text_extraction.h"
 #include "core/settings/settings_file.h"
 
 namespace kestrona::cli {
@@ -53,7 +53,7 @@ int run_text(Invocation& inv) {
 
     nlohmann::ordered_json out = nlohmann::ordered_json::array();
     for (const auto& a : atoms) {
-        out.push_back({{"kind", a.kind},
+        out.push_back({{"kind", atom_kind_name(a.kind)},
                        {"value", a.value},
                        {"x", a.x},
                        {"y", a.y},

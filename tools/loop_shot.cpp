@@ -24,7 +24,7 @@ using namespace kestrona;
 
 namespace {
 
-bool box_and_wait(MainWindow& window, const fixture::Rect& box) {
+bool box_and_wait(MainWindow& window, const Rect& box) {
     PdfCanvas& canvas = *window.canvas();
     QSignalSpy applied(window.controller(), &DocumentController::recognition_applied);
     const QPoint from = canvas.mapFromScene(QPointF(box.x0, box.y0));

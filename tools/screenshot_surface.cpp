@@ -317,7 +317,7 @@ int main(int argc, char** argv) {
     set_program_dir_override(path_from_utf8(program_dir.path().toStdString()));
     QDir().mkpath(out);
     apply_theme(app);
-    register_jj_font();
+    register_engineering_font();
     bool ok = true;
     if (args.contains(QStringLiteral("--settings"))) {
         seed_library(QFileInfo(pdf).absoluteFilePath());

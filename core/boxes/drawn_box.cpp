@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "core/recognition/pipeline.h"
-#include "core/settings/unicode_text.h"
+#include "core/text/unicode_text.h"
 #include "core/store/entry_rules.h"
 #include "core/store/grid_zone.h"
 
@@ -90,8 +90,7 @@ DimEntry merged_entry_for_clusters(int page, const std::vector<ClusterOutcome>& 
             u = c.bbox;
             first = false;
         } else {
-            u = {std::min(u.x0, c.bbox.x0), std::min(u.y0, c.bbox.y0), std::max(u.x1, c.bbox.x1),
-                 std::max(u.y1, c.bbox.y1)};
+            u = bbox_union(u, c.bbox);
         }
     }
     const BBox hull = display_oriented_for_content(u, ref_font_height, text, 0.0, 0.0, 0.0, 0.0, 0.0, settings).aabb();

@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "core/pdf/document.h"
-#include "core/recognition/oriented_box.h"
-#include "core/recognition/recognition_outcome.h"
+#include "core/geometry/oriented_box.h"
+#include "core/geometry/recognition_outcome.h"
 #include "core/settings/app_settings.h"
 #include "core/store/dim_entry.h"
 #include "core/store/page_grid.h"

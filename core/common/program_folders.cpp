@@ -70,7 +70,7 @@ std::filesystem::path executable_path() {
 #endif
 }
 
-bool is_frozen() {
+bool runs_installed() {
     const auto tree = source_tree();
     std::error_code ec;
     if (tree.empty() || !std::filesystem::exists(tree / "CMakeLists.txt", ec)) {
@@ -79,8 +79,8 @@ bool is_frozen() {
     return !is_inside(executable_path(), tree);
 }
 
-std::filesystem::path bundle_root() {
-    return is_frozen() ? executable_path().parent_path() : source_tree();
+std::filesystem::path resources_root() {
+    return runs_installed() ? executable_path().parent_path() : source_tree();
 }
 
 std::filesystem::path app_dir() {
@@ -90,7 +90,7 @@ std::filesystem::path app_dir() {
             return g_override;
         }
     }
-    return is_frozen() ? executable_path().parent_path() : source_tree();
+    return runs_installed() ? executable_path().parent_path() : source_tree();
 }
 
 std::filesystem::path project_root() { return app_dir(); }

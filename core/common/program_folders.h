@@ -18,8 +18,13 @@ inline constexpr const char* EXPORT_TEMPLATE_FILENAME = "尺寸模板.xlsx";
 void set_program_dir_override(const std::filesystem::path& dir);
 
 std::filesystem::path executable_path();
-bool is_frozen();
-std::filesystem::path bundle_root();
+// True for an installed copy: the executable does not live inside the source tree
+// it was built from (or that tree is gone).
+bool runs_installed();
+// Where the read-only resources (assets, theme, starter symbols) are: the
+// executable's folder when installed, else the source tree.
+std::filesystem::path resources_root();
+// Where the writable program files live: the override, else as resources_root().
 std::filesystem::path app_dir();
 std::filesystem::path project_root();
 std::filesystem::path symbol_library_dir();

@@ -7,9 +7,9 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "core/recognition/oriented_box.h"
-#include "core/recognition/recognition_outcome.h"
-#include "core/settings/unicode_text.h"
+#include "core/geometry/oriented_box.h"
+#include "core/geometry/recognition_outcome.h"
+#include "core/text/unicode_text.h"
 #include "core/store/entry_rules.h"
 #include "core/store/file_io.h"
 #include "core/store/sidecar_pointer.h"
@@ -88,7 +88,7 @@ double bubble_font_size_for_item(const BubbleItem& item) {
     return bubble_label_font_px(circle.diameter, std::to_string(item.number));
 }
 
-pdf::BubbleMark bubble_mark_for_item(const BubbleItem& item, const pdf::Rect& bounds) {
+pdf::BubbleMark bubble_mark_for_item(const BubbleItem& item, const Rect& bounds) {
     const OrientedBox ob = oriented_box_of(item.entry);
     const BubbleCircle circle = bubble_circle_for_box(ob);
     pdf::BubbleMark mark;

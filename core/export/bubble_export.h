@@ -38,7 +38,7 @@ std::vector<BubbleItem> bubble_items_for_entries(const std::vector<DimEntry>& en
 // bubble_label_font_px, its laid-out bounds centred on the circle and turned by the
 // box's angle (0 within 0.5 degrees of the axes). `label_bounds` is the painter's
 // (bounds of the text at its baseline origin, y down).
-pdf::BubbleMark bubble_mark_for_item(const BubbleItem& item, const pdf::Rect& label_bounds_at_size);
+pdf::BubbleMark bubble_mark_for_item(const BubbleItem& item, const Rect& label_bounds_at_size);
 // Font size of an item's number (points).
 double bubble_font_size_for_item(const BubbleItem& item);
 

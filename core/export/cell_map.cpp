@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "core/settings/unicode_text.h"
+#include "core/text/unicode_text.h"
 
 namespace kestrona {
 namespace {

@@ -11,7 +11,7 @@
 #include "core/export/cell_map.h"
 #include "core/export/excel_platform.h"
 #include "core/export/xlsx_workbook.h"
-#include "core/settings/unicode_text.h"
+#include "core/text/unicode_text.h"
 #include "core/store/sidecar_store.h"
 
 namespace kestrona {

@@ -68,13 +68,6 @@ std::filesystem::path export_dimensions_to_temp_xls(const std::vector<DimEntry>&
 // The range of the written dimension texts (core/export/cell_map.h).
 std::optional<std::string> dimension_text_column_range(long long count, const ExportCellMap& map);
 
-// Opens the exported workbook: on Windows in WPS with the text range selected,
-// falling back to the shell's default application (whose failure throws); on
-// macOS "open", elsewhere "xdg-open", started with the path as its own argument
-// and not waited for.
-void open_exported_file(const std::filesystem::path& path, long long count = 0,
-                        const ExportCellMap& map = default_export_cell_map());
-
 // Puts the default inspection-record template into the program folder when no
 // template is there; never replaces an existing one. True when it was written.
 bool ensure_export_template();

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "core/export/xlsx_xml.h"
-#include "core/settings/unicode_text.h"
+#include "core/text/unicode_text.h"
 
 namespace kestrona {
 namespace {

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "core/pdf/document.h"
-#include "core/pdf/geometry.h"
+#include "core/geometry/plane.h"
 
 namespace kestrona::pdf {
 

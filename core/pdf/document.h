@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "core/pdf/geometry.h"
+#include "core/geometry/plane.h"
 #include "core/pdf/pdf_error.h"
 
 namespace kestrona::pdf {

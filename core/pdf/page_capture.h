@@ -21,7 +21,7 @@
 #include <memory>
 
 #include "core/pdf/document.h"
-#include "core/pdf/geometry.h"
+#include "core/geometry/plane.h"
 
 namespace kestrona::pdf {
 

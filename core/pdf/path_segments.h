@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "core/pdf/document.h"
-#include "core/pdf/geometry.h"
+#include "core/geometry/plane.h"
 #include "core/pdf/page_capture.h"
 
 namespace kestrona::pdf {

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "core/pdf/geometry.h"
+#include "core/geometry/plane.h"
 
 namespace kestrona::pdf {
 

@@ -1,7 +1,7 @@
 // Atom aggregation: grouping, tolerance assembly, plain join and reading order.
 #include "core/recognition/aggregation.h"
 
-#include "core/recognition/atom_text.h"
+#include "core/text/utf8.h"
 
 #include <algorithm>
 #include <cmath>
@@ -54,14 +54,10 @@ double centre_y(const BBox& b) { return (b.y0 + b.y1) / 2.0; }
 
 BBox atom_box(const Atom& a) { return a.bbox(); }
 
-BBox union_box(const BBox& a, const BBox& b) {
-    return BBox{std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
-}
-
 BBox union_of_atoms(const std::vector<Atom>& atoms) {
     BBox box = atom_box(atoms.front());
     for (const Atom& a : atoms) {
-        box = union_box(box, atom_box(a));
+        box = bbox_union(box, atom_box(a));
     }
     return box;
 }
@@ -343,7 +339,7 @@ AggregateResult aggregate_atoms(const std::vector<Atom>& atoms, double x_expand_
             BBox box = boxes[g.front()];
             double size = sizes[g.front()];
             for (std::size_t k : g) {
-                box = union_box(box, boxes[k]);
+                box = bbox_union(box, boxes[k]);
                 size = std::max(size, sizes[k]);
             }
             group_box_list.push_back(box);

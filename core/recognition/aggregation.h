@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/recognition/atom.h"
+#include "core/geometry/atom.h"
 
 namespace kestrona {
 

@@ -5,9 +5,9 @@
 
 #include <algorithm>
 
-#include "core/recognition/atom_text.h"
+#include "core/text/utf8.h"
 #include "core/recognition/pipeline.h"
-#include "core/recognition/symbol_font_maps.h"
+#include "core/extraction/symbol_font_maps.h"
 
 namespace kestrona {
 namespace {
@@ -15,13 +15,9 @@ namespace {
 constexpr char32_t DIAMETER = U'\u03C6';
 constexpr double DUPLICATE_OVERLAP_RATIO = 0.5;
 
-BBox to_bbox(const pdf::Rect& r) { return {r.x0, r.y0, r.x1, r.y1}; }
+BBox to_bbox(const Rect& r) { return {r.x0, r.y0, r.x1, r.y1}; }
 
 double area(const BBox& b) { return std::max(b.x1 - b.x0, 0.0) * std::max(b.y1 - b.y0, 0.0); }
-
-BBox unite(const BBox& a, const BBox& b) {
-    return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
-}
 
 bool is_digit(char32_t c) { return c >= U'0' && c <= U'9'; }
 
@@ -177,7 +173,7 @@ std::optional<BBox> piece_box(const Piece& piece, bool trimmed) {
     std::optional<BBox> box;
     for (const ReadChar& ch : piece) {
         if (ch.has_box && (!trimmed || !is_unicode_white_space(ch.c))) {
-            box = box ? unite(*box, ch.box) : ch.box;
+            box = box ? bbox_union(*box, ch.box) : ch.box;
         }
     }
     return box;
@@ -274,7 +270,7 @@ void add_piece_atoms(Piece chars, const pdf::TextSpan& span, double angle, int p
     }
     const double height = box->y1 - box->y0;
     Atom whole;
-    whole.kind = ATOM_KIND_TEXT;
+    whole.kind = AtomKind::Text;
     whole.value = trimmed ? trim_unicode(u32_to_utf8(text)) : u32_to_utf8(text);
     whole.x = box->x0;
     whole.y = box->y0;
@@ -282,7 +278,6 @@ void add_piece_atoms(Piece chars, const pdf::TextSpan& span, double angle, int p
     whole.h = std::max(height, MIN_SPAN_EXTENT);
     whole.angle = angle;
     whole.page = page_index;
-    whole.score = 1.0;
     whole.font_size = span.size != 0.0 ? span.size : std::max(height, MIN_SPAN_EXTENT);
     std::vector<Atom> pieces = (levers & LEVER_NO_MEANING_CHANGE) != 0 ? separated_span_atoms(whole, allowed, levers)
                                                                       : run_span_atoms(whole, allowed, levers);

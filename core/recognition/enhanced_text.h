@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "core/pdf/text_layer.h"
-#include "core/recognition/atom.h"
-#include "core/recognition/text_extraction.h"
+#include "core/geometry/atom.h"
+#include "core/extraction/text_extraction.h"
 
 namespace kestrona {
 

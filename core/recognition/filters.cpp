@@ -5,19 +5,10 @@
 #include <array>
 #include <cmath>
 
-#include "core/recognition/atom_text.h"
+#include "core/text/utf8.h"
 
 namespace kestrona {
 namespace {
-
-// First code point of every run of ten decimal digits (Unicode 15, category Nd).
-constexpr std::array<char32_t, 63> DIGIT_ZEROS{
-    0x0030,  0x0660,  0x06F0,  0x07C0,  0x0966,  0x09E6,  0x0A66,  0x0AE6,  0x0B66,  0x0BE6,  0x0C66,
-    0x0CE6,  0x0D66,  0x0DE6,  0x0E50,  0x0ED0,  0x0F20,  0x1040,  0x1090,  0x17E0,  0x1810,  0x1946,
-    0x19D0,  0x1A80,  0x1A90,  0x1B50,  0x1BB0,  0x1C40,  0x1C50,  0xA620,  0xA8D0,  0xA900,  0xA9D0,
-    0xA9F0,  0xAA50,  0xABF0,  0xFF10,  0x104A0, 0x10D30, 0x11066, 0x110F0, 0x11136, 0x111D0, 0x112F0,
-    0x11450, 0x114D0, 0x11650, 0x116C0, 0x11730, 0x118E0, 0x11950, 0x11C50, 0x11D50, 0x11DA0, 0x11F50,
-    0x16A60, 0x16AC0, 0x16B50, 0x1E140, 0x1E2F0, 0x1E4F0, 0x1E950, 0x1FBF0};
 
 bool contains_digit(std::string_view text) {
     for (char32_t c : utf8_to_u32(text)) {
@@ -136,18 +127,6 @@ std::vector<AtomCluster> filter_clusters_by_text_patterns(const std::vector<Atom
         }
     }
     return kept;
-}
-
-bool is_decimal_digit(char32_t c) {
-    if (c >= 0x1D7CE && c <= 0x1D7FF) { // mathematical digits: five runs of ten
-        return true;
-    }
-    const auto it = std::upper_bound(DIGIT_ZEROS.begin(), DIGIT_ZEROS.end(), c);
-    if (it == DIGIT_ZEROS.begin()) {
-        return false;
-    }
-    const char32_t zero = *(it - 1);
-    return c - zero < 10;
 }
 
 OversizedFilterResult filter_oversized_ignore_symbols(const std::vector<Atom>& symbol_atoms,

@@ -14,7 +14,8 @@
 #include <vector>
 
 #include "core/recognition/aggregation.h"
-#include "core/recognition/atom.h"
+#include "core/geometry/atom.h"
+#include "core/text/unicode_classes.h"
 
 namespace kestrona {
 
@@ -34,9 +35,6 @@ std::vector<AtomCluster> filter_clusters_by_text_patterns(const std::vector<Atom
                                                           std::string_view exact_patterns = {});
 
 // ---- Size filters ----------------------------------------------------------------
-
-// True for a Unicode decimal digit (general category Nd).
-bool is_decimal_digit(char32_t c);
 
 struct OversizedFilterResult {
     std::vector<Atom> symbol_atoms;

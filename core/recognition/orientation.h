@@ -16,9 +16,9 @@
 
 #include <vector>
 
-#include "core/recognition/atom.h"
-#include "core/recognition/reading_geometry.h"
-#include "core/symbols/line_segment.h"
+#include "core/geometry/atom.h"
+#include "core/geometry/reading_geometry.h"
+#include "core/geometry/line_segment.h"
 
 namespace kestrona {
 

@@ -24,7 +24,7 @@
 #include "core/pdf/document.h"
 #include "core/pdf/page_capture.h"
 #include "core/pdf/text_layer.h"
-#include "core/symbols/line_segment.h"
+#include "core/geometry/line_segment.h"
 
 namespace kestrona {
 

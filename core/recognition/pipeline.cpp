@@ -7,14 +7,14 @@
 
 #include "core/common/program_folders.h"
 #include "core/recognition/aggregation.h"
-#include "core/recognition/atom_text.h"
+#include "core/text/utf8.h"
 #include "core/recognition/enhanced_text.h"
 #include "core/recognition/filters.h"
 #include "core/recognition/orientation.h"
-#include "core/recognition/oriented_box.h"
-#include "core/recognition/reading_geometry.h"
+#include "core/geometry/oriented_box.h"
+#include "core/geometry/reading_geometry.h"
 #include "core/recognition/stacked_deviations.h"
-#include "core/recognition/text_extraction.h"
+#include "core/extraction/text_extraction.h"
 #include "core/symbols/cell_dividers.h"
 #include "core/symbols/line_extraction.h"
 #include "core/symbols/starter_symbols.h"
@@ -181,8 +181,7 @@ RecognitionOutcome assemble_outcome(const std::vector<ClusterOutcome>& page_clus
     outcome.text = std::move(text);
     BBox hull = outcome.clusters.front().bbox;
     for (const ClusterOutcome& c : outcome.clusters) {
-        hull = BBox{std::min(hull.x0, c.bbox.x0), std::min(hull.y0, c.bbox.y0), std::max(hull.x1, c.bbox.x1),
-                    std::max(hull.y1, c.bbox.y1)};
+        hull = bbox_union(hull, c.bbox);
     }
     outcome.content_bbox = hull;
     outcome.ref_font_height = ref_font_height;
@@ -351,10 +350,6 @@ bool outcome_is_finite(const RecognitionOutcome& o) {
            std::isfinite(o.content_box_cy) && std::isfinite(o.content_box_w) && std::isfinite(o.content_box_h);
 }
 
-BBox normalized(const BBox& b) {
-    return BBox{std::min(b.x0, b.x1), std::min(b.y0, b.y1), std::max(b.x0, b.x1), std::max(b.y0, b.y1)};
-}
-
 RecognitionOutcome recognize_unguarded(PageReading& page, const BBox& bbox, const std::optional<std::string>& charset,
                                        const RecognitionOptions& options) {
     if (options.max_line_count > 0) {
@@ -444,7 +439,7 @@ RecognitionOutcome recognize_bbox(PageReading& page, const BBox& bbox, const std
         if (!finite_box(bbox)) {
             return not_recognized_outcome();
         }
-        RecognitionOutcome outcome = recognize_unguarded(page, normalized(bbox), charset, options);
+        RecognitionOutcome outcome = recognize_unguarded(page, ordered_bbox(bbox), charset, options);
         return outcome_is_finite(outcome) ? outcome : not_recognized_outcome();
     } catch (...) {
         return not_recognized_outcome();

@@ -25,9 +25,9 @@
 #include <vector>
 
 #include "core/pdf/document.h"
-#include "core/recognition/atom.h"
+#include "core/geometry/atom.h"
 #include "core/recognition/page_reading.h"
-#include "core/recognition/recognition_outcome.h"
+#include "core/geometry/recognition_outcome.h"
 #include "core/settings/app_settings.h"
 #include "core/settings/recognition_mode.h"
 
@@ -68,8 +68,8 @@ struct RecognitionOptions {
     SymbolPassSettings symbol_pass;
     double cluster_x_expand_height_percent = 80.0;
     int max_line_count = 0; // 0: no limit
-    std::string filter_text_patterns{DEFAULT_FILTER_TEXT_PATTERNS};
-    std::string filter_text_exact_patterns{DEFAULT_FILTER_TEXT_EXACT_PATTERNS};
+    std::string filter_text_patterns{FILTER_TEXT_PATTERNS.fallback};
+    std::string filter_text_exact_patterns{FILTER_TEXT_EXACT_PATTERNS.fallback};
     std::vector<BBox> exclude_bboxes;
     double exclude_overlap_percent = 80.0;
     bool partial_clip = false;

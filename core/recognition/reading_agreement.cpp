@@ -1,8 +1,8 @@
 // Comparison of a reading with the text a person wrote for the same box.
 #include "core/recognition/reading_agreement.h"
 
-#include "core/recognition/atom_text.h"
-#include "core/recognition/recognition_outcome.h"
+#include "core/text/utf8.h"
+#include "core/geometry/recognition_outcome.h"
 
 namespace kestrona {
 namespace {

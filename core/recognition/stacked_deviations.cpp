@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "core/recognition/atom_text.h"
+#include "core/text/utf8.h"
 
 namespace kestrona {
 namespace {

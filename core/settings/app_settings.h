@@ -107,78 +107,76 @@ inline constexpr std::array<ChoiceLabel, 2> FLOAT_EDITOR_SIDE_LABELS{{
     {FLOAT_EDITOR_SIDE_RIGHT, "框右侧（默认）"},
 }};
 
-// ---- Text settings ---------------------------------------------------------------
+// ---- Setting descriptors: key, default and bounds, spelled once ----------------
+//
+// The record's members take their defaults from these; reading and writing the
+// file (core/settings/settings_table.h), the recognition options and the settings
+// dialog take keys, defaults and bounds from the same place.
+
+// A numeric setting; a stored value is clamped into [low, high].
+template <class T>
+struct NumberSetting {
+    std::string_view key;
+    T fallback;
+    T low;
+    T high;
+};
+
+// A true/false setting; a stored value counts by its truth value.
+struct FlagSetting {
+    std::string_view key;
+    bool fallback;
+};
+
+// A text setting.
+struct TextSetting {
+    std::string_view key;
+    std::string_view fallback;
+};
 
 // Three lines joined by line feeds; the line breaks are layout only.
-inline constexpr std::string_view DEFAULT_RECOGNITION_CHARSET =
-    "0123456789.ABCDEFGHIJKLMRWQX\n"
-    "gd×±φ°'+-,d※()＇:\n"
-    "小径清根保持尖角处";
-inline constexpr std::string_view DEFAULT_FILTER_TEXT_PATTERNS = "处;:;II";
-inline constexpr std::string_view DEFAULT_FILTER_TEXT_EXACT_PATTERNS =
-    "J;K;L;M;N;0\n"
-    "丨;丨丨;丨丨丨;丨丨丨丨;丨丨丨丨丨\n"
-    "A-A;B-B;C-C;D-D;E-E;F-F;G-G;H-H;I-I";
-inline constexpr std::string_view DEFAULT_ISOLATION_CELL_CHAR = "丨"; // U+4E28
-inline constexpr std::string_view DEFAULT_IGNORE_LARGE_SYMBOL_CHARS = ")(";
+inline constexpr TextSetting RECOGNITION_CHARSET{"recognition_charset",
+                                                 "0123456789.ABCDEFGHIJKLMRWQX\n"
+                                                 "gd×±φ°'+-,d※()＇:\n"
+                                                 "小径清根保持尖角处"};
+inline constexpr TextSetting FILTER_TEXT_PATTERNS{"filter_text_patterns", "处;:;II"};
+inline constexpr TextSetting FILTER_TEXT_EXACT_PATTERNS{"filter_text_exact_patterns",
+                                                        "J;K;L;M;N;0\n"
+                                                        "丨;丨丨;丨丨丨;丨丨丨丨;丨丨丨丨丨\n"
+                                                        "A-A;B-B;C-C;D-D;E-E;F-F;G-G;H-H;I-I"};
+inline constexpr TextSetting ISOLATION_CELL_CHAR{"isolation_cell_char", "丨"}; // U+4E28
+inline constexpr TextSetting IGNORE_LARGE_SYMBOL_CHARS{"ignore_large_symbol_chars", ")("};
 
-// ---- Numeric settings: defaults and bounds ---------------------------------------
+inline constexpr FlagSetting SMOOTH_PIXMAP{"smooth_pixmap", true};
+inline constexpr FlagSetting CENTER_VIEW_ON_TABLE_SELECT{"center_view_on_table_select", true};
+inline constexpr FlagSetting START_MAXIMIZED{"start_maximized", false};
+inline constexpr FlagSetting PREVENT_DUPLICATE_RECOGNITION{"prevent_duplicate_recognition", true};
+inline constexpr FlagSetting ALT_BYPASS_RECOGNITION_FILTERS{"alt_bypass_recognition_filters", true};
+inline constexpr FlagSetting SHRINK_BBOX_AFTER_RECOGNITION{"shrink_bbox_after_recognition", true};
+inline constexpr FlagSetting SYMBOL_MATCH_ENABLED{"symbol_match_enabled", true};
+inline constexpr FlagSetting ISOLATION_CELL_ENABLED{"isolation_cell_enabled", true};
 
-inline constexpr int DEFAULT_TABLE_PANEL_WIDTH = 260;
-inline constexpr int TABLE_PANEL_MIN_WIDTH = 140;
-inline constexpr int TABLE_PANEL_MAX_WIDTH = 500;
-
-inline constexpr double DEFAULT_SELECTION_EXPAND_PERCENT = 5.0;
-inline constexpr double MIN_SELECTION_EXPAND_PERCENT = 0.0;
-inline constexpr double MAX_SELECTION_EXPAND_PERCENT = 100.0;
-
-inline constexpr bool DEFAULT_PREVENT_DUPLICATE_RECOGNITION = true;
-inline constexpr double DEFAULT_PREVENT_DUPLICATE_OVERLAP_PERCENT = 80.0;
-inline constexpr double MIN_PREVENT_DUPLICATE_OVERLAP_PERCENT = 50.0;
-inline constexpr double MAX_PREVENT_DUPLICATE_OVERLAP_PERCENT = 100.0;
-
-inline constexpr bool DEFAULT_ALT_BYPASS_RECOGNITION_FILTERS = true;
-inline constexpr bool DEFAULT_SHRINK_BBOX_AFTER_RECOGNITION = true;
-inline constexpr double DEFAULT_SHRINK_BBOX_MARGIN_FONT_RATIO = 5.0;
-inline constexpr double MIN_SHRINK_BBOX_MARGIN_FONT_RATIO = 0.0;
-inline constexpr double MAX_SHRINK_BBOX_MARGIN_FONT_RATIO = 50.0;
-
-inline constexpr int DEFAULT_TABLE_PADDING_ROWS = 3;
-inline constexpr int MIN_TABLE_PADDING_ROWS = 1;
-inline constexpr int MAX_TABLE_PADDING_ROWS = 5;
-
-inline constexpr double DEFAULT_SYMBOL_NO_TEXT_HEIGHT_RATIO = 0.85;
-inline constexpr double MIN_SYMBOL_NO_TEXT_HEIGHT_RATIO = 0.05;
-inline constexpr double MAX_SYMBOL_NO_TEXT_HEIGHT_RATIO = 1.0;
-
-inline constexpr double DEFAULT_SYMBOL_MATCH_TOLERANCE_PERCENT = 1.0;
-inline constexpr double MIN_SYMBOL_MATCH_TOLERANCE_PERCENT = 1.0;
-inline constexpr double MAX_SYMBOL_MATCH_TOLERANCE_PERCENT = 30.0;
-
-inline constexpr bool DEFAULT_ISOLATION_CELL_ENABLED = true;
-inline constexpr double DEFAULT_ISOLATION_CELL_CONNECTION_PERCENT = 1.0;
-inline constexpr double MIN_ISOLATION_CELL_CONNECTION_PERCENT = 1.0;
-inline constexpr double MAX_ISOLATION_CELL_CONNECTION_PERCENT = 50.0;
-
-inline constexpr double DEFAULT_CLUSTER_X_EXPAND_HEIGHT_PERCENT = 80.0;
-inline constexpr double MIN_CLUSTER_X_EXPAND_HEIGHT_PERCENT = 0.0;
-inline constexpr double MAX_CLUSTER_X_EXPAND_HEIGHT_PERCENT = 200.0;
-
-inline constexpr int DEFAULT_MAX_RECOGNITION_LINE_COUNT = 300;
-inline constexpr int MIN_MAX_RECOGNITION_LINE_COUNT = 0;
-inline constexpr int MAX_MAX_RECOGNITION_LINE_COUNT = 10000;
-
-inline constexpr double DEFAULT_SYMBOL_TEXT_HEIGHT_DEVIATION_PERCENT = 60.0;
-inline constexpr double MIN_SYMBOL_TEXT_HEIGHT_DEVIATION_PERCENT = 0.0;
-inline constexpr double MAX_SYMBOL_TEXT_HEIGHT_DEVIATION_PERCENT = 200.0;
-
-inline constexpr double DEFAULT_CELL_DIVIDER_HEIGHT_DEVIATION_PERCENT = 50.0;
-inline constexpr double MIN_CELL_DIVIDER_HEIGHT_DEVIATION_PERCENT = 0.0;
-inline constexpr double MAX_CELL_DIVIDER_HEIGHT_DEVIATION_PERCENT = 200.0;
-
-inline constexpr double DEFAULT_IGNORE_LARGE_SYMBOL_RATIO_PERCENT = 125.0;
-inline constexpr double MIN_IGNORE_LARGE_SYMBOL_RATIO_PERCENT = 50.0;
-inline constexpr double MAX_IGNORE_LARGE_SYMBOL_RATIO_PERCENT = 500.0;
+inline constexpr NumberSetting<int> TABLE_PANEL_WIDTH{"table_panel_width", 260, 140, 500};
+inline constexpr NumberSetting<double> SELECTION_EXPAND_PERCENT{"selection_expand_percent", 5.0, 0.0, 100.0};
+inline constexpr NumberSetting<double> PREVENT_DUPLICATE_OVERLAP_PERCENT{"prevent_duplicate_overlap_percent", 80.0,
+                                                                         50.0, 100.0};
+inline constexpr NumberSetting<double> SHRINK_BBOX_MARGIN_FONT_RATIO{"shrink_bbox_margin_font_ratio", 5.0, 0.0,
+                                                                     50.0};
+inline constexpr NumberSetting<int> TABLE_PADDING_ROWS{"table_padding_rows", 3, 1, 5};
+inline constexpr NumberSetting<double> SYMBOL_NO_TEXT_HEIGHT_RATIO{"symbol_no_text_height_ratio", 0.85, 0.05, 1.0};
+inline constexpr NumberSetting<double> SYMBOL_MATCH_TOLERANCE_PERCENT{"symbol_match_tolerance_percent", 1.0, 1.0,
+                                                                      30.0};
+inline constexpr NumberSetting<double> ISOLATION_CELL_CONNECTION_PERCENT{"isolation_cell_connection_percent", 1.0,
+                                                                         1.0, 50.0};
+inline constexpr NumberSetting<double> CLUSTER_X_EXPAND_HEIGHT_PERCENT{"cluster_x_expand_height_percent", 80.0, 0.0,
+                                                                       200.0};
+inline constexpr NumberSetting<int> MAX_RECOGNITION_LINE_COUNT{"max_recognition_line_count", 300, 0, 10000};
+inline constexpr NumberSetting<double> SYMBOL_TEXT_HEIGHT_DEVIATION_PERCENT{"symbol_text_height_deviation_percent",
+                                                                            60.0, 0.0, 200.0};
+inline constexpr NumberSetting<double> CELL_DIVIDER_HEIGHT_DEVIATION_PERCENT{"cell_divider_height_deviation_percent",
+                                                                             50.0, 0.0, 200.0};
+inline constexpr NumberSetting<double> IGNORE_LARGE_SYMBOL_RATIO_PERCENT{"ignore_large_symbol_ratio_percent", 125.0,
+                                                                         50.0, 500.0};
 
 // ---- The record ---------------------------------------------------------------------
 
@@ -193,33 +191,33 @@ public:
 struct AppSettings {
     int version = SETTINGS_VERSION;
     std::string clarity{DEFAULT_CLARITY};
-    bool smooth_pixmap = true;
-    bool center_view_on_table_select = true;
-    bool start_maximized = false;
-    std::string recognition_charset{DEFAULT_RECOGNITION_CHARSET};
-    std::string filter_text_patterns{DEFAULT_FILTER_TEXT_PATTERNS};
-    std::string filter_text_exact_patterns{DEFAULT_FILTER_TEXT_EXACT_PATTERNS};
-    int table_panel_width = DEFAULT_TABLE_PANEL_WIDTH;
-    double selection_expand_percent = DEFAULT_SELECTION_EXPAND_PERCENT;
-    bool prevent_duplicate_recognition = DEFAULT_PREVENT_DUPLICATE_RECOGNITION;
-    double prevent_duplicate_overlap_percent = DEFAULT_PREVENT_DUPLICATE_OVERLAP_PERCENT;
-    bool alt_bypass_recognition_filters = DEFAULT_ALT_BYPASS_RECOGNITION_FILTERS;
-    bool shrink_bbox_after_recognition = DEFAULT_SHRINK_BBOX_AFTER_RECOGNITION;
-    double shrink_bbox_margin_font_ratio = DEFAULT_SHRINK_BBOX_MARGIN_FONT_RATIO;
-    int table_padding_rows = DEFAULT_TABLE_PADDING_ROWS;
+    bool smooth_pixmap = SMOOTH_PIXMAP.fallback;
+    bool center_view_on_table_select = CENTER_VIEW_ON_TABLE_SELECT.fallback;
+    bool start_maximized = START_MAXIMIZED.fallback;
+    std::string recognition_charset{RECOGNITION_CHARSET.fallback};
+    std::string filter_text_patterns{FILTER_TEXT_PATTERNS.fallback};
+    std::string filter_text_exact_patterns{FILTER_TEXT_EXACT_PATTERNS.fallback};
+    int table_panel_width = TABLE_PANEL_WIDTH.fallback;
+    double selection_expand_percent = SELECTION_EXPAND_PERCENT.fallback;
+    bool prevent_duplicate_recognition = PREVENT_DUPLICATE_RECOGNITION.fallback;
+    double prevent_duplicate_overlap_percent = PREVENT_DUPLICATE_OVERLAP_PERCENT.fallback;
+    bool alt_bypass_recognition_filters = ALT_BYPASS_RECOGNITION_FILTERS.fallback;
+    bool shrink_bbox_after_recognition = SHRINK_BBOX_AFTER_RECOGNITION.fallback;
+    double shrink_bbox_margin_font_ratio = SHRINK_BBOX_MARGIN_FONT_RATIO.fallback;
+    int table_padding_rows = TABLE_PADDING_ROWS.fallback;
     ExportCellMap export_cell_map = default_export_cell_map();
-    bool symbol_match_enabled = true;
-    double symbol_no_text_height_ratio = DEFAULT_SYMBOL_NO_TEXT_HEIGHT_RATIO;
-    double symbol_match_tolerance_percent = DEFAULT_SYMBOL_MATCH_TOLERANCE_PERCENT;
-    bool isolation_cell_enabled = DEFAULT_ISOLATION_CELL_ENABLED;
-    std::string isolation_cell_char{DEFAULT_ISOLATION_CELL_CHAR};
-    double isolation_cell_connection_percent = DEFAULT_ISOLATION_CELL_CONNECTION_PERCENT;
-    double cluster_x_expand_height_percent = DEFAULT_CLUSTER_X_EXPAND_HEIGHT_PERCENT;
-    int max_recognition_line_count = DEFAULT_MAX_RECOGNITION_LINE_COUNT;
-    double symbol_text_height_deviation_percent = DEFAULT_SYMBOL_TEXT_HEIGHT_DEVIATION_PERCENT;
-    double cell_divider_height_deviation_percent = DEFAULT_CELL_DIVIDER_HEIGHT_DEVIATION_PERCENT;
-    std::string ignore_large_symbol_chars{DEFAULT_IGNORE_LARGE_SYMBOL_CHARS};
-    double ignore_large_symbol_ratio_percent = DEFAULT_IGNORE_LARGE_SYMBOL_RATIO_PERCENT;
+    bool symbol_match_enabled = SYMBOL_MATCH_ENABLED.fallback;
+    double symbol_no_text_height_ratio = SYMBOL_NO_TEXT_HEIGHT_RATIO.fallback;
+    double symbol_match_tolerance_percent = SYMBOL_MATCH_TOLERANCE_PERCENT.fallback;
+    bool isolation_cell_enabled = ISOLATION_CELL_ENABLED.fallback;
+    std::string isolation_cell_char{ISOLATION_CELL_CHAR.fallback};
+    double isolation_cell_connection_percent = ISOLATION_CELL_CONNECTION_PERCENT.fallback;
+    double cluster_x_expand_height_percent = CLUSTER_X_EXPAND_HEIGHT_PERCENT.fallback;
+    int max_recognition_line_count = MAX_RECOGNITION_LINE_COUNT.fallback;
+    double symbol_text_height_deviation_percent = SYMBOL_TEXT_HEIGHT_DEVIATION_PERCENT.fallback;
+    double cell_divider_height_deviation_percent = CELL_DIVIDER_HEIGHT_DEVIATION_PERCENT.fallback;
+    std::string ignore_large_symbol_chars{IGNORE_LARGE_SYMBOL_CHARS.fallback};
+    double ignore_large_symbol_ratio_percent = IGNORE_LARGE_SYMBOL_RATIO_PERCENT.fallback;
     std::string editor_page_click{DEFAULT_EDITOR_PAGE_CLICK};
     std::string editor_float_side{DEFAULT_FLOAT_EDITOR_SIDE};
     nlohmann::ordered_json extra = nlohmann::ordered_json::object();
@@ -244,7 +242,7 @@ struct AppSettings {
 // that is not a text is handled as the loading rules say (see each function).
 
 // Line breaks unified, kept; a charset without anything but blanks and line breaks
-// gives DEFAULT_RECOGNITION_CHARSET. A non-text JSON value gives the default too.
+// gives RECOGNITION_CHARSET.fallback. A non-text JSON value gives the default too.
 std::string store_recognition_charset(std::string_view value);
 std::string store_recognition_charset(const nlohmann::ordered_json& value);
 inline std::string store_recognition_charset(const std::string& value) {
@@ -254,7 +252,7 @@ inline std::string store_recognition_charset(const char* value) {
     return store_recognition_charset(std::string_view(value));
 }
 
-// Line feeds removed and blanks trimmed; empty gives DEFAULT_RECOGNITION_CHARSET as
+// Line feeds removed and blanks trimmed; empty gives RECOGNITION_CHARSET.fallback as
 // stored (line feeds included).
 std::string recognition_charset_for_match(std::string_view value);
 

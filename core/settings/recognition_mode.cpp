@@ -1,7 +1,7 @@
 // The reading-mode setting kept in AppSettings::extra.
 #include "core/settings/recognition_mode.h"
 
-#include "core/settings/unicode_text.h"
+#include "core/text/unicode_text.h"
 
 namespace kestrona {
 

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "core/settings/app_settings.h"
-#include "core/settings/unicode_text.h"
+#include "core/text/unicode_text.h"
 
 namespace kestrona::settings_values {
 namespace {

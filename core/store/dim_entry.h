@@ -23,7 +23,7 @@ namespace kestrona {
 inline constexpr double ENTRY_ORIENTED_MIN_ANGLE = 0.5;
 
 // The text of a row while its box is being recognised ("未识别到", NOT_RECOGNIZED in
-// core/recognition/recognition_outcome.h, is the other placeholder). A row holding
+// core/geometry/recognition_outcome.h, is the other placeholder). A row holding
 // a placeholder is never saved, numbered, copied or exported.
 inline constexpr const char* RECOGNIZING_TEXT = "识别中…";
 

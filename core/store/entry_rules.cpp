@@ -1,8 +1,8 @@
 // The row rules: persistable texts, saved entries and the zone display.
 #include "core/store/entry_rules.h"
 
-#include "core/recognition/recognition_outcome.h"
-#include "core/settings/unicode_text.h"
+#include "core/geometry/recognition_outcome.h"
+#include "core/text/unicode_text.h"
 
 namespace kestrona {
 

@@ -9,8 +9,8 @@
 #include <tuple>
 
 #include "core/pdf/page_capture.h"
-#include "core/recognition/atom_text.h"
-#include "core/store/unicode_classes.h"
+#include "core/text/utf8.h"
+#include "core/text/unicode_classes.h"
 
 namespace kestrona {
 namespace {

@@ -6,8 +6,8 @@
 #include <limits>
 #include <vector>
 
-#include "core/recognition/atom_text.h"
-#include "core/store/unicode_classes.h"
+#include "core/text/utf8.h"
+#include "core/text/unicode_classes.h"
 
 namespace kestrona {
 namespace {

@@ -4,7 +4,7 @@
 #include <system_error>
 #include <vector>
 
-#include "core/settings/unicode_text.h"
+#include "core/text/unicode_text.h"
 #include "core/store/file_io.h"
 
 namespace kestrona {

@@ -8,6 +8,7 @@
 
 #include "core/common/program_folders.h"
 #include "core/symbols/library_files.h"
+#include "core/symbols/line_extraction.h"
 
 namespace kestrona {
 namespace {

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "core/symbols/library_config.h"
-#include "core/symbols/line_segment.h"
+#include "core/geometry/line_segment.h"
 
 namespace kestrona {
 

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/recognition/reading_geometry.h"
-#include "core/recognition/atom_text.h"
+#include "core/geometry/reading_geometry.h"
+#include "core/text/utf8.h"
 
 namespace kestrona {
 namespace {
@@ -137,7 +137,7 @@ bool spans_frame(const VerticalInfo& v, const Frame& f, const std::vector<Horizo
 
 Atom divider_atom(const VerticalInfo& v, const std::string& text, int page_index, double frame_height) {
     Atom atom;
-    atom.kind = ATOM_KIND_SYMBOL;
+    atom.kind = AtomKind::Symbol;
     atom.value = text;
     atom.x = v.lx;
     atom.y = v.ty;
@@ -145,7 +145,6 @@ Atom divider_atom(const VerticalInfo& v, const std::string& text, int page_index
     atom.h = std::max(v.by - v.ty, 1e-6);
     atom.angle = 90.0;
     atom.page = page_index;
-    atom.score = 1.0;
     atom.font_size = std::max(frame_height, 1e-6);
     return atom;
 }

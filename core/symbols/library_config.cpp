@@ -11,7 +11,7 @@
 #include "core/common/atomic_file.h"
 #include "core/common/file_read.h"
 #include "core/common/program_folders.h"
-#include "core/recognition/atom_text.h"
+#include "core/text/utf8.h"
 #include "core/symbols/library_files.h"
 
 namespace kestrona {

@@ -1,6 +1,9 @@
-// Box containment of page segments.
+// Box containment of page segments, and the segments of a sample PDF.
 #include "core/symbols/line_extraction.h"
 
+#include <stdexcept>
+
+#include "core/common/program_folders.h"
 #include "core/pdf/page_capture.h"
 
 namespace kestrona {
@@ -50,6 +53,18 @@ std::vector<LineSegment> extract_lines_fully_in_bbox(const pdf::Document& docume
 
 std::vector<LineSegment> extract_lines_fully_in_bbox(const pdf::PageCapture& capture, const BBox& bbox) {
     return lines_fully_in_bbox(extract_page_lines(capture), bbox);
+}
+
+std::vector<LineSegment> extract_lines_from_pdf(const std::filesystem::path& path) {
+    std::vector<pdf::PathSegment> segments;
+    {
+        const pdf::Document document = pdf::Document::open(path);
+        segments = pdf::page_path_segments(document, 0);
+    }
+    if (segments.empty()) {
+        throw std::runtime_error("no lines in " + path_to_utf8(path));
+    }
+    return to_line_segments(segments);
 }
 
 } // namespace kestrona

@@ -6,15 +6,17 @@
 // Coordinates: page space as displayed (points, origin top-left, y down); boxes are
 // (x0, y0, x1, y1) with x0 <= x1, y0 <= y1.
 // Reading a page follows the Document's thread rules and throws pdf::PdfError; the
-// filters are pure and safe from any thread.
+// filters are pure and safe from any thread. `extract_lines_from_pdf` also throws
+// std::runtime_error ("no lines in {path}").
 #pragma once
 
+#include <filesystem>
 #include <vector>
 
 #include "core/pdf/document.h"
 #include "core/pdf/path_segments.h"
-#include "core/recognition/atom.h"
-#include "core/symbols/line_segment.h"
+#include "core/geometry/atom.h"
+#include "core/geometry/line_segment.h"
 
 namespace kestrona {
 
@@ -40,5 +42,10 @@ std::vector<LineSegment> extract_lines_fully_in_bbox(const pdf::PageCapture& cap
 
 // Converts the MuPDF layer's segments (no ids).
 std::vector<LineSegment> to_line_segments(const std::vector<pdf::PathSegment>& segments);
+
+// Every segment of the first page of the PDF file, in drawing order, without ids.
+// Throws MuPDF's error when the file cannot be opened, "no lines in {path}" when the
+// page has no segment. The document is closed on every path.
+std::vector<LineSegment> extract_lines_from_pdf(const std::filesystem::path& path);
 
 } // namespace kestrona

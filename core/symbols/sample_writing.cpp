@@ -11,9 +11,8 @@
 #include "core/common/program_folders.h"
 #include "core/pdf/page_capture.h"
 #include "core/pdf/sample_writer.h"
-#include "core/recognition/atom_text.h"
-#include "core/recognition/reading_geometry.h"
-#include "core/recognition/text_extraction.h"
+#include "core/text/utf8.h"
+#include "core/geometry/reading_geometry.h"
 #include "core/symbols/library_files.h"
 #include "core/symbols/line_extraction.h"
 
@@ -52,10 +51,6 @@ std::vector<pdf::PathSegment> translated(const std::vector<LineSegment>& segment
         out.push_back({{s.p1.x - e.min_x, s.p1.y - e.min_y}, {s.p2.x - e.min_x, s.p2.y - e.min_y}});
     }
     return out;
-}
-
-BBox ordered_box(const BBox& box) {
-    return {std::min(box.x0, box.x1), std::min(box.y0, box.y1), std::max(box.x0, box.x1), std::max(box.y0, box.y1)};
 }
 
 // "样本" + decimal digits + ".pdf" (extension in any case) → N.
@@ -170,7 +165,7 @@ int write_lines_to_tight_sample_pdf(const std::vector<LineSegment>& segments, co
 }
 
 void export_bbox_to_sample_pdf(const pdf::Document& document, int page_index, const BBox& box, const fs::path& path) {
-    const BBox ordered = ordered_box(box);
+    const BBox ordered = ordered_bbox(box);
     if (ordered.x1 - ordered.x0 < 1.0 || ordered.y1 - ordered.y0 < 1.0) {
         throw std::runtime_error("框选区域过小");
     }
@@ -255,12 +250,12 @@ LibraryOutcome append_symbol_sample(const fs::path& root_in, std::string_view ou
 }
 
 int count_lines_in_bbox(const pdf::Document& document, int page_index, const BBox& box) {
-    return static_cast<int>(extract_lines_fully_in_bbox(document, page_index, ordered_box(box)).size());
+    return static_cast<int>(extract_lines_fully_in_bbox(document, page_index, ordered_bbox(box)).size());
 }
 
 std::optional<pdf::RgbImage> render_lines_preview(const pdf::Document& document, int page_index, const BBox& box,
                                                   int max_px) {
-    const std::vector<LineSegment> lines = extract_lines_fully_in_bbox(document, page_index, ordered_box(box));
+    const std::vector<LineSegment> lines = extract_lines_fully_in_bbox(document, page_index, ordered_bbox(box));
     if (lines.empty()) {
         return std::nullopt;
     }
@@ -268,16 +263,6 @@ std::optional<pdf::RgbImage> render_lines_preview(const pdf::Document& document,
     const double px = static_cast<double>(max_px);
     const double zoom = std::max(std::min({px / extent.width, px / extent.height, 8.0}), 0.5);
     return pdf::render_line_sample(translated(lines, extent), extent.width, extent.height, zoom);
-}
-
-std::string suggest_output_text(const pdf::Document& document, int page_index, const BBox& box,
-                                const std::optional<std::string>& charset) {
-    const pdf::PageCapture capture(document, page_index);
-    const std::vector<Atom> atoms = extract_text_atoms_in_bbox(capture, page_index, ordered_box(box), charset);
-    if (atoms.empty()) {
-        return "";
-    }
-    return trim_unicode(join_atoms_reading_order(atoms, reference_reading_angle(atoms)));
 }
 
 } // namespace kestrona

@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "core/pdf/document.h"
-#include "core/recognition/atom.h"
+#include "core/geometry/atom.h"
 #include "core/symbols/built_library.h"
-#include "core/symbols/line_segment.h"
+#include "core/geometry/line_segment.h"
 
 namespace kestrona {
 
@@ -62,9 +62,5 @@ int count_lines_in_bbox(const pdf::Document& document, int page_index, const BBo
 // none when the box holds no segment.
 std::optional<pdf::RgbImage> render_lines_preview(const pdf::Document& document, int page_index, const BBox& box,
                                                   int max_px = DEFAULT_PREVIEW_MAX_PX);
-// The box's text atoms (restricted to `charset` when given) joined in reading order
-// along their reference reading angle, trimmed; empty when the box has no text.
-std::string suggest_output_text(const pdf::Document& document, int page_index, const BBox& box,
-                                const std::optional<std::string>& charset);
 
 } // namespace kestrona

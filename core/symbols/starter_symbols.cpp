@@ -20,7 +20,7 @@ std::string diameter_as_phi(const std::string& text) {
 } // namespace
 
 std::filesystem::path starter_symbol_library_dir() {
-    return bundle_root() / path_from_utf8(STARTER_SYMBOLS_RELATIVE_DIR);
+    return resources_root() / path_from_utf8(STARTER_SYMBOLS_RELATIVE_DIR);
 }
 
 const SymbolLibrary& starter_symbol_library() {

@@ -15,7 +15,7 @@ namespace kestrona {
 
 inline constexpr const char* STARTER_SYMBOLS_RELATIVE_DIR = "samples/starter-symbols";
 
-// bundle_root() / "samples/starter-symbols".
+// resources_root() / "samples/starter-symbols".
 std::filesystem::path starter_symbol_library_dir();
 
 // The built entries of the starter library in file order.

@@ -6,7 +6,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "core/recognition/reading_geometry.h"
+#include "core/geometry/reading_geometry.h"
 
 namespace kestrona {
 namespace {
@@ -141,7 +141,7 @@ Atom symbol_atom(const MatchContext& mc, const std::vector<size_t>& used, const 
         }
     }
     Atom atom;
-    atom.kind = ATOM_KIND_SYMBOL;
+    atom.kind = AtomKind::Symbol;
     atom.value = text;
     atom.x = x0;
     atom.y = y0;
@@ -149,7 +149,6 @@ Atom symbol_atom(const MatchContext& mc, const std::vector<size_t>& used, const 
     atom.h = std::max(y1 - y0, 1e-6);
     atom.angle = 0.0;
     atom.page = page_index;
-    atom.score = 1.0;
     atom.font_size = reference_height;
     return atom;
 }

@@ -22,9 +22,9 @@
 #include <string>
 #include <vector>
 
-#include "core/recognition/atom.h"
+#include "core/geometry/atom.h"
 #include "core/symbols/built_library.h"
-#include "core/symbols/line_segment.h"
+#include "core/geometry/line_segment.h"
 
 namespace kestrona {
 

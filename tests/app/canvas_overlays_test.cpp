@@ -9,7 +9,7 @@
 
 #include "app/float_editor.h"
 #include "app/pdf_canvas.h"
-#include "core/recognition/oriented_box.h"
+#include "core/geometry/oriented_box.h"
 #include "canvas_test_support.h"
 
 using namespace kestrona;

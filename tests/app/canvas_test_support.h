@@ -18,7 +18,7 @@
 namespace kestrona::test {
 
 // A black block at this page-space rectangle marks the page's top-left corner.
-inline const fixture::Rect MARK{20.0, 20.0, 140.0, 80.0};
+inline const Rect MARK{20.0, 20.0, 140.0, 80.0};
 
 inline std::filesystem::path to_path(const QString& text) { return path_from_utf8(text.toStdString()); }
 

@@ -21,7 +21,7 @@ const char* const SYSTEM_TTF = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
 const QString FONT_STATUS_SUFFIX = QStringLiteral("符号库/符号库界面字体.ttf");
 
 QString font_file() {
-    return QString::fromStdString(path_to_utf8(jj_font_path()));
+    return QString::fromStdString(path_to_utf8(engineering_font_path()));
 }
 
 } // namespace
@@ -38,7 +38,7 @@ private:
         QVERIFY(program_dir_->isValid());
         set_program_dir_override(path_from_utf8(program_dir_->path().toStdString()));
         std::filesystem::create_directories(symbol_library_dir());
-        detail::reset_jj_font_registration_for_testing();
+        detail::reset_engineering_font_registration_for_testing();
     }
 
 private slots:
@@ -46,7 +46,7 @@ private slots:
     void missing_file_falls_back_to_default_family() {
         fresh_program_dir();
         QVERIFY(font_file().endsWith(FONT_STATUS_SUFFIX));
-        QVERIFY(!register_jj_font().has_value());
+        QVERIFY(!register_engineering_font().has_value());
         QCOMPARE(engineering_font_family_css(), QString());
         const QFont font = engineering_font(14);
         QCOMPARE(font.family(), QFont().family());
@@ -70,7 +70,7 @@ private slots:
         }
         fresh_program_dir();
         QVERIFY(QFile::copy(QString::fromLatin1(SYSTEM_TTF), font_file()));
-        const auto family = register_jj_font();
+        const auto family = register_engineering_font();
         QVERIFY(family.has_value());
         QVERIFY(QFontDatabase::families().contains(*family));
         QCOMPARE(engineering_font(17).family(), *family);
@@ -89,7 +89,7 @@ private slots:
 
         // The second call answers from memory: the file is gone and the family stays.
         QVERIFY(QFile::remove(font_file()));
-        QCOMPARE(register_jj_font(), family);
+        QCOMPARE(register_engineering_font(), family);
         QCOMPARE(engineering_font_status_text().text, QStringLiteral("未找到 / 符号库/符号库界面字体.ttf"));
     }
 
@@ -100,7 +100,7 @@ private slots:
         QVERIFY(broken.open(QIODevice::WriteOnly));
         broken.write("not a font at all");
         broken.close();
-        QVERIFY(!register_jj_font().has_value());
+        QVERIFY(!register_engineering_font().has_value());
         const auto status = engineering_font_status_text();
         QCOMPARE(status.text, QStringLiteral("加载失败 / 符号库/符号库界面字体.ttf"));
         QVERIFY(!status.loaded);
@@ -112,9 +112,9 @@ private slots:
             QSKIP("no DejaVu Sans font file on this system");
         }
         fresh_program_dir();
-        QVERIFY(!register_jj_font().has_value());
+        QVERIFY(!register_engineering_font().has_value());
         QVERIFY(QFile::copy(QString::fromLatin1(SYSTEM_TTF), font_file()));
-        QVERIFY(!register_jj_font().has_value());
+        QVERIFY(!register_engineering_font().has_value());
         QCOMPARE(engineering_font_status_text().text, QStringLiteral("加载失败 / 符号库/符号库界面字体.ttf"));
     }
 

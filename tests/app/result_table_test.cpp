@@ -34,10 +34,21 @@ DimEntry entry(const std::string& text, int page = 0, const std::string& zone = 
     return e;
 }
 
+// Each row's kind, spelled "data", "inserted" or "padding".
 std::vector<std::string> kinds(const ResultTable& table) {
     std::vector<std::string> result;
     for (int row = 0; row < table.row_count(); ++row) {
-        result.push_back(table.slot_at(row)->kind);
+        switch (table.slot_at(row)->kind) {
+        case SlotKind::Data:
+            result.push_back("data");
+            break;
+        case SlotKind::Inserted:
+            result.push_back("inserted");
+            break;
+        case SlotKind::Padding:
+            result.push_back("padding");
+            break;
+        }
     }
     return result;
 }
@@ -199,12 +210,12 @@ private slots:
 
         // Filling keeps the kind; the row is numbered but not saved until promoted.
         QCOMPARE(table.assign_box_entry(fill.index, entry("识别中…"), true), 1);
-        QCOMPARE(table.slot_at(1)->kind, std::string("inserted"));
+        QVERIFY(table.slot_at(1)->kind == SlotKind::Inserted);
         QCOMPARE(table.serial_at(1), std::optional<int>(2));
         table.update_entry_text(1, QStringLiteral("M6"));
         QCOMPARE(table.entries().size(), size_t(2));
         table.promote_row_to_data(1);
-        QCOMPARE(table.slot_at(1)->kind, std::string("data"));
+        QVERIFY(table.slot_at(1)->kind == SlotKind::Data);
         QCOMPARE(table.entries().size(), size_t(3));
 
         const BoxTarget append = table.resolve_box_target();
@@ -213,7 +224,7 @@ private slots:
         QCOMPARE(table.row_count(), 3); // padding is off until the entry is assigned
         QCOMPARE(table.assign_box_entry(append.index, entry("识别中…"), false), 3);
         QCOMPARE(table.row_count(), 7);
-        QCOMPARE(table.slot_at(3)->kind, std::string("data"));
+        QVERIFY(table.slot_at(3)->kind == SlotKind::Data);
     }
 
     // Catches: a later cluster filling a blank row above the previous one.
@@ -225,8 +236,8 @@ private slots:
         QCOMPARE(table.fill_inserted_empty_or_append(entry("x"), 1), 3);
         QCOMPARE(table.fill_inserted_empty_or_append(entry("y"), 3), 5);
         QCOMPARE(texts(table), (std::vector<std::string>{"A", "", "B", "x", "C", "y", "", "", ""}));
-        QCOMPARE(table.slot_at(3)->kind, std::string("inserted"));
-        QCOMPARE(table.slot_at(5)->kind, std::string("data"));
+        QVERIFY(table.slot_at(3)->kind == SlotKind::Inserted);
+        QVERIFY(table.slot_at(5)->kind == SlotKind::Data);
     }
 
     // Catches: clear_row removing inserted rows, remove_at removing padding.
@@ -334,7 +345,7 @@ private slots:
         QTRY_COMPARE(changed.count(), 1);
         QCOMPARE(changed.at(0).at(0).toInt(), 1);
         QCOMPARE(changed.at(0).at(1).toString(), QStringLiteral("M6×1"));
-        QCOMPARE(table->slot_at(1)->kind, std::string("data"));
+        QVERIFY(table->slot_at(1)->kind == SlotKind::Data);
         QCOMPARE(table->entries().size(), size_t(3));
         QCOMPARE(cell(*table, 2, ResultTable::COL_SEQ), QStringLiteral("3"));
 
@@ -384,7 +395,7 @@ private slots:
         // Below the rows: the reference is the first padding row.
         choose_in_next_menu(QStringLiteral("在上方插入空行"));
         open_context_menu(*table, -1);
-        QCOMPARE(table->slot_at(3)->kind, std::string("inserted"));
+        QVERIFY(table->slot_at(3)->kind == SlotKind::Inserted);
     }
 
     // Catches: "定位尺寸" offered for rows without box or for several rows.

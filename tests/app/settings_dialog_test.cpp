@@ -164,7 +164,7 @@ private slots:
         QCOMPARE(exact->toPlainText(), QStringLiteral("A\nB\nC"));
         QVERIFY(exact->tabChangesFocus());
         auto* charset = qobject_cast<QPlainTextEdit*>(test::field_of(&dialog, "参与识别的字符："));
-        QCOMPARE(charset->placeholderText(), QString::fromUtf8(DEFAULT_RECOGNITION_CHARSET.data()));
+        QCOMPARE(charset->placeholderText(), QString::fromUtf8(RECOGNITION_CHARSET.fallback.data()));
         QCOMPARE(charset->height(), charset->fontMetrics().lineSpacing() * 4 + 12);
         auto* patterns = qobject_cast<QLineEdit*>(test::field_of(&dialog, "尺寸丢弃关键词（包含）："));
         QCOMPARE(patterns->placeholderText(), QStringLiteral("处;:;II"));
@@ -304,7 +304,7 @@ private slots:
         QCOMPARE(out.editor_float_side, std::string("left"));
         QCOMPARE(out.selection_expand_percent, 12.5);
         QCOMPARE(out.max_recognition_line_count, 0);
-        QCOMPARE(out.recognition_charset, std::string(DEFAULT_RECOGNITION_CHARSET));
+        QCOMPARE(out.recognition_charset, std::string(RECOGNITION_CHARSET.fallback));
         QCOMPARE(out.filter_text_exact_patterns, std::string("A\nB"));
         QCOMPARE(out.filter_text_patterns, std::string("处;TYP"));
         QCOMPARE(out.ignore_large_symbol_chars, std::string("("));

@@ -62,9 +62,9 @@ Button* button_of(QWidget* root, const QString& text) {
 // The symbol drawing: on a landscape A4 page, a "T" of two lines (box SYMBOL_T),
 // a square with a cross (box SYMBOL_SQUARE) and the text "R5" with no line near it
 // (box TEXT_ONLY); a second page holds only text.
-inline const fixture::Rect SYMBOL_T{100.0, 100.0, 120.0, 120.0};
-inline const fixture::Rect SYMBOL_SQUARE{200.0, 100.0, 220.0, 120.0};
-inline const fixture::Rect TEXT_ONLY{300.0, 90.0, 340.0, 125.0};
+inline const Rect SYMBOL_T{100.0, 100.0, 120.0, 120.0};
+inline const Rect SYMBOL_SQUARE{200.0, 100.0, 220.0, 120.0};
+inline const Rect TEXT_ONLY{300.0, 90.0, 340.0, 125.0};
 
 inline QString write_symbol_drawing(const QString& path) {
     fixture::PdfBuilder pdf;
@@ -102,7 +102,7 @@ inline void type_text(QWidget* widget, const QString& text) {
     }
 }
 
-inline BBox bbox_of(const fixture::Rect& r) { return BBox{r.x0, r.y0, r.x1, r.y1}; }
+inline BBox bbox_of(const Rect& r) { return BBox{r.x0, r.y0, r.x1, r.y1}; }
 
 // Runs queued steps from a 20 ms timer. A step returns false while it waits for its
 // moment (a dialog to come up, a build to finish) and true once it has acted. A

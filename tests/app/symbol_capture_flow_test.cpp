@@ -30,18 +30,14 @@
 #include "core/symbols/built_library.h"
 #include "core/symbols/library_config.h"
 #include "settings_test_support.h"
+#include "tests/support/test_files.h"
 
 using namespace kestrona;
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string read_all(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+using kestrona::test_support::read_file;
 
 SettingsDialog* open_dialog() { return qobject_cast<SettingsDialog*>(QApplication::activeModalWidget()); }
 
@@ -378,7 +374,7 @@ private slots:
         window_->apply_settings(maximized);
         QCOMPARE(status(), QStringLiteral("已应用设置：清晰度 超高（更锐、更慢）；启动最大化将在下次启动时生效"));
 
-        const std::string before = read_all(file);
+        const std::string before = read_file(file);
         test::StepRunner cancel;
         cancel.then([&] {
             SettingsDialog* dialog = open_dialog();
@@ -391,7 +387,7 @@ private slots:
         });
         QTest::mouseClick(window_->settings_button(), Qt::LeftButton);
         QVERIFY(cancel.finished());
-        QCOMPARE(read_all(file), before);
+        QCOMPARE(read_file(file), before);
         QVERIFY(window_->settings().smooth_pixmap);
     }
 

@@ -18,18 +18,14 @@
 #include "core/pdf/document.h"
 #include "core/symbols/sample_writing.h"
 #include "settings_test_support.h"
+#include "tests/support/test_files.h"
 
 using namespace kestrona;
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string read_all(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+using kestrona::test_support::read_file;
 
 QString cell(SymbolLibraryPage& page, int row, int col) {
     const QTableWidgetItem* item = page.table()->item(row, col);
@@ -51,7 +47,7 @@ private:
     void make_library() {
         fs::remove_all(root_);
         const pdf::Document doc = pdf::Document::open(test::to_path(drawing_));
-        const auto box = [](const fixture::Rect& r) { return BBox{r.x0, r.y0, r.x1, r.y1}; };
+        const auto box = [](const Rect& r) { return BBox{r.x0, r.y0, r.x1, r.y1}; };
         QVERIFY(register_new_symbol(root_, "φ", "直径", doc, 0, box(test::SYMBOL_T), "d.pdf").success);
         QVERIFY(register_new_symbol(root_, "□", "方形", doc, 0, box(test::SYMBOL_SQUARE), "d.pdf").success);
         LibraryConfig config = load_library_config(root_);
@@ -114,7 +110,7 @@ private slots:
     // menu's enabled states.
     void move_up_changes_only_the_order() {
         make_library();
-        const std::string built_before = read_all(root_ / "built/symbols.json");
+        const std::string built_before = read_file(root_ / "built/symbols.json");
         SymbolLibraryPage page(true);
         page.ensure_loaded();
         std::unique_ptr<QMenu> first(page.row_context_menu(0));
@@ -132,27 +128,27 @@ private slots:
         QCOMPARE(config.symbols.size(), size_t(3));
         QCOMPARE(config.symbols[0].char_, std::string("□"));
         QCOMPARE(config.symbols[1].char_, std::string("φ"));
-        QCOMPARE(read_all(root_ / "built/symbols.json"), built_before);
+        QCOMPARE(read_file(root_ / "built/symbols.json"), built_before);
     }
 
     // Catches: no rebuild after a template's output text changed, or a rebuild after
     // a mere name change.
     void output_change_rebuilds_name_change_does_not() {
         make_library();
-        const std::string built_before = read_all(root_ / "built/symbols.json");
+        const std::string built_before = read_file(root_ / "built/symbols.json");
         {
             SymbolLibraryPage page(true);
             page.ensure_loaded();
             page.table()->item(0, SymbolLibraryPage::COL_NAME)->setText("直径符号");
             page.apply_before_close();
-            QCOMPARE(read_all(root_ / "built/symbols.json"), built_before);
+            QCOMPARE(read_file(root_ / "built/symbols.json"), built_before);
             QCOMPARE(load_library_config(root_).symbols[0].name, std::string("直径符号"));
         }
         SymbolLibraryPage page(true);
         page.ensure_loaded();
         page.table()->item(0, SymbolLibraryPage::COL_CHAR)->setText("⌀");
         page.apply_before_close();
-        const std::string built_after = read_all(root_ / "built/symbols.json");
+        const std::string built_after = read_file(root_ / "built/symbols.json");
         QVERIFY(built_after.find("\"⌀\"") != std::string::npos);
         QVERIFY(built_after.find("\"φ\"") == std::string::npos);
         QCOMPARE(cell(page, 0, SymbolLibraryPage::COL_STATUS), QStringLiteral("正常"));
@@ -162,7 +158,7 @@ private slots:
     // row kept on save.
     void duplicate_output_is_refused_and_nothing_written() {
         make_library();
-        const std::string config_before = read_all(root_ / "library_config.json");
+        const std::string config_before = read_file(root_ / "library_config.json");
         SymbolLibraryPage page(true);
         page.ensure_loaded();
         page.table()->item(1, SymbolLibraryPage::COL_CHAR)->setText("φ");
@@ -174,7 +170,7 @@ private slots:
         }
         QCOMPARE(message, QStringLiteral("符号库配置无效：\n第 2 行：符号「φ」重复"));
         QCOMPARE(page.config_problems(), QStringLiteral("第 2 行：符号「φ」重复"));
-        QCOMPARE(read_all(root_ / "library_config.json"), config_before);
+        QCOMPARE(read_file(root_ / "library_config.json"), config_before);
 
         page.table()->item(1, SymbolLibraryPage::COL_CHAR)->setText("");
         page.apply_before_close(); // the row without output text is dropped

@@ -34,6 +34,7 @@
 #include "core/symbols/built_library.h"
 #include "core/symbols/library_config.h"
 #include "settings_test_support.h"
+#include "tests/support/test_files.h"
 
 using namespace kestrona;
 namespace fs = std::filesystem;
@@ -55,12 +56,7 @@ const BBox MID_MARK{327.2, 96.9, 344.0, 113.3};
 const QString FRAME_READING = QStringLiteral("◎丨 0,02丨A");
 const QString FRAME_READING_WITHOUT_A = QStringLiteral("◎丨 0,02丨");
 
-std::string read_all(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+using kestrona::test_support::read_file;
 
 SettingsDialog* open_dialog() { return qobject_cast<SettingsDialog*>(QApplication::activeModalWidget()); }
 
@@ -336,7 +332,7 @@ private slots:
         });
         run_settings(run);
         QVERIFY2(run.failures.isEmpty(), qPrintable(run.failures.join("\n")));
-        const AppSettings saved = settings_from_text(read_all(file));
+        const AppSettings saved = settings_from_text(read_file(file));
         QCOMPARE(saved.cell_divider_height_deviation_percent, 60.0);
         QCOMPARE(saved.filter_text_patterns, std::string("处;:;II;XYZ"));
         QVERIFY(window_->settings() == saved || window_->settings().version == saved.version);
@@ -362,11 +358,11 @@ private slots:
         });
         run_settings(charset);
         QVERIFY2(charset.failures.isEmpty(), qPrintable(charset.failures.join("\n")));
-        QCOMPARE(settings_from_text(read_all(file)).recognition_charset, std::string("0123456789.,"));
+        QCOMPARE(settings_from_text(read_file(file)).recognition_charset, std::string("0123456789.,"));
         QCOMPARE(read_box(MID_FRAME), FRAME_READING_WITHOUT_A);
 
         // Cancel: edits on two tabs, nothing saved or applied.
-        const std::string before = read_all(file);
+        const std::string before = read_file(file);
         const AppSettings in_memory = window_->settings();
         test::StepRunner cancel;
         cancel.then([] {
@@ -388,7 +384,7 @@ private slots:
         });
         run_settings(cancel);
         QVERIFY(cancel.finished());
-        QCOMPARE(read_all(file), before);
+        QCOMPARE(read_file(file), before);
         QVERIFY(window_->settings() == in_memory);
         QCOMPARE(read_box(MID_FRAME), FRAME_READING_WITHOUT_A);
     }
@@ -397,9 +393,9 @@ private slots:
     // the dialog open with their message; no file changes.
     void bad_input_changes_nothing_on_disk() {
         const fs::path config_file = root_ / "library_config.json";
-        const std::string config_before = read_all(config_file);
-        const std::string settings_before = read_all(settings_path());
-        const std::string built_before = read_all(root_ / "built/symbols.json");
+        const std::string config_before = read_file(config_file);
+        const std::string settings_before = read_file(settings_path());
+        const std::string built_before = read_file(root_ / "built/symbols.json");
         QStringList seen;
         test::StepRunner run;
         run.then([] {
@@ -457,9 +453,9 @@ private slots:
         QCOMPARE(seen.size(), 2);
         QCOMPARE(seen[0], QStringLiteral("符号库|符号库配置无效：\n第 2 行：符号「◎」重复"));
         QVERIFY2(seen[1].startsWith(QStringLiteral("导出映射|")) && seen[1].contains("3D"), qPrintable(seen[1]));
-        QCOMPARE(read_all(config_file), config_before);
-        QCOMPARE(read_all(settings_path()), settings_before);
-        QCOMPARE(read_all(root_ / "built/symbols.json"), built_before);
+        QCOMPARE(read_file(config_file), config_before);
+        QCOMPARE(read_file(settings_path()), settings_before);
+        QCOMPARE(read_file(root_ / "built/symbols.json"), built_before);
     }
 };
 

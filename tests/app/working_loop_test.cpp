@@ -28,6 +28,7 @@
 #include "core/boxes/drawn_box.h"
 #include "core/store/sidecar_text.h"
 #include "tools/fixture/drawings.h"
+#include "tests/support/test_files.h"
 
 using namespace kestrona;
 namespace fs = std::filesystem;
@@ -45,7 +46,7 @@ fixture::PlacedDimension demo_dimension(const std::string& text, int page = 0) {
     return {};
 }
 
-BBox box_of(const fixture::Rect& r) { return {r.x0, r.y0, r.x1, r.y1}; }
+BBox box_of(const Rect& r) { return {r.x0, r.y0, r.x1, r.y1}; }
 
 // Three plain numbers far apart on an otherwise empty page, and one more below.
 void write_three_numbers(const fs::path& path) {
@@ -58,10 +59,7 @@ void write_three_numbers(const fs::path& path) {
     pdf.save(path);
 }
 
-std::string read_text(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using kestrona::test_support::read_file;
 
 std::vector<std::string> texts_of(const std::vector<DimEntry>& entries) {
     std::vector<std::string> out;
@@ -93,7 +91,7 @@ private:
     fs::path program() const { return test::to_path(dir_->filePath("program")); }
     fs::path sidecar_file(const std::string& pdf_name) const { return program() / "data" / (pdf_name + ".dim.json"); }
     std::vector<DimEntry> sidecar_entries(const std::string& pdf_name) const {
-        const std::string text = read_text(sidecar_file(pdf_name));
+        const std::string text = read_file(sidecar_file(pdf_name));
         return text.empty() ? std::vector<DimEntry>{} : sidecar_from_text(text).entries;
     }
     DocumentController& controller() { return *window_->controller(); }
@@ -258,7 +256,7 @@ private slots:
         QCOMPARE(pending_text(), QStringLiteral("12"));
         QTest::keyClick(bar().edit_text(), Qt::Key_Escape);
         QCOMPARE(table().row_count(), with_inserted);
-        QCOMPARE(table().slot_at(0)->kind, std::string(KIND_INSERTED));
+        QVERIFY(table().slot_at(0)->kind == SlotKind::Inserted);
         QVERIFY(table().slot_at(0)->entry.text.empty());
         QCOMPARE(texts_of(sidecar_entries("three.pdf")), std::vector<std::string>{"78"});
     }

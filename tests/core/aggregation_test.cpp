@@ -3,26 +3,17 @@
 #include <gtest/gtest.h>
 
 #include "core/recognition/aggregation.h"
+#include "tests/support/atoms.h"
 
 namespace kestrona {
 namespace {
 
 Atom text(const std::string& value, double x, double y, double w, double h, double font_size = 0.0) {
-    Atom a;
-    a.kind = ATOM_KIND_TEXT;
-    a.value = value;
-    a.x = x;
-    a.y = y;
-    a.w = w;
-    a.h = h;
-    a.font_size = font_size;
-    return a;
+    return test_support::text_atom(value, x, y, w, h, 0.0, font_size);
 }
 
 Atom symbol(const std::string& value, double x, double y, double w, double h, double font_size = 0.0) {
-    Atom a = text(value, x, y, w, h, font_size);
-    a.kind = ATOM_KIND_SYMBOL;
-    return a;
+    return test_support::symbol_atom(value, x, y, w, h, 0.0, font_size);
 }
 
 std::vector<std::string> cluster_texts(const AggregateResult& r) {

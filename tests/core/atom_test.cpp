@@ -4,26 +4,15 @@
 
 #include <cmath>
 
-#include "core/recognition/atom.h"
-#include "core/recognition/atom_text.h"
-#include "core/recognition/reading_geometry.h"
+#include "core/geometry/atom.h"
+#include "core/text/utf8.h"
+#include "core/geometry/reading_geometry.h"
+#include "tests/support/atoms.h"
 
 namespace kestrona {
 namespace {
 
-Atom text_atom(std::string value, double x, double y, double w, double h, double angle = 0.0,
-               double font_size = 0.0) {
-    Atom a;
-    a.kind = ATOM_KIND_TEXT;
-    a.value = std::move(value);
-    a.x = x;
-    a.y = y;
-    a.w = w;
-    a.h = h;
-    a.angle = angle;
-    a.font_size = font_size;
-    return a;
-}
+using test_support::text_atom;
 
 Atom at_angle(double angle) { return text_atom("1", 0, 0, 5, 5, angle); }
 

@@ -61,7 +61,7 @@ TEST(BubbleItems, NumberedAsTheTable) {
 // Catches: circle on the wrong side, wrong line width or font size rule, and the
 // label's bounds not centred on the circle after turning.
 TEST(BubbleGeometry, CircleLineWidthAndFontSize) {
-    const pdf::Rect bounds{-2, -9, 6, 3}; // centre (2, -3)
+    const Rect bounds{-2, -9, 6, 3}; // centre (2, -3)
     const auto mark = bubble_mark_for_item({flat_entry(0, "x", {80, 45, 120, 55}), 7}, bounds);
     EXPECT_NEAR(mark.centre.x, 74.2, 1e-9);
     EXPECT_NEAR(mark.centre.y, 50.0, 1e-9);
@@ -180,7 +180,7 @@ TEST(BubbleExport, PlacedAsDisplayedOnRotatedAndOffsetPages) {
         SCOPED_TRACE(page);
         EXPECT_NEAR(copy.page_rect(page).width(), setups[page].width, 1e-3);
         // The numbers, read back by MuPDF: text, place and direction.
-        std::map<std::string, std::pair<pdf::Rect, pdf::Point>> labels;
+        std::map<std::string, std::pair<Rect, Point>> labels;
         for (const auto& block : pdf::read_text_layer_direct(copy, page).blocks) {
             for (const auto& line : block.lines) {
                 for (const auto& span : line.spans) {

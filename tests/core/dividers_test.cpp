@@ -50,7 +50,7 @@ TEST(CellDividers, FiveCellFrameGivesFourDividersLeftToRight) {
     ASSERT_EQ(result.atoms.size(), 4u);
     EXPECT_EQ(xs(result.atoms), (std::vector<double>{30, 50, 70, 90}));
     for (const Atom& a : result.atoms) {
-        EXPECT_EQ(a.kind, "symbol");
+        EXPECT_EQ(a.kind, AtomKind::Symbol);
         EXPECT_EQ(a.value, "丨");
         EXPECT_EQ(a.angle, 90.0);
         EXPECT_EQ(a.page, 2);
@@ -126,7 +126,7 @@ TEST(CellDividers, StackedFramesLargerFirstAndVerticalsUsedOnce) {
 // 1 pt, so a divider 0.8 pt short of the edge still counts.
 TEST(CellDividers, ToleranceNeverBelowOnePoint) {
     Atom text;
-    text.kind = "text";
+    text.kind = AtomKind::Text;
     text.font_size = 3.5;
     text.h = 4;
     auto lines = frame({});

@@ -8,10 +8,11 @@
 #include "core/recognition/pipeline.h"
 #include "core/recognition/reading_agreement.h"
 #include "core/recognition/stacked_deviations.h"
-#include "core/recognition/symbol_font_maps.h"
+#include "core/extraction/symbol_font_maps.h"
 #include "core/settings/recognition_mode.h"
 #include "tools/fixture/pdf_builder.h"
 #include "tools/fixture/temp_folder.h"
+#include "tests/support/atoms.h"
 
 namespace kestrona {
 namespace {
@@ -112,14 +113,7 @@ TEST(EnhancedReading, EachLeverAloneAndTogether) {
 // side by side taken as stacked, a lone sign left apart from its number.
 TEST(EnhancedReading, StackedDeviationsNeedAPairBesideTheNominal) {
     auto text = [](const char* value, double x0, double y0, double x1, double y1) {
-        Atom a;
-        a.kind = ATOM_KIND_TEXT;
-        a.value = value;
-        a.x = x0;
-        a.y = y0;
-        a.w = x1 - x0;
-        a.h = y1 - y0;
-        return a;
+        return test_support::text_atom(value, x0, y0, x1 - x0, y1 - y0);
     };
     auto values = [](const std::vector<Atom>& atoms) {
         std::vector<std::string> out;

@@ -20,6 +20,7 @@
 #include "tests/core/process_support.h"
 #include "tools/fixture/drawings.h"
 #include "tools/fixture/temp_folder.h"
+#include "tests/support/test_files.h"
 
 namespace kestrona {
 namespace {
@@ -76,17 +77,9 @@ with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
         z.writestr(name, text)
 )PY";
 
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+using kestrona::test_support::read_file;
 
-void write_file(const fs::path& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-}
+using kestrona::test_support::write_file;
 
 std::string shell_quote(const std::string& text) {
     std::string out = "'";

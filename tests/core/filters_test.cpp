@@ -4,21 +4,17 @@
 
 #include "core/recognition/filters.h"
 #include "core/settings/app_settings.h"
+#include "tests/support/atoms.h"
 
 namespace kestrona {
 namespace {
 
-Atom atom(const char* kind, const std::string& value, double w, double h, double font_size = 0.0) {
-    Atom a;
-    a.kind = kind;
-    a.value = value;
-    a.w = w;
-    a.h = h;
-    a.font_size = font_size;
-    return a;
+Atom atom(AtomKind kind, const std::string& value, double w, double h, double font_size = 0.0) {
+    return kind == AtomKind::Text ? test_support::text_atom(value, 0, 0, w, h, 0.0, font_size)
+                                  : test_support::symbol_atom(value, 0, 0, w, h, 0.0, font_size);
 }
 
-Atom text(const std::string& value, double size) { return atom(ATOM_KIND_TEXT, value, size, size, size); }
+Atom text(const std::string& value, double size) { return atom(AtomKind::Text, value, size, size, size); }
 
 std::vector<std::string> values(const std::vector<Atom>& atoms) {
     std::vector<std::string> out;
@@ -37,8 +33,8 @@ TEST(FilterPatterns, ParsesSeparatorsAndLineBreaks) {
 }
 
 TEST(FilterPatterns, DefaultsParseToTheDocumentedLists) {
-    EXPECT_EQ(parse_filter_text_patterns(DEFAULT_FILTER_TEXT_PATTERNS), (std::vector<std::string>{"处", ":", "II"}));
-    const auto exact = parse_filter_text_patterns(DEFAULT_FILTER_TEXT_EXACT_PATTERNS);
+    EXPECT_EQ(parse_filter_text_patterns(FILTER_TEXT_PATTERNS.fallback), (std::vector<std::string>{"处", ":", "II"}));
+    const auto exact = parse_filter_text_patterns(FILTER_TEXT_EXACT_PATTERNS.fallback);
     ASSERT_EQ(exact.size(), 20u);
     EXPECT_EQ(exact[5], "0");
     EXPECT_EQ(exact[10], "丨丨丨丨丨");
@@ -54,8 +50,8 @@ struct DiscardCase {
 class DefaultKeywordTable : public ::testing::TestWithParam<DiscardCase> {};
 
 TEST_P(DefaultKeywordTable, DiscardsAsDocumented) {
-    const auto contains = parse_filter_text_patterns(DEFAULT_FILTER_TEXT_PATTERNS);
-    const auto exact = parse_filter_text_patterns(DEFAULT_FILTER_TEXT_EXACT_PATTERNS);
+    const auto contains = parse_filter_text_patterns(FILTER_TEXT_PATTERNS.fallback);
+    const auto exact = parse_filter_text_patterns(FILTER_TEXT_EXACT_PATTERNS.fallback);
     EXPECT_EQ(cluster_should_discard(GetParam().text, contains, exact), GetParam().discarded);
 }
 
@@ -88,8 +84,8 @@ TEST(FilterPatterns, EmptyPatternTextsKeepEveryCluster) {
 TEST(OversizedFilter, BracketsAgainstDigitSize) {
     // Digits of size 10 and 125 %: the threshold is 12.5 (catches <= instead of <).
     const std::vector<Atom> texts{text("12", 10), text("(", 12.4), text(")", 12.5)};
-    const std::vector<Atom> symbols{atom(ATOM_KIND_SYMBOL, "a)", 13, 4), atom(ATOM_KIND_SYMBOL, "()", 12, 4),
-                                    atom(ATOM_KIND_SYMBOL, "φ", 30, 30)};
+    const std::vector<Atom> symbols{atom(AtomKind::Symbol, "a)", 13, 4), atom(AtomKind::Symbol, "()", 12, 4),
+                                    atom(AtomKind::Symbol, "φ", 30, 30)};
     const auto r = filter_oversized_ignore_symbols(symbols, texts, ")(", 125.0);
     EXPECT_EQ(values(r.text_atoms), (std::vector<std::string>{"12", "("}));
     EXPECT_EQ(values(r.symbol_atoms), (std::vector<std::string>{"()", "φ"}));
@@ -134,7 +130,7 @@ class TemplateHeightTable : public ::testing::TestWithParam<HeightCase> {};
 
 TEST_P(TemplateHeightTable, SixtyPercentAroundTen) {
     const std::vector<Atom> texts{text("5", 10)};
-    const std::vector<Atom> symbols{atom(ATOM_KIND_SYMBOL, "⌀", 1, GetParam().symbol_height)};
+    const std::vector<Atom> symbols{atom(AtomKind::Symbol, "⌀", 1, GetParam().symbol_height)};
     const auto kept = filter_template_symbols_by_text_height(symbols, texts, {0, 0, 100, 100}, 60.0);
     EXPECT_EQ(kept.size(), GetParam().kept ? 1u : 0u);
 }
@@ -145,21 +141,21 @@ INSTANTIATE_TEST_SUITE_P(Heights, TemplateHeightTable,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HeightFilters, WithoutTextTheWorkBoxHeightIsTheReference) {
-    const std::vector<Atom> dividers{atom(ATOM_KIND_SYMBOL, "丨", 0.1, 19), atom(ATOM_KIND_SYMBOL, "丨", 0.1, 9)};
+    const std::vector<Atom> dividers{atom(AtomKind::Symbol, "丨", 0.1, 19), atom(AtomKind::Symbol, "丨", 0.1, 9)};
     const auto kept = filter_cell_dividers_by_text_height(dividers, {}, {0, 0, 50, 20}, 50.0);
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(kept[0].h, 19.0);
     // A symbol atom among the "text" does not set the reference (kind "text" only).
-    EXPECT_EQ(reference_text_height({atom(ATOM_KIND_SYMBOL, "x", 5, 5, 5)}, {0, 0, 50, 20}), 20.0);
+    EXPECT_EQ(reference_text_height({atom(AtomKind::Symbol, "x", 5, 5, 5)}, {0, 0, 50, 20}), 20.0);
 }
 
 TEST(HeightFilters, DividerWithoutHeightUsesFontSize) {
-    const std::vector<Atom> dividers{atom(ATOM_KIND_SYMBOL, "丨", 0.1, 0.0, 10.0)};
+    const std::vector<Atom> dividers{atom(AtomKind::Symbol, "丨", 0.1, 0.0, 10.0)};
     EXPECT_EQ(filter_cell_dividers_by_text_height(dividers, {text("1", 10)}, {}, 50.0).size(), 1u);
 }
 
 TEST(HeightFilters, ZeroPercentKeepsEverything) {
-    const std::vector<Atom> symbols{atom(ATOM_KIND_SYMBOL, "⌀", 1, 500)};
+    const std::vector<Atom> symbols{atom(AtomKind::Symbol, "⌀", 1, 500)};
     EXPECT_EQ(filter_template_symbols_by_text_height(symbols, {text("1", 10)}, {}, 0.0).size(), 1u);
     EXPECT_TRUE(passes_height_deviation(0.0, 0.0, 0.0));
     EXPECT_FALSE(passes_height_deviation(0.0, 10.0, 50.0));

@@ -20,6 +20,8 @@
 
 namespace fs = std::filesystem;
 using namespace kestrona::fixture;
+using kestrona::Point;
+using kestrona::Rect;
 using kestrona::pdf::Document;
 
 namespace {

@@ -22,6 +22,8 @@
 
 namespace fs = std::filesystem;
 using namespace kestrona::fixture;
+using kestrona::Point;
+using kestrona::Rect;
 using kestrona::path_from_utf8;
 using kestrona::path_to_utf8;
 namespace process_test = kestrona::process_test;

@@ -23,20 +23,16 @@
 #include "core/export/xlsx_workbook.h"
 #include "core/export/xlsx_zip.h"
 #include "tools/fixture/temp_folder.h"
+#include "tests/support/test_files.h"
 
 namespace kestrona {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+using kestrona::test_support::read_file;
 
-void write_file(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+using kestrona::test_support::write_file;
 
 DimEntry entry(const std::string& text) {
     DimEntry e;

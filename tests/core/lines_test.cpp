@@ -130,7 +130,7 @@ TEST(LineExtraction, CaptureReplayEqualsPageRead) {
 
 struct RotationCase {
     int rotate;
-    pdf::Point media_origin;
+    Point media_origin;
 };
 
 class RotatedPages : public ::testing::TestWithParam<RotationCase> {};

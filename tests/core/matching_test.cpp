@@ -76,7 +76,7 @@ TEST(Matching, ScaledSymbolGivesAtom) {
     const auto atoms = match_symbols_in_bbox(BOX, {}, lines, {{"⊥", symbol("⊥", {PERP})}}, 3, 0.85, 1.0, &consumed);
     ASSERT_EQ(atoms.size(), 1u);
     const Atom& a = atoms[0];
-    EXPECT_EQ(a.kind, "symbol");
+    EXPECT_EQ(a.kind, AtomKind::Symbol);
     EXPECT_EQ(a.value, "⊥");
     EXPECT_DOUBLE_EQ(a.x, 10);
     EXPECT_DOUBLE_EQ(a.y, 2);
@@ -84,7 +84,6 @@ TEST(Matching, ScaledSymbolGivesAtom) {
     EXPECT_DOUBLE_EQ(a.h, 12);
     EXPECT_EQ(a.angle, 0.0);
     EXPECT_EQ(a.page, 3);
-    EXPECT_EQ(a.score, 1.0);
     EXPECT_DOUBLE_EQ(a.font_size, 17.0);
     EXPECT_EQ(consumed, (LineIdSet{1, 2})); // ids were assigned in place, the stray line stays free
     EXPECT_EQ(lines[0].lid, 0);
@@ -154,7 +153,7 @@ TEST(Matching, PerAxisTolerance) {
     EXPECT_EQ(match25({drawn[0], seg(10, 12, 18, 6.26)}), 0u);
     // With 3.5 pt text the tolerance shrinks to 0.035 pt.
     Atom text;
-    text.kind = "text";
+    text.kind = AtomKind::Text;
     text.h = 5;
     text.font_size = 3.5;
     EXPECT_EQ(match({drawn[0], seg(10, 12, 18.03, 6.03)}, lib, nullptr, {text}).size(), 1u);
@@ -229,7 +228,7 @@ INSTANTIATE_TEST_SUITE_P(Matching, ReferenceHeight,
 
 TEST(Matching, ReferenceHeightFromTallestText) {
     Atom small, tall;
-    small.kind = tall.kind = "text";
+    small.kind = tall.kind = AtomKind::Text;
     small.h = 9;
     tall.h = 4;
     tall.font_size = 5;

@@ -5,23 +5,13 @@
 
 #include "core/pdf/text_measure.h"
 #include "core/recognition/orientation.h"
-#include "core/recognition/oriented_box.h"
+#include "core/geometry/oriented_box.h"
+#include "tests/support/atoms.h"
 
 namespace kestrona {
 namespace {
 
-Atom text_atom(std::string value, double x, double y, double w, double h, double angle, double font_size) {
-    Atom a;
-    a.kind = ATOM_KIND_TEXT;
-    a.value = std::move(value);
-    a.x = x;
-    a.y = y;
-    a.w = w;
-    a.h = h;
-    a.angle = angle;
-    a.font_size = font_size;
-    return a;
-}
+using test_support::text_atom;
 
 TEST(Orientation, NormalizeAngle) {
     struct Case { double in, out; };
@@ -66,7 +56,7 @@ TEST(Orientation, RebuildFallbacks) {
     EXPECT_DOUBLE_EQ(t.angle, 0.0);
     // A symbol atom keeps its box extent even with a value.
     Atom sym = text_atom("⊥", 0, 0, 6, 6, 30, 6);
-    sym.kind = ATOM_KIND_SYMBOL;
+    sym.kind = AtomKind::Symbol;
     const Atom s = rotate_text_atom(sym, 0, 0, -30);
     const LocalProjection p = local_projection(sym, 30);
     EXPECT_NEAR(s.w, (p.u_max - p.u_min) + 0.6, 1e-9);

@@ -29,12 +29,12 @@ namespace {
 
 using fixture::Font;
 using fixture::PdfBuilder;
-using fixture::Point;
+
 using symbols_test::TempDir;
 
 constexpr double SIZE = 10.0;
 
-BBox around(const fixture::Rect& r, double margin) { return {r.x0 - margin, r.y0 - margin, r.x1 + margin, r.y1 + margin}; }
+BBox around(const Rect& r, double margin) { return {r.x0 - margin, r.y0 - margin, r.x1 + margin, r.y1 + margin}; }
 
 // Places text in a local frame (u along the reading direction, v down across it)
 // turned by `angle` about `origin` on the page.

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "core/common/program_folders.h"
+#include "core/extraction/output_suggestion.h"
 #include "core/pdf/document.h"
 #include "core/symbols/library_config.h"
 #include "core/symbols/line_extraction.h"

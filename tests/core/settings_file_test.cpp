@@ -15,6 +15,7 @@
 #include "core/common/program_folders.h"
 #include "core/settings/settings_file.h"
 #include "tests/core/process_support.h"
+#include "tests/support/test_files.h"
 
 namespace kestrona {
 namespace {
@@ -79,17 +80,9 @@ const char* const DEFAULT_FILE_TEXT = R"({
   "extra": {}
 })";
 
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+using kestrona::test_support::read_file;
 
-void write_file(const fs::path& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-}
+using kestrona::test_support::write_file;
 
 class SettingsFile : public ::testing::Test {
 protected:

@@ -6,6 +6,7 @@
 
 #include "core/settings/app_settings.h"
 #include "core/settings/settings_file.h"
+#include "core/settings/settings_table.h"
 #include "core/settings/settings_values.h"
 
 namespace kestrona {
@@ -181,7 +182,7 @@ TEST(SettingsWholeFile, BrokenOrWronglyShapedFilesGiveDefaults) {
 TEST(SettingsWholeFile, OneBadValueLeavesTheOthersLoaded) {
     const AppSettings s = settings_from_text(
         R"({"table_panel_width": "wide", "table_padding_rows": 4, "clarity": "standard", "extra": {"k": 1}})");
-    EXPECT_EQ(s.table_panel_width, TABLE_PANEL_MIN_WIDTH);
+    EXPECT_EQ(s.table_panel_width, TABLE_PANEL_WIDTH.low);
     EXPECT_EQ(s.table_padding_rows, 4);
     EXPECT_EQ(s.clarity, "standard");
     EXPECT_EQ(s.extra, Json::parse(R"({"k": 1})"));
@@ -212,6 +213,38 @@ TEST(SettingsRecord, DictRoundTripGivesAnEqualRecord) {
     EXPECT_EQ(AppSettings::from_dict(AppSettings{}.to_dict()), AppSettings{});
 }
 
+// Catches: a key written twice or out of the file's order, a row whose missing key
+// does not give the record's default, a numeric row that ignores its bounds.
+TEST(SettingsTable, OneRowPerKeyInFileOrderWithDefaultsAndBounds) {
+    const Json defaults = AppSettings{}.to_dict();
+    ASSERT_EQ(defaults.size(), settings_table().size());
+    size_t i = 0;
+    for (const auto& [key, value] : defaults.items()) {
+        EXPECT_EQ(key, settings_table()[i++].key);
+    }
+    for (const SettingRow& row : settings_table()) {
+        AppSettings read;
+        row.read(nullptr, Json::object(), read);
+        EXPECT_EQ(row.write(read), defaults[std::string(row.key)]) << row.key;
+    }
+    struct Case {
+        std::string_view key;
+        double low, high;
+    };
+    const Case cases[] = {
+        {TABLE_PANEL_WIDTH.key, TABLE_PANEL_WIDTH.low, TABLE_PANEL_WIDTH.high},
+        {SELECTION_EXPAND_PERCENT.key, SELECTION_EXPAND_PERCENT.low, SELECTION_EXPAND_PERCENT.high},
+        {MAX_RECOGNITION_LINE_COUNT.key, MAX_RECOGNITION_LINE_COUNT.low, MAX_RECOGNITION_LINE_COUNT.high},
+        {IGNORE_LARGE_SYMBOL_RATIO_PERCENT.key, IGNORE_LARGE_SYMBOL_RATIO_PERCENT.low,
+         IGNORE_LARGE_SYMBOL_RATIO_PERCENT.high},
+    };
+    for (const Case& c : cases) {
+        const std::string key(c.key);
+        EXPECT_EQ(AppSettings::from_dict(Json{{key, c.high + 1000}}).to_dict()[key].get<double>(), c.high) << key;
+        EXPECT_EQ(AppSettings::from_dict(Json{{key, c.low - 1000}}).to_dict()[key].get<double>(), c.low) << key;
+    }
+}
+
 TEST(SettingsRecord, ClarityLabelsAndRenderLimits) {
     AppSettings s;
     EXPECT_EQ(s.clarity_label(), "超高（更锐、更慢）");
@@ -228,17 +261,17 @@ TEST(SettingsRecord, ClarityLabelsAndRenderLimits) {
 }
 
 TEST(SettingsText, CharsetForMatch) {
-    EXPECT_EQ(recognition_charset_for_match(DEFAULT_RECOGNITION_CHARSET),
+    EXPECT_EQ(recognition_charset_for_match(RECOGNITION_CHARSET.fallback),
               "0123456789.ABCDEFGHIJKLMRWQXgd×±φ°'+-,d※()＇:小径清根保持尖角处");
     EXPECT_EQ(recognition_charset_for_match("12\n34"), "1234");
     EXPECT_EQ(recognition_charset_for_match("12\r\n34\r"), "1234");
     EXPECT_EQ(recognition_charset_for_match("  1 2\n"), "1 2"); // inner blanks kept
-    EXPECT_EQ(recognition_charset_for_match(" \n\u3000"), std::string(DEFAULT_RECOGNITION_CHARSET));
+    EXPECT_EQ(recognition_charset_for_match(" \n\u3000"), std::string(RECOGNITION_CHARSET.fallback));
     AppSettings s;
     s.recognition_charset = "12\n34";
     EXPECT_EQ(s.recognition_charset_for_match(), "1234");
     EXPECT_EQ(store_recognition_charset(" 1\r\n2 "), " 1\n2 ");
-    EXPECT_EQ(store_recognition_charset(""), std::string(DEFAULT_RECOGNITION_CHARSET));
+    EXPECT_EQ(store_recognition_charset(""), std::string(RECOGNITION_CHARSET.fallback));
 }
 
 TEST(SettingsText, ExactPatternsForEdit) {

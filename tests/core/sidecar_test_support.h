@@ -11,6 +11,7 @@
 
 #include "core/common/program_folders.h"
 #include "tools/fixture/pdf_builder.h"
+#include "tests/support/test_files.h"
 
 namespace kestrona::testing_support {
 
@@ -18,31 +19,20 @@ namespace kestrona::testing_support {
 // program folder for the test's lifetime.
 class TempProgramDir {
   public:
-    TempProgramDir() {
-        std::random_device rd;
-        root_ = std::filesystem::temp_directory_path() /
-                ("kestrona_store_" + std::to_string(rd()) + std::to_string(rd()));
-        std::filesystem::create_directories(root_ / "prog");
-        set_program_dir_override(root_ / "prog");
+    TempProgramDir() : folder_("store") {
+        std::filesystem::create_directories(folder_.path() / "prog");
+        set_program_dir_override(folder_.path() / "prog");
     }
-    ~TempProgramDir() {
-        set_program_dir_override({});
-        std::error_code ec;
-        std::filesystem::permissions(root_, std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add, ec);
-        std::filesystem::remove_all(root_, ec);
-    }
+    ~TempProgramDir() { set_program_dir_override({}); }
     TempProgramDir(const TempProgramDir&) = delete;
     TempProgramDir& operator=(const TempProgramDir&) = delete;
 
-    const std::filesystem::path& root() const { return root_; }
-    std::filesystem::path data() const { return root_ / "prog" / "data"; }
-    std::filesystem::path file(const std::string& utf8_name) const {
-        return root_ / path_from_utf8(utf8_name);
-    }
+    const std::filesystem::path& root() const { return folder_.path(); }
+    std::filesystem::path data() const { return folder_.path() / "prog" / "data"; }
+    std::filesystem::path file(const std::string& utf8_name) const { return folder_ / utf8_name; }
 
   private:
-    std::filesystem::path root_;
+    test_support::TempFolder folder_;
 };
 
 struct FixturePdfOptions {
@@ -67,13 +57,8 @@ inline void write_fixture_pdf(const std::filesystem::path& path, const FixturePd
     pdf.save(path);
 }
 
-inline std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using kestrona::test_support::read_file;
 
-inline void write_file(const std::filesystem::path& path, const std::string& content) {
-    std::ofstream(path, std::ios::binary) << content;
-}
+using kestrona::test_support::write_file;
 
 } // namespace kestrona::testing_support

@@ -12,32 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "core/symbols/line_segment.h"
+#include "core/geometry/line_segment.h"
+#include "tests/support/test_files.h"
 
 namespace kestrona::symbols_test {
 
-// A fresh folder below the system temporary folder, removed with its content.
-class TempDir {
-public:
-    explicit TempDir(const std::string& tag) {
-        static std::atomic<int> counter{0};
-        path_ = std::filesystem::temp_directory_path() /
-                ("kestrona_" + tag + "_" + std::to_string(std::random_device{}()) + "_" + std::to_string(counter++));
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const std::string& name) const { return path_ / std::filesystem::u8path(name); }
-
-private:
-    std::filesystem::path path_;
-};
+using TempDir = test_support::TempFolder;
 
 inline LineSegment seg(double x1, double y1, double x2, double y2) {
     LineSegment s;
@@ -71,14 +51,8 @@ inline ::testing::AssertionResult same_segments(const std::vector<LineSegment>& 
     return ::testing::AssertionFailure() << "actual: " << describe(actual) << "\nexpected: " << describe(expected);
 }
 
-inline void write_file(const std::filesystem::path& path, const std::string& text) {
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
+using kestrona::test_support::write_file;
 
-inline std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using kestrona::test_support::read_file;
 
 } // namespace kestrona::symbols_test

@@ -10,7 +10,7 @@
 #include "core/pdf/document.h"
 #include "tests/core/corpus_support.h"
 #include "core/pdf/page_capture.h"
-#include "core/recognition/text_extraction.h"
+#include "core/extraction/text_extraction.h"
 #include "core/settings/app_settings.h"
 
 namespace kestrona {
@@ -77,7 +77,7 @@ TEST(TextExtractionCorpus, RotatedPageMatchesItsDisplayedSize) {
     const auto doc = pdf::Document::open(file);
     const pdf::PageCapture capture(doc, 0);
     EXPECT_EQ(capture.rotation(), 270);
-    const pdf::Rect page = capture.page_rect();
+    const Rect page = capture.page_rect();
     EXPECT_GT(page.width(), page.height());
     const auto atoms = extract_text_atoms_in_bbox(capture, 0, {page.x0, page.y0, page.x1, page.y1},
                                                   TextExtractionOptions{});

@@ -16,11 +16,12 @@
 #include "core/pdf/document.h"
 #include "core/pdf/page_capture.h"
 #include "core/pdf/text_layer.h"
-#include "core/recognition/atom_text.h"
+#include "core/text/utf8.h"
 #include "core/recognition/orientation.h"
-#include "core/recognition/text_extraction.h"
+#include "core/extraction/text_extraction.h"
 #include "tests/core/process_support.h"
 #include "tools/fixture/pdf_builder.h"
+#include "tests/support/test_files.h"
 
 namespace kestrona {
 namespace {
@@ -47,7 +48,7 @@ pdf::TextSpan make_span(const std::u32string& text, double x, double y, double c
     return span;
 }
 
-pdf::TextLayer layer_of(std::vector<pdf::TextSpan> spans, pdf::Point dir = {1, 0}) {
+pdf::TextLayer layer_of(std::vector<pdf::TextSpan> spans, Point dir = {1, 0}) {
     pdf::TextLine line;
     line.dir = dir;
     line.spans = std::move(spans);
@@ -86,7 +87,7 @@ TEST(BoxTests, OverlapAndExclusion) {
     EXPECT_EQ(bbox_overlap_ratio(candidate, {20, 20, 30, 30}), 0.0); // disjoint: no negative area
 
     Atom a;
-    a.kind = ATOM_KIND_TEXT;
+    a.kind = AtomKind::Text;
     a.x = 0;
     a.y = 0;
     a.w = 10;
@@ -218,7 +219,7 @@ TEST(TextExtraction, ExclusionAndFontSizeFallback) {
 }
 
 TEST(TextExtraction, LineAnglesAndOrder) {
-    struct Case { pdf::Point dir; double angle; };
+    struct Case { Point dir; double angle; };
     // No direction counts as 0; -180 is reported as 180.
     const Case cases[] = {{{0, 0}, 0.0}, {{1, 0}, 0.0}, {{0, -1}, -90.0}, {{0, 1}, 90.0}, {{-1, -0.0}, 180.0},
                           {{-1, 0}, 180.0}, {{0.8660254, 0.5}, 30.0}};
@@ -237,26 +238,10 @@ TEST(TextExtraction, LineAnglesAndOrder) {
 
 // ---------------------------------------------------------------- generated PDFs
 
-class TempDir {
-public:
-    TempDir() {
-        path_ = fs::temp_directory_path() /
-                ("kestrona_text_" + std::to_string(process_test::process_id()) + "_" + std::to_string(counter_++));
-        fs::create_directories(path_);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
+using TempDir = test_support::TempFolder;
 
-private:
-    static inline int counter_ = 0;
-    fs::path path_;
-};
-
-BBox to_bbox(const pdf::Rect& r) { return {r.x0, r.y0, r.x1, r.y1}; }
-BBox grown(const pdf::Rect& r, double m) { return {r.x0 - m, r.y0 - m, r.x1 + m, r.y1 + m}; }
+BBox to_bbox(const Rect& r) { return {r.x0, r.y0, r.x1, r.y1}; }
+BBox grown(const Rect& r, double m) { return {r.x0 - m, r.y0 - m, r.x1 + m, r.y1 + m}; }
 
 std::vector<Atom> read_box(const fs::path& file, int page, const BBox& box, TextExtractionOptions options = {}) {
     const auto doc = pdf::Document::open(file);
@@ -266,7 +251,7 @@ std::vector<Atom> read_box(const fs::path& file, int page, const BBox& box, Text
 
 struct PageCase {
     int rotate;
-    fixture::Point origin;
+    Point origin;
 };
 
 TEST(TextExtractionPdf, RotatedTextOnRotatedPagesAndOffsetMediaBoxes) {
@@ -298,7 +283,7 @@ TEST(TextExtractionPdf, RotatedTextOnRotatedPagesAndOffsetMediaBoxes) {
         const pdf::PageCapture capture(doc, static_cast<int>(p));
         EXPECT_EQ(capture.rotation(), pages[p].rotate);
         for (const auto& run : runs[p]) {
-            const pdf::Rect expected = pdf.text_bounds(run);
+            const Rect expected = pdf.text_bounds(run);
             const auto atoms = extract_text_atoms_in_bbox(capture, static_cast<int>(p), grown(expected, 1.0),
                                                           TextExtractionOptions{});
             ASSERT_EQ(atoms.size(), 1u) << "page " << p << " angle " << run.angle;

@@ -1,9 +1,9 @@
 // Zones of boxes and the grid summary text, and the Unicode classes behind labels.
 #include <gtest/gtest.h>
 
-#include "core/recognition/atom_text.h"
+#include "core/text/utf8.h"
 #include "core/store/grid_zone.h"
-#include "core/store/unicode_classes.h"
+#include "core/text/unicode_classes.h"
 
 namespace kestrona {
 namespace {

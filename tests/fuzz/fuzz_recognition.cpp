@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // The first page only (a document that opens has one): the seeds, the corpus
         // drawings among them, run in every test run.
         for (int page = 0; page < 1; ++page) {
-            const pdf::Rect rect = doc.page_rect(page);
+            const Rect rect = doc.page_rect(page);
             const double w = rect.width();
             const double h = rect.height();
             const BBox whole{0.0, 0.0, w, h};

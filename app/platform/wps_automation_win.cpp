@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "core/export/excel_platform.h"
+#include "app/platform/spreadsheet_platform.h"
 
-namespace kestrona::excel_platform {
+namespace kestrona::spreadsheet_platform {
 namespace {
 
 constexpr const wchar_t* WPS_PROG_IDS[] = {L"Ket.Application", L"Kwps.Application"};
@@ -279,6 +279,6 @@ bool open_in_wps(const std::filesystem::path& path, const std::optional<std::str
     return ok;
 }
 
-} // namespace kestrona::excel_platform
+} // namespace kestrona::spreadsheet_platform
 
 #endif // _WIN32

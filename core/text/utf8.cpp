@@ -1,5 +1,5 @@
-// UTF-8 decoding/encoding and Unicode White_Space trimming for atom values.
-#include "core/recognition/atom_text.h"
+// UTF-8 decoding and encoding.
+#include "core/text/utf8.h"
 
 namespace kestrona {
 namespace {
@@ -9,51 +9,61 @@ constexpr char32_t REPLACEMENT = 0xFFFD;
 // Decodes one code point at text[i], advancing i; invalid sequences give U+FFFD
 // and consume one byte.
 char32_t decode_one(std::string_view text, std::size_t& i) {
-    const auto b0 = static_cast<unsigned char>(text[i]);
-    if (b0 < 0x80) {
-        ++i;
-        return b0;
-    }
-    int extra = 0;
     char32_t c = 0;
-    char32_t min = 0;
-    if ((b0 & 0xE0) == 0xC0) {
-        extra = 1;
-        c = b0 & 0x1F;
-        min = 0x80;
-    } else if ((b0 & 0xF0) == 0xE0) {
-        extra = 2;
-        c = b0 & 0x0F;
-        min = 0x800;
-    } else if ((b0 & 0xF8) == 0xF0) {
-        extra = 3;
-        c = b0 & 0x07;
-        min = 0x10000;
-    } else {
+    const std::size_t len = decode_utf8_at(text, i, c);
+    if (len == 0) {
         ++i;
         return REPLACEMENT;
     }
-    if (i + static_cast<std::size_t>(extra) >= text.size()) {
-        ++i;
-        return REPLACEMENT;
-    }
-    for (int k = 1; k <= extra; ++k) {
-        const auto b = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
-        if ((b & 0xC0) != 0x80) {
-            ++i;
-            return REPLACEMENT;
-        }
-        c = (c << 6) | (b & 0x3F);
-    }
-    if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-        ++i;
-        return REPLACEMENT;
-    }
-    i += static_cast<std::size_t>(extra) + 1;
+    i += len;
     return c;
 }
 
 } // namespace
+
+std::size_t decode_utf8_at(std::string_view text, std::size_t pos, char32_t& out) {
+    if (pos >= text.size()) {
+        return 0;
+    }
+    const auto b0 = static_cast<unsigned char>(text[pos]);
+    if (b0 < 0x80) {
+        out = b0;
+        return 1;
+    }
+    std::size_t len = 0;
+    char32_t c = 0;
+    char32_t min = 0;
+    if ((b0 & 0xE0) == 0xC0) {
+        len = 2;
+        c = b0 & 0x1F;
+        min = 0x80;
+    } else if ((b0 & 0xF0) == 0xE0) {
+        len = 3;
+        c = b0 & 0x0F;
+        min = 0x800;
+    } else if ((b0 & 0xF8) == 0xF0) {
+        len = 4;
+        c = b0 & 0x07;
+        min = 0x10000;
+    } else {
+        return 0;
+    }
+    if (len > text.size() - pos) {
+        return 0;
+    }
+    for (std::size_t k = 1; k < len; ++k) {
+        const auto b = static_cast<unsigned char>(text[pos + k]);
+        if ((b & 0xC0) != 0x80) {
+            return 0;
+        }
+        c = (c << 6) | (b & 0x3F);
+    }
+    if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+        return 0;
+    }
+    out = c;
+    return len;
+}
 
 std::u32string utf8_to_u32(std::string_view text) {
     std::u32string out;

@@ -1,12 +1,10 @@
 // Unicode character classes for the margin grid. The Lu table lists runs
 // (first, last, step): every step-th code point from first to last is Lu.
-#include "core/store/unicode_classes.h"
+#include "core/text/unicode_classes.h"
 
 #include <algorithm>
 #include <array>
 #include <limits>
-
-#include "core/recognition/filters.h"
 
 namespace kestrona {
 namespace {
@@ -61,20 +59,32 @@ constexpr Run UPPERCASE_RUNS[] = {
     {0x1E900, 0x1E921, 1},
 };
 
-// The digit value of an Nd character: its distance from the first character of its
-// run of ten. The mathematical digits (U+1D7CE–U+1D7FF) are five runs back to back.
+// First code point of every run of ten decimal digits (Unicode 15, category Nd).
+constexpr std::array<char32_t, 63> DIGIT_ZEROS{
+    0x0030,  0x0660,  0x06F0,  0x07C0,  0x0966,  0x09E6,  0x0A66,  0x0AE6,  0x0B66,  0x0BE6,  0x0C66,
+    0x0CE6,  0x0D66,  0x0DE6,  0x0E50,  0x0ED0,  0x0F20,  0x1040,  0x1090,  0x17E0,  0x1810,  0x1946,
+    0x19D0,  0x1A80,  0x1A90,  0x1B50,  0x1BB0,  0x1C40,  0x1C50,  0xA620,  0xA8D0,  0xA900,  0xA9D0,
+    0xA9F0,  0xAA50,  0xABF0,  0xFF10,  0x104A0, 0x10D30, 0x11066, 0x110F0, 0x11136, 0x111D0, 0x112F0,
+    0x11450, 0x114D0, 0x11650, 0x116C0, 0x11730, 0x118E0, 0x11950, 0x11C50, 0x11D50, 0x11DA0, 0x11F50,
+    0x16A60, 0x16AC0, 0x16B50, 0x1E140, 0x1E2F0, 0x1E4F0, 0x1E950, 0x1FBF0};
+
+// The digit value of an Nd character (its distance from the first character of its
+// run of ten), or -1 for any other character. The mathematical digits
+// (U+1D7CE–U+1D7FF) are five runs back to back.
 int digit_value(char32_t c) {
     if (c >= 0x1D7CE && c <= 0x1D7FF) {
         return static_cast<int>((c - 0x1D7CE) % 10);
     }
-    int value = 0;
-    while (value < 9 && is_decimal_digit(c - static_cast<char32_t>(value) - 1)) {
-        ++value;
+    const auto it = std::upper_bound(DIGIT_ZEROS.begin(), DIGIT_ZEROS.end(), c);
+    if (it == DIGIT_ZEROS.begin() || c - *(it - 1) >= 10) {
+        return -1;
     }
-    return value;
+    return static_cast<int>(c - *(it - 1));
 }
 
 } // namespace
+
+bool is_decimal_digit(char32_t c) { return digit_value(c) >= 0; }
 
 bool is_uppercase_letter(char32_t c) {
     const auto* end = std::end(UPPERCASE_RUNS);

@@ -1,5 +1,6 @@
-// Unicode character classes the margin grid needs: upper-case letters (general
-// category Lu) for row labels and decimal digits (Nd) for column labels.
+// Unicode character classes: upper-case letters (general category Lu), which the
+// margin grid reads as row labels, and decimal digits (Nd), which the grid reads as
+// column labels and the recognition filters look for.
 // Pure functions; thread-safe; never throw.
 #pragma once
 
@@ -8,6 +9,9 @@
 #include <string_view>
 
 namespace kestrona {
+
+// General category Nd (Unicode 15).
+bool is_decimal_digit(char32_t c);
 
 // General category Lu (Unicode 14).
 bool is_uppercase_letter(char32_t c);

@@ -14,8 +14,8 @@
 #include <array>
 #include <string>
 
-#include "core/recognition/atom.h"
-#include "core/recognition/reading_geometry.h"
+#include "core/geometry/atom.h"
+#include "core/geometry/reading_geometry.h"
 
 namespace kestrona {
 

@@ -1,10 +1,10 @@
 // The table of CAD symbol fonts whose unmapped glyphs are read by font name.
-#include "core/recognition/symbol_font_maps.h"
+#include "core/extraction/symbol_font_maps.h"
 
 #include <array>
 #include <string>
 
-#include "core/settings/unicode_text.h"
+#include "core/text/unicode_text.h"
 
 namespace kestrona {
 namespace {

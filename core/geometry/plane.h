@@ -1,9 +1,9 @@
-// Plain geometry values handed out by the MuPDF layer. Page space: PDF points of
+// Plain plane geometry: points, rectangles and affine matrices. Page space: PDF points of
 // the page as displayed (/Rotate and the media box origin applied), origin at the
 // top-left, x to the right, y downwards.
 #pragma once
 
-namespace kestrona::pdf {
+namespace kestrona {
 
 struct Point {
     double x = 0.0;
@@ -28,4 +28,4 @@ struct Matrix {
 Matrix invert(const Matrix& m);
 Matrix concat(const Matrix& first, const Matrix& then);
 
-} // namespace kestrona::pdf
+} // namespace kestrona

@@ -1,4 +1,4 @@
-// Small UTF-8 text helpers shared by the settings rules and the exports: trimming
+// Small UTF-8 text helpers shared by every layer: trimming
 // Unicode white space (the White_Space property: ASCII blanks and controls
 // U+0009–U+000D, NBSP, U+3000 and the other space characters; not U+200B) and
 // unifying line breaks. Invalid UTF-8 bytes are kept as they are, never trimmed.

@@ -1,12 +1,12 @@
 // Reading angles, directions, projections, angle buckets and reading lines.
-#include "core/recognition/reading_geometry.h"
+#include "core/geometry/reading_geometry.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <numeric>
 
-#include "core/recognition/atom_text.h"
+#include "core/text/utf8.h"
 
 namespace kestrona {
 namespace {

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "core/pdf/geometry.h"
-#include "core/recognition/atom.h"
+#include "core/geometry/plane.h"
+#include "core/geometry/atom.h"
 
 namespace kestrona {
 
@@ -26,7 +26,7 @@ inline constexpr double ANGLE_TOL_DEG = 2.0;
 inline constexpr double READING_LINE_BOTTOM_TOL_RATIO = 0.3;
 
 // A point or direction (x, y) in page space.
-using Vec2 = pdf::Point;
+using Vec2 = Point;
 
 struct LocalProjection {
     double u_min = 0.0;

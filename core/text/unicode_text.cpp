@@ -1,49 +1,16 @@
 // UTF-8 trimming and line-break unification.
-#include "core/settings/unicode_text.h"
+#include "core/text/unicode_text.h"
+
+#include "core/text/utf8.h"
 
 namespace kestrona {
 namespace {
-
-// Decodes the code point starting at `pos`; returns its length in bytes, or 0 for
-// an invalid sequence.
-size_t decode_at(std::string_view text, size_t pos, char32_t& out) {
-    const auto b0 = static_cast<unsigned char>(text[pos]);
-    size_t len = 0;
-    char32_t cp = 0;
-    if (b0 < 0x80) {
-        out = b0;
-        return 1;
-    } else if ((b0 & 0xE0) == 0xC0) {
-        len = 2;
-        cp = b0 & 0x1F;
-    } else if ((b0 & 0xF0) == 0xE0) {
-        len = 3;
-        cp = b0 & 0x0F;
-    } else if ((b0 & 0xF8) == 0xF0) {
-        len = 4;
-        cp = b0 & 0x07;
-    } else {
-        return 0;
-    }
-    if (pos + len > text.size()) {
-        return 0;
-    }
-    for (size_t i = 1; i < len; ++i) {
-        const auto b = static_cast<unsigned char>(text[pos + i]);
-        if ((b & 0xC0) != 0x80) {
-            return 0;
-        }
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    out = cp;
-    return len;
-}
 
 // Length of the white-space code point ending at `end` (exclusive), or 0.
 size_t white_space_before(std::string_view text, size_t end) {
     for (size_t len = 1; len <= 4 && len <= end; ++len) {
         char32_t cp = 0;
-        if (decode_at(text, end - len, cp) == len) {
+        if (decode_utf8_at(text, end - len, cp) == len) {
             return is_unicode_white_space(cp) ? len : 0;
         }
     }
@@ -62,7 +29,7 @@ std::string_view trim_white_space(std::string_view text) {
     size_t begin = 0;
     while (begin < text.size()) {
         char32_t cp = 0;
-        const size_t len = decode_at(text, begin, cp);
+        const size_t len = decode_utf8_at(text, begin, cp);
         if (len == 0 || !is_unicode_white_space(cp)) {
             break;
         }

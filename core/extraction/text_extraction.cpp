@@ -1,19 +1,19 @@
 // Text-layer extraction in a box: span selection (whole or clipped), exclusion,
 // character-set runs and the box tests shared with line extraction.
-#include "core/recognition/text_extraction.h"
+#include "core/extraction/text_extraction.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "core/pdf/page_capture.h"
-#include "core/recognition/atom_text.h"
+#include "core/text/utf8.h"
 
 namespace kestrona {
 namespace {
 
 constexpr double RAD_TO_DEG = 180.0 / 3.14159265358979323846;
 
-BBox to_bbox(const pdf::Rect& r) { return {r.x0, r.y0, r.x1, r.y1}; }
+BBox to_bbox(const Rect& r) { return {r.x0, r.y0, r.x1, r.y1}; }
 
 double area(const BBox& b) { return std::max(b.x1 - b.x0, 0.0) * std::max(b.y1 - b.y0, 0.0); }
 
@@ -213,7 +213,7 @@ std::vector<Atom> extract_text_atoms_in_bbox(const pdf::TextLayer& layer, int pa
                 const double height = pick->box.y1 - pick->box.y0;
                 const double font_size = span.size != 0.0 ? span.size : std::max(height, MIN_SPAN_EXTENT);
                 Atom whole;
-                whole.kind = ATOM_KIND_TEXT;
+                whole.kind = AtomKind::Text;
                 whole.value = pick->text;
                 whole.x = pick->box.x0;
                 whole.y = pick->box.y0;
@@ -221,7 +221,6 @@ std::vector<Atom> extract_text_atoms_in_bbox(const pdf::TextLayer& layer, int pa
                 whole.h = std::max(height, MIN_SPAN_EXTENT);
                 whole.angle = angle;
                 whole.page = page_index;
-                whole.score = 1.0;
                 whole.font_size = font_size;
                 for (auto& a : span_atoms(whole, allowed)) {
                     atoms.push_back(std::move(a));

@@ -1,10 +1,10 @@
 // Opening the exported workbook: WPS or the shell on Windows, "open" on macOS,
 // "xdg-open" elsewhere.
-#include "core/export/excel_export.h"
+#include "app/platform/spreadsheet_open.h"
 
+#include "app/platform/spreadsheet_platform.h"
 #include "core/common/program_folders.h"
-#include "core/export/cell_map.h"
-#include "core/export/excel_platform.h"
+#include "core/export/excel_export.h"
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -54,8 +54,8 @@ void open_exported_file(const std::filesystem::path& path, long long count, cons
         range.reset(); // a map that cannot be resolved selects nothing
     }
 #if defined(_WIN32)
-    if (!excel_platform::open_in_wps(path, range)) {
-        excel_platform::shell_open(path);
+    if (!spreadsheet_platform::open_in_wps(path, range)) {
+        spreadsheet_platform::shell_open(path);
     }
 #elif defined(__APPLE__)
     (void)range;

@@ -16,12 +16,18 @@
 // address or index. Nothing here throws; safe from any thread.
 #pragma once
 
+#include <algorithm>
 #include <string>
 
 namespace kestrona {
 
-inline constexpr const char* ATOM_KIND_TEXT = "text";
-inline constexpr const char* ATOM_KIND_SYMBOL = "symbol";
+enum class AtomKind {
+    Text,   // a run of text-layer characters
+    Symbol, // a matched library symbol or a tolerance-frame cell divider
+};
+
+// "text" or "symbol", as the command-line tool prints it.
+inline const char* atom_kind_name(AtomKind kind) { return kind == AtomKind::Text ? "text" : "symbol"; }
 
 // An axis-aligned box (x0, y0, x1, y1); x0 <= x1 and y0 <= y1 for every box made
 // by the engine. The box (0, 0, 0, 0) stands for "no box" in stored entries.
@@ -36,8 +42,18 @@ struct BBox {
     bool operator==(const BBox&) const = default;
 };
 
+// The same box with x0 <= x1 and y0 <= y1 (corners given in any order).
+inline BBox ordered_bbox(const BBox& b) {
+    return {std::min(b.x0, b.x1), std::min(b.y0, b.y1), std::max(b.x0, b.x1), std::max(b.y0, b.y1)};
+}
+
+// The smallest box holding both.
+inline BBox bbox_union(const BBox& a, const BBox& b) {
+    return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
+
 struct Atom {
-    std::string kind;  // ATOM_KIND_TEXT or ATOM_KIND_SYMBOL
+    AtomKind kind = AtomKind::Text;
     std::string value; // UTF-8 characters; for a symbol the character(s) it stands for
     double x = 0.0;    // left edge of the box
     double y = 0.0;    // top edge of the box
@@ -45,7 +61,6 @@ struct Atom {
     double h = 0.0;
     double angle = 0.0; // reading angle in degrees
     int page = 0;       // zero-based page index
-    double score = 1.0; // always 1.0; copied by every transformation, read by nothing
     double font_size = 0.0; // typographic size in points; 0 = unknown. Symbols: reference height
 
     double x0() const { return x; }
@@ -55,7 +70,7 @@ struct Atom {
     double cx() const { return x + w / 2.0; }
     double cy() const { return y + h / 2.0; }
     BBox bbox() const { return {x, y, x + w, y + h}; }
-    bool is_text() const { return kind == ATOM_KIND_TEXT; }
+    bool is_text() const { return kind == AtomKind::Text; }
 
     bool operator==(const Atom&) const = default;
 };

@@ -1,6 +1,6 @@
-// Character-level helpers for atom values: UTF-8 decoding into code points and
-// back, and trimming (white space is Unicode White_Space, from
-// core/settings/unicode_text.h, which also gives is_blank). Every "character" of
+// UTF-8 decoding into code points and back (the program's one decoder), and
+// trimming into an owned string (white space is Unicode White_Space, from
+// core/text/unicode_text.h, which also gives is_blank). Every "character" of
 // the recognition engine is one Unicode code point. Invalid UTF-8 bytes decode to
 // U+FFFD each.
 //
@@ -10,9 +10,14 @@
 #include <string>
 #include <string_view>
 
-#include "core/settings/unicode_text.h"
+#include "core/text/unicode_text.h"
 
 namespace kestrona {
+
+// Decodes the code point starting at text[pos]: its length in bytes (1–4), or 0
+// for an invalid or truncated sequence, an overlong form, a surrogate or a value
+// past U+10FFFF (and for pos past the end). `out` is set only on success.
+std::size_t decode_utf8_at(std::string_view text, std::size_t pos, char32_t& out);
 
 std::u32string utf8_to_u32(std::string_view text);
 std::string u32_to_utf8(std::u32string_view text);

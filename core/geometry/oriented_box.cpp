@@ -1,11 +1,11 @@
 // OrientedBox corners and hull, moving working-area boxes back onto the page,
 // shrinking, stored-entry boxes and bubble geometry.
-#include "core/recognition/oriented_box.h"
+#include "core/geometry/oriented_box.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "core/recognition/atom_text.h"
+#include "core/text/utf8.h"
 
 namespace kestrona {
 namespace {

@@ -1,7 +1,7 @@
 // Matrix helpers for page-space transforms.
-#include "core/pdf/geometry.h"
+#include "core/geometry/plane.h"
 
-namespace kestrona::pdf {
+namespace kestrona {
 
 Matrix invert(const Matrix& m) {
     const double det = m.a * m.d - m.b * m.c;
@@ -29,4 +29,4 @@ Matrix concat(const Matrix& first, const Matrix& then) {
     return r;
 }
 
-} // namespace kestrona::pdf
+} // namespace kestrona

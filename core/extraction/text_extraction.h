@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "core/pdf/text_layer.h"
-#include "core/recognition/atom.h"
-#include "core/recognition/reading_geometry.h"
+#include "core/geometry/atom.h"
+#include "core/geometry/reading_geometry.h"
 
 namespace kestrona::pdf {
 class PageCapture;

@@ -8,20 +8,18 @@
 //
 // Plain values and pure functions; safe from any thread. `line_id` throws
 // std::logic_error for a segment without id; `normalize_lines` throws
-// std::runtime_error ("no lines", "degenerate bbox"); `extract_lines_from_pdf` throws
-// pdf::PdfError (MuPDF's message) or std::runtime_error ("no lines in {path}").
+// std::runtime_error ("no lines", "degenerate bbox").
 #pragma once
 
-#include <filesystem>
 #include <optional>
 #include <string_view>
 #include <vector>
 
-#include "core/pdf/geometry.h"
+#include "core/geometry/plane.h"
 
 namespace kestrona {
 
-using SegmentPoint = pdf::Point;
+using SegmentPoint = Point;
 
 struct LineSegment {
     static constexpr std::string_view type = "line"; // the only kind of segment
@@ -60,10 +58,5 @@ int line_id(const LineSegment& line);
 // axes, coordinates rounded to 6 decimals. Throws "no lines" for an empty list and
 // "degenerate bbox" when all endpoints share one x or one y.
 NormalizedLines normalize_lines(const std::vector<LineSegment>& lines);
-
-// Every segment of the first page of the PDF file, in drawing order, without ids.
-// Throws MuPDF's error when the file cannot be opened, "no lines in {path}" when the
-// page has no segment. The document is closed on every path.
-std::vector<LineSegment> extract_lines_from_pdf(const std::filesystem::path& path);
 
 } // namespace kestrona

@@ -1,15 +1,11 @@
-// Line ids, normalisation of a sample's segments, and reading a sample PDF.
-#include "core/symbols/line_segment.h"
+// Line ids and the normalisation of a sample's segments.
+#include "core/geometry/line_segment.h"
 
 #include <algorithm>
 #include <stdexcept>
 #include <string>
 
-#include "core/common/program_folders.h"
-#include "core/pdf/document.h"
-#include "core/pdf/path_segments.h"
-#include "core/recognition/reading_geometry.h"
-#include "core/symbols/line_extraction.h"
+#include "core/geometry/reading_geometry.h"
 
 namespace kestrona {
 
@@ -67,18 +63,6 @@ NormalizedLines normalize_lines(const std::vector<LineSegment>& lines) {
     out.meta.aspect_ratio = round_decimals(width / height, 6);
     out.meta.line_count = static_cast<int>(out.paths.size());
     return out;
-}
-
-std::vector<LineSegment> extract_lines_from_pdf(const std::filesystem::path& path) {
-    std::vector<pdf::PathSegment> segments;
-    {
-        const pdf::Document document = pdf::Document::open(path);
-        segments = pdf::page_path_segments(document, 0);
-    }
-    if (segments.empty()) {
-        throw std::runtime_error("no lines in " + path_to_utf8(path));
-    }
-    return to_line_segments(segments);
 }
 
 } // namespace kestrona
