@@ -1,5 +1,6 @@
 // The atomic file writer, the Windows system calls: unbuffered Win32 writes,
-// FlushFileBuffers and MoveFileExW with write-through.
+// FlushFileBuffers and MoveFileExW with write-through (retried while the target is
+// held open for a moment).
 #ifdef _WIN32
 #include "core/common/atomic_file_platform.h"
 
@@ -73,11 +74,24 @@ std::error_code flush_file(const std::filesystem::path& path) {
     return ec;
 }
 
+// A file that is open, even for a moment by a reader in another thread or by a
+// virus scanner, cannot be replaced ("Access denied" or a sharing violation): try
+// again for half a second before giving up.
 std::error_code rename_over(const std::filesystem::path& from, const std::filesystem::path& to) {
-    if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        return last_error();
+    DWORD wait_ms = 1;
+    DWORD waited_ms = 0;
+    for (;;) {
+        if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            return {};
+        }
+        const DWORD code = GetLastError();
+        if ((code != ERROR_ACCESS_DENIED && code != ERROR_SHARING_VIOLATION) || waited_ms >= 500) {
+            return std::error_code(static_cast<int>(code != 0 ? code : ERROR_GEN_FAILURE), std::system_category());
+        }
+        Sleep(wait_ms);
+        waited_ms += wait_ms;
+        wait_ms = wait_ms < 64 ? wait_ms * 2 : 64;
     }
-    return {};
 }
 
 } // namespace kestrona::atomic_file_platform

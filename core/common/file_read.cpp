@@ -1,10 +1,8 @@
 // Whole-file reads of regular files only: a status check before opening, and on
 // POSIX a non-blocking open checked again on the open descriptor (the path may be
-// swapped for a FIFO in between).
+// swapped for a FIFO in between); on Windows a handle that shares deleting.
 #include "core/common/file_read.h"
 
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #ifndef _WIN32
@@ -12,6 +10,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#else
+#include <windows.h>
 #endif
 
 namespace kestrona {
@@ -74,26 +74,47 @@ FileRead read_regular_file(const fs::path& path, std::uintmax_t max_bytes) {
     }
     ::close(fd);
 #else
-    const std::uintmax_t size = fs::file_size(path, ec);
-    if (ec) {
+    // Shared for deleting too: a reader never stops the atomic writer from renaming
+    // a new version over the file (std::ifstream's share mode would: "Access denied").
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
         out.status = FileRead::Status::failed;
         return out;
     }
-    if (size > max_bytes) {
-        out.status = FileRead::Status::too_large;
+    LARGE_INTEGER size{};
+    if (GetFileType(file) != FILE_TYPE_DISK) {
+        CloseHandle(file);
+        out.status = FileRead::Status::not_regular;
         return out;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        out.status = FileRead::Status::failed;
+    if (!GetFileSizeEx(file, &size) || static_cast<std::uintmax_t>(size.QuadPart) > max_bytes) {
+        CloseHandle(file);
+        out.status = size.QuadPart > 0 ? FileRead::Status::too_large : FileRead::Status::failed;
         return out;
     }
-    out.content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad() || out.content.size() > max_bytes) {
-        out.content.clear();
-        out.status = in.bad() ? FileRead::Status::failed : FileRead::Status::too_large;
-        return out;
+    out.content.reserve(static_cast<std::size_t>(size.QuadPart));
+    char buffer[65536];
+    for (;;) {
+        DWORD n = 0;
+        if (!ReadFile(file, buffer, sizeof buffer, &n, nullptr)) {
+            CloseHandle(file);
+            out.content.clear();
+            out.status = FileRead::Status::failed;
+            return out;
+        }
+        if (n == 0) {
+            break;
+        }
+        if (out.content.size() + n > max_bytes) {
+            CloseHandle(file);
+            out.content.clear();
+            out.status = FileRead::Status::too_large;
+            return out;
+        }
+        out.content.append(buffer, n);
     }
+    CloseHandle(file);
 #endif
     out.status = FileRead::Status::ok;
     return out;
