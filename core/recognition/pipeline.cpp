@@ -11,6 +11,7 @@
 #include "core/recognition/enhanced_text.h"
 #include "core/recognition/filters.h"
 #include "core/recognition/orientation.h"
+#include "core/recognition/path_symbols.h"
 #include "core/recognition/oriented_box.h"
 #include "core/recognition/reading_geometry.h"
 #include "core/recognition/stacked_deviations.h"
@@ -102,10 +103,17 @@ PassAtoms symbol_pass(const BBox& work_bbox, std::vector<LineSegment>& lines, co
                                                                s.ignore_large_symbol_ratio_percent);
     const auto kept_templates = filter_oversized_ignore_symbols(templates, text, s.ignore_large_symbol_chars,
                                                                 s.ignore_large_symbol_ratio_percent);
+    std::vector<Atom> symbols = kept_templates.symbol_atoms;
+    if (ctx.options.uses(LEVER_STARTER_SYMBOLS) && s.symbol_match_enabled) {
+        // Signs drawn as segment chains carry their own size rule against the text.
+        const std::vector<Atom> drawn =
+            detect_drawn_symbols(lines, kept_dividers.text_atoms, ctx.page_index, ctx.consumed);
+        symbols.insert(symbols.end(), drawn.begin(), drawn.end());
+    }
     const auto& exclude = ctx.options.exclude_bboxes;
     const double percent = ctx.options.exclude_overlap_percent;
     return PassAtoms{filter_atoms_by_exclude_bboxes(kept_dividers.symbol_atoms, exclude, percent),
-                     filter_atoms_by_exclude_bboxes(kept_templates.symbol_atoms, exclude, percent),
+                     filter_atoms_by_exclude_bboxes(symbols, exclude, percent),
                      filter_atoms_by_exclude_bboxes(kept_dividers.text_atoms, exclude, percent)};
 }
 
