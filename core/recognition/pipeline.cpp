@@ -12,6 +12,7 @@
 #include "core/recognition/filters.h"
 #include "core/recognition/orientation.h"
 #include "core/recognition/path_symbols.h"
+#include "core/recognition/prefix_signs.h"
 #include "core/recognition/oriented_box.h"
 #include "core/recognition/reading_geometry.h"
 #include "core/recognition/stacked_deviations.h"
@@ -126,9 +127,10 @@ ClusterOutcome cluster_on_page(const AtomCluster& cluster, const BBox& recog_bbo
 }
 
 // The text atoms of a pass as aggregation takes them; the enhanced mode joins
-// stacked deviations found by position.
+// stacked deviations found by position and lone diameter signs to their numbers.
 std::vector<Atom> pass_text(const std::vector<Atom>& text, const RecognitionOptions& options) {
-    return options.uses(LEVER_STACKED_GEOMETRY) ? merge_stacked_deviations(text) : text;
+    const std::vector<Atom> stacked = options.uses(LEVER_STACKED_GEOMETRY) ? merge_stacked_deviations(text) : text;
+    return options.uses(LEVER_DIAMETER_SIGNS) ? join_prefix_signs(stacked) : stacked;
 }
 
 PassClusters aggregate_pass(const std::vector<Atom>& atoms, const BBox& recog_bbox, double source_angle,
