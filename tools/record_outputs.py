@@ -1,0 +1,121 @@
+#!/usr/bin/python3
+"""Records what kestrona-cli prints for a fixed set of boxes, so that two builds
+can be compared byte for byte (a refactor must not change a single output).
+
+The set: every case of an annotation file (recognize in both reading modes,
+recognize --bypass, zone, lines with the case's box), grid once per page that
+a case or a random box touches, and N random boxes over the corpus pages
+(seeded, so every run draws the same boxes).
+
+    tools/record_outputs.py --cli build/cli/kestrona-cli --out before.jsonl
+    tools/record_outputs.py --cli build/cli/kestrona-cli --out after.jsonl
+    cmp before.jsonl after.jsonl
+
+Each output line holds the command (without the program and folder paths),
+its exit code, stdout and stderr. A fresh program folder is used per run so
+that the user's settings and symbol library cannot colour the result.
+"""
+import argparse
+import json
+import os
+import random
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SHARED = os.path.normpath(os.path.join(HERE, "..", "..", "shared"))
+
+
+def run(cli, program_dir, args):
+    proc = subprocess.run([cli, "--program-dir", program_dir] + args,
+                          capture_output=True, timeout=600)
+    return proc.returncode, proc.stdout.decode("utf-8", "replace"), proc.stderr.decode("utf-8", "replace")
+
+
+def box_arg(box):
+    return ",".join(repr(float(v)) for v in box)
+
+
+def page_sizes(cli, program_dir, pdf):
+    code, out, _ = run(cli, program_dir, ["info", pdf])
+    if code != 0:
+        return []
+    return [(p["width"], p["height"]) for p in json.loads(out)["pages"]]
+
+
+def random_boxes(rng, count, corpus, sizes_of):
+    pdfs = sorted(f for f in os.listdir(corpus) if f.lower().endswith(".pdf"))
+    pages = [(pdf, i + 1, size) for pdf in pdfs for i, size in enumerate(sizes_of(pdf))]
+    boxes = []
+    for _ in range(count):
+        pdf, page, (w, h) = rng.choice(pages)
+        bw = rng.uniform(8.0, 120.0)
+        bh = rng.uniform(6.0, 60.0)
+        x0 = rng.uniform(0.0, max(1.0, w - bw))
+        y0 = rng.uniform(0.0, max(1.0, h - bh))
+        boxes.append((pdf, page, [round(x0, 2), round(y0, 2), round(x0 + bw, 2), round(y0 + bh, 2)]))
+    return boxes
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--cli", required=True)
+    ap.add_argument("--out", required=True)
+    ap.add_argument("--annotations", default=os.path.join(SHARED, "annotations", "dev.json"))
+    ap.add_argument("--corpus", default=os.path.join(SHARED, "corpus"))
+    ap.add_argument("--random", type=int, default=200)
+    ap.add_argument("--seed", type=int, default=20261216)
+    opts = ap.parse_args()
+
+    cli = os.path.abspath(opts.cli)
+    corpus = os.path.abspath(opts.corpus)
+    with open(opts.annotations, encoding="utf-8") as f:
+        cases = json.load(f)
+
+    counts = {"cases": 0, "random": 0, "grid_pages": 0, "commands": 0}
+    with tempfile.TemporaryDirectory(prefix="kestrona-record-") as program_dir, \
+            open(opts.out, "w", encoding="utf-8") as out:
+        sizes = {}
+
+        def sizes_of(pdf):
+            if pdf not in sizes:
+                sizes[pdf] = page_sizes(cli, program_dir, os.path.join(corpus, pdf))
+            return sizes[pdf]
+
+        def record(label, args):
+            code, stdout, stderr = run(cli, program_dir, args)
+            shown = [a.replace(corpus, "<corpus>") for a in args]
+            line = {"label": label, "args": shown, "exit": code,
+                    "stdout": stdout.replace(corpus, "<corpus>"),
+                    "stderr": stderr.replace(corpus, "<corpus>").replace(program_dir, "<program>")}
+            out.write(json.dumps(line, ensure_ascii=False) + "\n")
+            counts["commands"] += 1
+
+        grid_pages = set()
+        boxes = [(c["id"], c["file"], int(c["page"]), c["box"]) for c in cases]
+        counts["cases"] = len(boxes)
+        rng = random.Random(opts.seed)
+        for i, (pdf, page, box) in enumerate(random_boxes(rng, opts.random, corpus, sizes_of)):
+            boxes.append((f"random-{i:03d}", pdf, page, box))
+            counts["random"] += 1
+
+        for label, pdf, page, box in boxes:
+            path = os.path.join(corpus, pdf)
+            where = ["--page", str(page), "--box", box_arg(box)]
+            for mode in ("strict", "enhanced"):
+                record(label, ["recognize", path] + where + ["--mode", mode])
+            record(label, ["recognize", path] + where + ["--mode", "strict", "--bypass"])
+            record(label, ["zone", path] + where)
+            record(label, ["lines", path] + where)
+            grid_pages.add((pdf, page))
+
+        for pdf, page in sorted(grid_pages):
+            record(f"grid-{pdf}-{page}", ["grid", os.path.join(corpus, pdf), "--page", str(page)])
+            counts["grid_pages"] += 1
+
+    print(json.dumps(counts), file=sys.stderr)
+
+
+if __name__ == "__main__":
+    main()
