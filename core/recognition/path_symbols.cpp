@@ -46,6 +46,17 @@ constexpr double DEGREE_MAX_SIZE = 0.45;
 constexpr double DEGREE_MIN_GAP = -0.15;
 constexpr double DEGREE_MAX_GAP = 0.5;
 
+// Depth sign: stem length in text sizes; bar and arrowhead strokes in stem lengths.
+constexpr double DEPTH_MIN_SIZE = 0.4;
+constexpr double DEPTH_MAX_SIZE = 1.1;
+constexpr double DEPTH_AXIS_TOLERANCE_DEG = 10.0;
+constexpr double DEPTH_JOIN_RATIO = 0.08;
+constexpr double DEPTH_BAR_MIN = 0.5;
+constexpr double DEPTH_BAR_MAX = 1.5;
+constexpr double DEPTH_HEAD_MIN = 0.3;
+constexpr double DEPTH_HEAD_MAX = 1.0;
+constexpr double DEPTH_MAX_GAP = 1.0;
+
 // Parentheses, in text sizes.
 constexpr double PAREN_MIN_SPAN = 0.8;
 constexpr double PAREN_MAX_SPAN = 1.8;
@@ -332,6 +343,80 @@ const Atom* text_beside(const std::vector<Atom>& texts, double edge, double cy, 
 
 bool any_text(const Atom&) { return true; }
 
+bool near(const SegmentPoint& a, const SegmentPoint& b, double eps) { return std::hypot(a.x - b.x, a.y - b.y) <= eps; }
+
+// Depth signs: a stem across the reading direction, a bar centred on its upper end
+// and an open arrowhead of two strokes meeting at its lower end.
+void find_depth_signs(const std::vector<LineSegment>& lines, const std::vector<Atom>& text_atoms, int page_index,
+                      LineIdSet& consumed, std::vector<Atom>& out) {
+    auto free_line = [&](int i) { return lines[i].lid && consumed.count(*lines[i].lid) == 0; };
+    const int n = static_cast<int>(lines.size());
+    for (int s = 0; s < n; ++s) {
+        if (!free_line(s)) {
+            continue;
+        }
+        const LineSegment& stem = lines[s];
+        const double len = seg_length(stem);
+        const double lean = lean_deg(stem);
+        if (!(len > 0.0) || lean < 90.0 - DEPTH_AXIS_TOLERANCE_DEG || lean > 90.0 + DEPTH_AXIS_TOLERANCE_DEG) {
+            continue;
+        }
+        const SegmentPoint top = stem.p1.y <= stem.p2.y ? stem.p1 : stem.p2;
+        const SegmentPoint tip = stem.p1.y <= stem.p2.y ? stem.p2 : stem.p1;
+        const double eps = DEPTH_JOIN_RATIO * len;
+        int bar = -1;
+        std::vector<int> head;
+        for (int k = 0; k < n; ++k) {
+            if (k == s || !free_line(k)) {
+                continue;
+            }
+            const LineSegment& l = lines[k];
+            const double kl = seg_length(l);
+            const double kl_lean = lean_deg(l);
+            const SegmentPoint mid{(l.p1.x + l.p2.x) / 2.0, (l.p1.y + l.p2.y) / 2.0};
+            if (bar < 0 && (kl_lean <= DEPTH_AXIS_TOLERANCE_DEG || kl_lean >= 180.0 - DEPTH_AXIS_TOLERANCE_DEG) &&
+                kl >= DEPTH_BAR_MIN * len && kl <= DEPTH_BAR_MAX * len && near(mid, top, 2.0 * eps)) {
+                bar = k;
+                continue;
+            }
+            const bool at_tip = near(l.p1, tip, eps) || near(l.p2, tip, eps);
+            const SegmentPoint other = near(l.p1, tip, eps) ? l.p2 : l.p1;
+            if (at_tip && kl >= DEPTH_HEAD_MIN * len && kl <= DEPTH_HEAD_MAX * len && other.y < tip.y - 0.2 * kl) {
+                head.push_back(k);
+            }
+        }
+        if (bar < 0 || head.size() != 2) {
+            continue;
+        }
+        const auto side = [&](int k) {
+            const LineSegment& l = lines[k];
+            const SegmentPoint other = near(l.p1, tip, eps) ? l.p2 : l.p1;
+            return other.x - tip.x;
+        };
+        if (side(head[0]) * side(head[1]) >= 0.0) {
+            continue;
+        }
+        BBox box{tip.x, std::min(top.y, tip.y), tip.x, std::max(top.y, tip.y)};
+        for (int k : {s, bar, head[0], head[1]}) {
+            for (const SegmentPoint& p : {lines[k].p1, lines[k].p2}) {
+                box = BBox{std::min(box.x0, p.x), std::min(box.y0, p.y), std::max(box.x1, p.x), std::max(box.y1, p.y)};
+            }
+        }
+        const double cy = (box.y0 + box.y1) / 2.0;
+        const Atom* beside = text_beside(text_atoms, box.x1, cy, true, -0.2, DEPTH_MAX_GAP, any_text);
+        if (!beside) {
+            beside = text_beside(text_atoms, box.x0, cy, false, -0.2, DEPTH_MAX_GAP, any_text);
+        }
+        if (!beside || len < DEPTH_MIN_SIZE * typo_size(*beside) || len > DEPTH_MAX_SIZE * typo_size(*beside)) {
+            continue;
+        }
+        out.push_back(sign_atom("↧", box.x0, box.x1, *beside, page_index));
+        for (int k : {s, bar, head[0], head[1]}) {
+            consumed.insert(*lines[k].lid);
+        }
+    }
+}
+
 } // namespace
 
 std::vector<Atom> detect_drawn_symbols(const std::vector<LineSegment>& lines, const std::vector<Atom>& text_atoms,
@@ -455,6 +540,7 @@ std::vector<Atom> detect_drawn_symbols(const std::vector<LineSegment>& lines, co
             used[close.chain] = true;
         }
     }
+    find_depth_signs(lines, text_atoms, page_index, consumed, out);
     return out;
 }
 
