@@ -112,6 +112,17 @@ TEST(DrawnSymbols, ShapeRulesAgainstTheAdjacentText) {
     std::vector<LineSegment> one_paren;
     add_polyline(one_paren, circle_points({110.0, 99.5}, 14.0, 8, 152.0, 208.0));
     const Atom fifteen = text_atom("15", 100.0, 93.0, 114.0, 106.0, 11.0);
+    // ↧: stem 8 long, bar across its upper end, arrowhead at its lower end.
+    auto depth = [](double scale, bool bar_at_tip) {
+        std::vector<LineSegment> lines;
+        auto at = [&](double u, double v) { return Point{100.0 + u * scale, 92.0 + v * scale}; };
+        add_line(lines, {at(0, 0), at(0, 8)});
+        add_line(lines, bar_at_tip ? std::pair{at(-4, 8), at(4, 8)} : std::pair{at(-4, 0), at(4, 0)});
+        add_line(lines, {at(-2.8, 4.5), at(0, 8)});
+        add_line(lines, {at(2.8, 4.5), at(0, 8)});
+        return lines;
+    };
+    const Atom words = text_atom("完全贯穿", 106.0, 90.0, 150.0, 103.0, 12.4);
     const Atom five = text_atom("5", 128.7, 88.0, 135.3, 102.5, 11.87);
 
     const std::vector<ShapeCase> cases = {
@@ -133,6 +144,9 @@ TEST(DrawnSymbols, ShapeRulesAgainstTheAdjacentText) {
         {"small circle after a word", octagon, {text_atom("A", 128.7, 88.0, 135.3, 102.5, 11.87)}, {}},
         {"parentheses around a number", parens, {fifteen}, {"(", ")"}},
         {"a lone arc", one_paren, {fifteen}, {}},
+        {"depth sign before words", depth(1.0, false), {words}, {"↧"}},
+        {"arrow ending on a line (dimension arrow)", depth(1.0, true), {words}, {}},
+        {"depth shape far larger than the text", depth(5.0, false), {text_atom("完全贯穿", 126.0, 90.0, 170.0, 103.0, 12.4)}, {}},
         {"no text", diameter_sign({100, 100}, 3.7, 52, 1.5, 68.0), {}, {}},
     };
     for (const ShapeCase& c : cases) {
