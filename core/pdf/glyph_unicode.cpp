@@ -1,6 +1,7 @@
 // Reading unmapped glyphs through the embedded font's cmap.
 #include "core/pdf/glyph_unicode.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <memory>
@@ -11,6 +12,8 @@ namespace kestrona::pdf {
 namespace {
 
 constexpr char32_t REPLACEMENT = 0xFFFD;
+// Characters read from one font at most (a hostile cmap may list ranges over and over).
+constexpr std::uint64_t CODE_BUDGET = 0x30000;
 
 std::uint32_t be16(const unsigned char* d, std::size_t size, std::size_t at, bool& ok) {
     if (at + 2 > size) {
@@ -43,7 +46,8 @@ void keep(std::unordered_map<int, char32_t>& out, std::uint32_t glyph, std::uint
     }
 }
 
-void read_format4(const unsigned char* d, std::size_t size, std::size_t at, std::unordered_map<int, char32_t>& out) {
+void read_format4(const unsigned char* d, std::size_t size, std::size_t at, std::unordered_map<int, char32_t>& out,
+                  std::uint64_t& budget) {
     bool ok = true;
     const std::uint32_t segs = be16(d, size, at + 6, ok) / 2;
     const std::size_t ends = at + 14;
@@ -51,13 +55,15 @@ void read_format4(const unsigned char* d, std::size_t size, std::size_t at, std:
     const std::size_t deltas = starts + 2 * segs;
     const std::size_t ranges = deltas + 2 * segs;
     for (std::uint32_t s = 0; s < segs && ok; ++s) {
-        const std::uint32_t end = be16(d, size, ends + 2 * s, ok);
+        std::uint32_t end = be16(d, size, ends + 2 * s, ok);
         const std::uint32_t start = be16(d, size, starts + 2 * s, ok);
         const std::uint32_t delta = be16(d, size, deltas + 2 * s, ok);
         const std::uint32_t range = be16(d, size, ranges + 2 * s, ok);
-        if (!ok || start > end || start == 0xFFFF) {
+        if (!ok || start > end || start == 0xFFFF || budget == 0) {
             continue;
         }
+        end = static_cast<std::uint32_t>(std::min<std::uint64_t>(end, start + budget - 1));
+        budget -= end - start + 1;
         for (std::uint32_t c = start; c <= end && ok; ++c) {
             std::uint32_t glyph = 0;
             if (range == 0) {
@@ -76,17 +82,20 @@ void read_format4(const unsigned char* d, std::size_t size, std::size_t at, std:
     }
 }
 
-void read_format12(const unsigned char* d, std::size_t size, std::size_t at, std::unordered_map<int, char32_t>& out) {
+void read_format12(const unsigned char* d, std::size_t size, std::size_t at, std::unordered_map<int, char32_t>& out,
+                   std::uint64_t& budget) {
     bool ok = true;
     const std::uint32_t groups = be32(d, size, at + 12, ok);
     for (std::uint32_t g = 0; g < groups && ok; ++g) {
         const std::size_t rec = at + 16 + 12 * static_cast<std::size_t>(g);
         const std::uint32_t first = be32(d, size, rec, ok);
-        const std::uint32_t last = be32(d, size, rec + 4, ok);
+        std::uint32_t last = be32(d, size, rec + 4, ok);
         const std::uint32_t glyph = be32(d, size, rec + 8, ok);
-        if (!ok || last < first || last - first > 0x10000) {
+        if (!ok || last < first || first > 0x10FFFF || budget == 0) {
             continue;
         }
+        last = static_cast<std::uint32_t>(std::min<std::uint64_t>({last, 0x10FFFF, first + budget - 1}));
+        budget -= last - first + 1;
         for (std::uint32_t c = first; c <= last; ++c) {
             keep(out, glyph + (c - first), c);
         }
@@ -195,6 +204,7 @@ std::unordered_map<int, char32_t> sfnt_glyph_unicode(const unsigned char* d, std
         return out;
     }
     const std::uint32_t subtables = be16(d, size, cmap + 2, ok);
+    std::uint64_t budget = CODE_BUDGET;
     for (std::uint32_t s = 0; s < subtables && ok; ++s) {
         const std::size_t rec = cmap + 4 + 8 * static_cast<std::size_t>(s);
         const std::uint32_t platform = be16(d, size, rec, ok);
@@ -206,9 +216,9 @@ std::unordered_map<int, char32_t> sfnt_glyph_unicode(const unsigned char* d, std
         }
         const std::uint32_t format = be16(d, size, at, ok);
         if (ok && format == 4) {
-            read_format4(d, size, at, out);
+            read_format4(d, size, at, out, budget);
         } else if (ok && format == 12) {
-            read_format12(d, size, at, out);
+            read_format12(d, size, at, out, budget);
         }
     }
     return out;

@@ -24,7 +24,8 @@ namespace kestrona::pdf {
 // Glyph id -> character of an sfnt font program (TrueType or OpenType, the first font
 // of a collection): the Unicode subtables of its cmap (platform 3 encoding 1 or 10,
 // platform 0), formats 4 and 12. A glyph listed for several characters keeps the
-// lowest; private-use characters are left out. Empty for anything unreadable.
+// lowest; private-use characters are left out; at most 196 608 characters are read
+// per font (a hostile cmap cannot make this slow). Empty for anything unreadable.
 std::unordered_map<int, char32_t> sfnt_glyph_unicode(const unsigned char* data, std::size_t size);
 
 // Where a recovered glyph stands: its origin in the device space of the run, in

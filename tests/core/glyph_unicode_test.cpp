@@ -127,6 +127,35 @@ TEST(GlyphUnicode, ReadsTheUnicodeSubtablesOfTheCmap) {
     EXPECT_TRUE(pdf::sfnt_glyph_unicode(nullptr, 100).empty());
 }
 
+// Catches: a hostile cmap (one huge range listed by thousands of subtables) read over
+// and over; reading stops at a bound of characters per font.
+TEST(GlyphUnicode, RepeatedSubtablesAreReadOnce) {
+    const auto huge = format12({{0x20, 0x10FFFF, 1}});
+    std::vector<std::pair<std::pair<unsigned, unsigned>, std::vector<unsigned char>>> subs;
+    subs.push_back({{3, 10}, huge});
+    auto font = sfnt(subs);
+    // Point 3000 more subtable records at the same data: rebuild the cmap header.
+    std::vector<unsigned char> cmap;
+    put16(cmap, 0);
+    put16(cmap, 3001);
+    for (int i = 0; i < 3001; ++i) {
+        put16(cmap, 3);
+        put16(cmap, 10);
+        put32(cmap, 4 + 8 * 3001);
+    }
+    cmap.insert(cmap.end(), huge.begin(), huge.end());
+    font.resize(12 + 16);
+    font.insert(font.end(), cmap.begin(), cmap.end());
+    font[12 + 12] = static_cast<unsigned char>(cmap.size() >> 24);
+    font[12 + 13] = static_cast<unsigned char>(cmap.size() >> 16);
+    font[12 + 14] = static_cast<unsigned char>(cmap.size() >> 8);
+    font[12 + 15] = static_cast<unsigned char>(cmap.size());
+    const auto map = pdf::sfnt_glyph_unicode(font.data(), font.size());
+    EXPECT_EQ(map.at(1 + 0x41 - 0x20), U'A');
+    EXPECT_GT(map.size(), 0x10000u);
+    EXPECT_LE(map.size(), 0x30000u);
+}
+
 class UnmappedFontPdf : public ::testing::Test {
 protected:
     void SetUp() override {
