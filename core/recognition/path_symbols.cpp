@@ -348,7 +348,7 @@ bool near(const SegmentPoint& a, const SegmentPoint& b, double eps) { return std
 // Depth signs: a stem across the reading direction, a bar centred on its upper end
 // and an open arrowhead of two strokes meeting at its lower end.
 void find_depth_signs(const std::vector<LineSegment>& lines, const std::vector<Atom>& text_atoms, int page_index,
-                      LineIdSet& consumed, std::vector<Atom>& out) {
+                      double max_size, LineIdSet& consumed, std::vector<Atom>& out) {
     auto free_line = [&](int i) { return lines[i].lid && consumed.count(*lines[i].lid) == 0; };
     const int n = static_cast<int>(lines.size());
     for (int s = 0; s < n; ++s) {
@@ -358,7 +358,8 @@ void find_depth_signs(const std::vector<LineSegment>& lines, const std::vector<A
         const LineSegment& stem = lines[s];
         const double len = seg_length(stem);
         const double lean = lean_deg(stem);
-        if (!(len > 0.0) || lean < 90.0 - DEPTH_AXIS_TOLERANCE_DEG || lean > 90.0 + DEPTH_AXIS_TOLERANCE_DEG) {
+        if (!(len > 0.0) || len > DEPTH_MAX_SIZE * max_size || lean < 90.0 - DEPTH_AXIS_TOLERANCE_DEG ||
+            lean > 90.0 + DEPTH_AXIS_TOLERANCE_DEG) {
             continue;
         }
         const SegmentPoint top = stem.p1.y <= stem.p2.y ? stem.p1 : stem.p2;
@@ -540,7 +541,7 @@ std::vector<Atom> detect_drawn_symbols(const std::vector<LineSegment>& lines, co
             used[close.chain] = true;
         }
     }
-    find_depth_signs(lines, text_atoms, page_index, consumed, out);
+    find_depth_signs(lines, text_atoms, page_index, max_size, consumed, out);
     return out;
 }
 
