@@ -318,7 +318,9 @@ std::vector<Atom> extract_text_atoms_enhanced(const pdf::TextLayer& layer, int p
                 // The span's characters as this mode reads them.
                 std::vector<ReadChar> chars;
                 chars.reserve(span.chars.size());
-                const bool fonts = (levers & LEVER_SYMBOL_FONT_MAPS) != 0;
+                // CAD sign fonts draw their signs on letter codes ("n" for the diameter):
+                // their cmap says nothing about what a glyph means.
+                const bool fonts = (levers & LEVER_SYMBOL_FONT_MAPS) != 0 && !is_sign_only_font(span.font);
                 const bool lone_unmapped =
                     std::count_if(span.chars.begin(), span.chars.end(), [&](const pdf::TextChar& ch) {
                         return ch.c == U'\uFFFD' && !(fonts && ch.recovered != 0);
