@@ -12,27 +12,38 @@ namespace {
 struct SymbolFont {
     std::string_view family; // upper case
     char32_t sign;
+    bool sign_only = true;   // signs on letter codes, no lettering
 };
 
 // AutoCAD and Inventor write the diameter of dimension texts in these fonts as a
 // glyph without a character map.
 constexpr std::array<SymbolFont, 3> SYMBOL_FONTS{{
     {"AIGDT", U'\u03C6'},
-    {"ISOCPEUR", U'\u03C6'},
+    {"ISOCPEUR", U'\u03C6', false},
     {"AMGDT", U'\u03C6'},
 }};
 
-} // namespace
-
-std::optional<char32_t> symbol_font_char(std::string_view font) {
+const SymbolFont* symbol_font(std::string_view font) {
     const std::size_t cut = font.find_first_of("-,");
     const std::string family = ascii_upper(font.substr(0, cut));
     for (const auto& entry : SYMBOL_FONTS) {
         if (family == entry.family) {
-            return entry.sign;
+            return &entry;
         }
     }
-    return std::nullopt;
+    return nullptr;
+}
+
+} // namespace
+
+std::optional<char32_t> symbol_font_char(std::string_view font) {
+    const SymbolFont* entry = symbol_font(font);
+    return entry ? std::optional<char32_t>(entry->sign) : std::nullopt;
+}
+
+bool is_sign_only_font(std::string_view font) {
+    const SymbolFont* entry = symbol_font(font);
+    return entry && entry->sign_only;
 }
 
 } // namespace kestrona

@@ -14,4 +14,9 @@ namespace kestrona {
 // up to a "-" or "," style suffix ("AIGDT", "ISOCPEUR-Italic").
 std::optional<char32_t> symbol_font_char(std::string_view font);
 
+// True for the fonts of the table that hold signs only, drawn on letter codes ("n"
+// for the diameter): their embedded cmap says nothing about what a glyph means.
+// Lettering fonts with a few signs (ISOCPEUR) are not among them.
+bool is_sign_only_font(std::string_view font);
+
 } // namespace kestrona

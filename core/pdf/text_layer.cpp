@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <memory>
 
+#include "core/pdf/glyph_unicode.h"
 #include "core/pdf/page_capture_impl.h"
 
 namespace kestrona::pdf {
@@ -100,7 +102,8 @@ void finish_span(SpanBuilder& b, fz_matrix from_upright, TextLine& line) {
     b = SpanBuilder{};
 }
 
-TextLine read_line(fz_context* ctx, const fz_stext_line* ln, fz_rect page, fz_matrix from_upright) {
+TextLine read_line(fz_context* ctx, const fz_stext_line* ln, fz_rect page, fz_matrix from_upright,
+                   const std::map<GlyphOrigin, char32_t>& recovered) {
     TextLine line;
     const fz_point dir = fz_transform_vector(ln->dir, from_upright);
     line.dir = {dir.x, dir.y};
@@ -126,6 +129,10 @@ TextLine read_line(fz_context* ctx, const fz_stext_line* ln, fz_rect page, fz_ma
         }
         append_rune(current.span.text, ch->c);
         current.span.chars.push_back({static_cast<char32_t>(ch->c < 0 ? 0xFFFD : ch->c), {}});
+        if (!recovered.empty() && current.span.chars.back().c == 0xFFFD) {
+            const auto found = recovered.find(glyph_origin_key(ch->origin.x, ch->origin.y));
+            current.span.chars.back().recovered = found == recovered.end() ? 0 : found->second;
+        }
         current.union_all = plain_union(current.union_all, box, current.boxes.empty());
         if (!is_empty(box)) {
             current.union_nonempty = plain_union(current.union_nonempty, box, !current.any_nonempty);
@@ -137,7 +144,8 @@ TextLine read_line(fz_context* ctx, const fz_stext_line* ln, fz_rect page, fz_ma
     return line;
 }
 
-TextLayer walk_stext(fz_context* ctx, const fz_stext_page* page, fz_rect upright_rect, fz_matrix from_upright) {
+TextLayer walk_stext(fz_context* ctx, const fz_stext_page* page, fz_rect upright_rect, fz_matrix from_upright,
+                     const std::map<GlyphOrigin, char32_t>& recovered) {
     TextLayer layer;
     for (const fz_stext_block* block = page->first_block; block; block = block->next) {
         if (block->type != FZ_STEXT_BLOCK_TEXT) {
@@ -145,7 +153,7 @@ TextLayer walk_stext(fz_context* ctx, const fz_stext_page* page, fz_rect upright
         }
         TextBlock out;
         for (const fz_stext_line* ln = block->u.t.first_line; ln; ln = ln->next) {
-            TextLine line = read_line(ctx, ln, upright_rect, from_upright);
+            TextLine line = read_line(ctx, ln, upright_rect, from_upright, recovered);
             if (!line.spans.empty()) {
                 out.lines.push_back(std::move(line));
             }
@@ -155,6 +163,23 @@ TextLayer walk_stext(fz_context* ctx, const fz_stext_page* page, fz_rect upright
         }
     }
     return layer;
+}
+
+// True when some character of the page was read as U+FFFD.
+bool has_unmapped(const fz_stext_page* page) {
+    for (const fz_stext_block* block = page->first_block; block; block = block->next) {
+        if (block->type != FZ_STEXT_BLOCK_TEXT) {
+            continue;
+        }
+        for (const fz_stext_line* ln = block->u.t.first_line; ln; ln = ln->next) {
+            for (const fz_stext_char* ch = ln->first_char; ch; ch = ch->next) {
+                if (ch->c == 0xFFFD || ch->c < 0) {
+                    return true;
+                }
+            }
+        }
+    }
+    return false;
 }
 
 // Runs `source` (a display list or a page) into a fresh stext page in upright space.
@@ -188,10 +213,11 @@ TextLayer read_text_layer(const PageCapture& capture) {
     fz_context* ctx = c.ctx();
     fz_display_list* list = c.list;
     const fz_matrix to_upright = c.to_upright;
-    const StextPtr text = make_stext(ctx, c.upright_rect, [&](fz_device* dev) {
-        fz_run_display_list(ctx, list, dev, to_upright, fz_infinite_rect, nullptr);
-    });
-    return walk_stext(ctx, text.get(), c.upright_rect, c.from_upright);
+    const auto run = [&](fz_device* dev) { fz_run_display_list(ctx, list, dev, to_upright, fz_infinite_rect, nullptr); };
+    const StextPtr text = make_stext(ctx, c.upright_rect, run);
+    const auto recovered = has_unmapped(text.get()) ? recover_unmapped_glyphs(ctx, run)
+                                                    : std::map<GlyphOrigin, char32_t>{};
+    return walk_stext(ctx, text.get(), c.upright_rect, c.from_upright, recovered);
 }
 
 TextLayer read_text_layer_direct(const Document& document, int page) {
@@ -203,10 +229,11 @@ TextLayer read_text_layer_direct(const Document& document, int page) {
     read_page_frames(ctx, handle.get(), handle.pdf(), frames);
     fz_page* p = handle.get();
     const fz_matrix to_upright = frames.to_upright;
-    const StextPtr text = make_stext(ctx, frames.upright_rect, [&](fz_device* dev) {
-        fz_run_page(ctx, p, dev, to_upright, nullptr);
-    });
-    return walk_stext(ctx, text.get(), frames.upright_rect, frames.from_upright);
+    const auto run = [&](fz_device* dev) { fz_run_page(ctx, p, dev, to_upright, nullptr); };
+    const StextPtr text = make_stext(ctx, frames.upright_rect, run);
+    const auto recovered = has_unmapped(text.get()) ? recover_unmapped_glyphs(ctx, run)
+                                                    : std::map<GlyphOrigin, char32_t>{};
+    return walk_stext(ctx, text.get(), frames.upright_rect, frames.from_upright, recovered);
 }
 
 } // namespace kestrona::pdf

@@ -38,6 +38,9 @@ inline constexpr int TEXT_FLAG_BOLD = 16;
 struct TextChar {
     char32_t c = 0;
     Rect box; // may be empty (zero width) for glyphs without advance
+    // For a glyph read as U+FFFD: the character its embedded font's own cmap gives
+    // it, 0 when none (core/pdf/glyph_unicode.h); the span text keeps U+FFFD.
+    char32_t recovered = 0;
 };
 
 struct TextSpan {

@@ -313,12 +313,18 @@ std::vector<Atom> extract_text_atoms_enhanced(const pdf::TextLayer& layer, int p
                 // The span's characters as this mode reads them.
                 std::vector<ReadChar> chars;
                 chars.reserve(span.chars.size());
+                // CAD sign fonts draw their signs on letter codes ("n" for the diameter):
+                // their cmap says nothing about what a glyph means.
+                const bool fonts = (levers & LEVER_SYMBOL_FONT_MAPS) != 0 && !is_sign_only_font(span.font);
                 const bool lone_unmapped =
-                    std::count_if(span.chars.begin(), span.chars.end(),
-                                  [](const pdf::TextChar& ch) { return ch.c == U'\uFFFD'; }) == 1;
+                    std::count_if(span.chars.begin(), span.chars.end(), [&](const pdf::TextChar& ch) {
+                        return ch.c == U'\uFFFD' && !(fonts && ch.recovered != 0);
+                    }) == 1;
                 for (const auto& ch : span.chars) {
                     const BBox cb = to_bbox(ch.box);
-                    chars.push_back({read_char(ch.c, span.font, lone_unmapped, levers), cb, ch.box.x1 > ch.box.x0 || ch.box.y1 > ch.box.y0});
+                    // A glyph its embedded font's cmap names is read as that character.
+                    const char32_t c = fonts && ch.c == U'\uFFFD' && ch.recovered != 0 ? ch.recovered : ch.c;
+                    chars.push_back({read_char(c, span.font, lone_unmapped, levers), cb, ch.box.x1 > ch.box.x0 || ch.box.y1 > ch.box.y0});
                 }
                 if (options.partial_clip) {
                     std::erase_if(chars, [&](const ReadChar& ch) {

@@ -11,8 +11,10 @@
 //   - no meaning change: characters outside the character set that stand between two
 //     kept runs of a span leave one separator (a single atom "13.5 3X", not "13.53X"),
 //     and an "x" between two digits reads as "×";
-//   - symbol fonts: the lone replacement character (U+FFFD) of a span in a CAD symbol
-//     font without a character map is read by font name (symbol_font_maps.h);
+//   - symbol fonts: a replacement character (U+FFFD) whose glyph the embedded font's
+//     own cmap names is read as that character (TextChar::recovered); the lone one
+//     left in a span in a CAD symbol font without a character map is read by font
+//     name (symbol_font_maps.h);
 //   - attached words: letters (Latin and CJK), the drawing symbols of dimensions and
 //     "=", "/", "%" count as allowed, so units and words kept with a dimension stay.
 // Space: page points as displayed. Pure over a read TextLayer; never throws.

@@ -13,6 +13,8 @@
 #include "core/recognition/orientation.h"
 #include "core/geometry/oriented_box.h"
 #include "core/geometry/reading_geometry.h"
+#include "core/recognition/path_symbols.h"
+#include "core/recognition/prefix_signs.h"
 #include "core/recognition/stacked_deviations.h"
 #include "core/extraction/text_extraction.h"
 #include "core/symbols/cell_dividers.h"
@@ -102,10 +104,17 @@ PassAtoms symbol_pass(const BBox& work_bbox, std::vector<LineSegment>& lines, co
                                                                s.ignore_large_symbol_ratio_percent);
     const auto kept_templates = filter_oversized_ignore_symbols(templates, text, s.ignore_large_symbol_chars,
                                                                 s.ignore_large_symbol_ratio_percent);
+    std::vector<Atom> symbols = kept_templates.symbol_atoms;
+    if (ctx.options.uses(LEVER_STARTER_SYMBOLS) && s.symbol_match_enabled) {
+        // Signs drawn as segment chains carry their own size rule against the text.
+        const std::vector<Atom> drawn =
+            detect_drawn_symbols(lines, kept_dividers.text_atoms, ctx.page_index, ctx.consumed);
+        symbols.insert(symbols.end(), drawn.begin(), drawn.end());
+    }
     const auto& exclude = ctx.options.exclude_bboxes;
     const double percent = ctx.options.exclude_overlap_percent;
     return PassAtoms{filter_atoms_by_exclude_bboxes(kept_dividers.symbol_atoms, exclude, percent),
-                     filter_atoms_by_exclude_bboxes(kept_templates.symbol_atoms, exclude, percent),
+                     filter_atoms_by_exclude_bboxes(symbols, exclude, percent),
                      filter_atoms_by_exclude_bboxes(kept_dividers.text_atoms, exclude, percent)};
 }
 
@@ -118,9 +127,10 @@ ClusterOutcome cluster_on_page(const AtomCluster& cluster, const BBox& recog_bbo
 }
 
 // The text atoms of a pass as aggregation takes them; the enhanced mode joins
-// stacked deviations found by position.
+// stacked deviations found by position and lone diameter signs to their numbers.
 std::vector<Atom> pass_text(const std::vector<Atom>& text, const RecognitionOptions& options) {
-    return options.uses(LEVER_STACKED_GEOMETRY) ? merge_stacked_deviations(text) : text;
+    const std::vector<Atom> stacked = options.uses(LEVER_STACKED_GEOMETRY) ? merge_stacked_deviations(text) : text;
+    return options.uses(LEVER_DIAMETER_SIGNS) ? join_prefix_signs(stacked) : stacked;
 }
 
 PassClusters aggregate_pass(const std::vector<Atom>& atoms, const BBox& recog_bbox, double source_angle,

@@ -152,6 +152,11 @@ TEST(EnhancedReading, SymbolFontsByName) {
     EXPECT_EQ(symbol_font_char("ISOCPEUR-Italic"), U'φ');
     EXPECT_FALSE(symbol_font_char("Helvetica"));
     EXPECT_FALSE(symbol_font_char("AIGDTX"));
+    // Sign-only fonts put their signs on letter codes; ISOCPEUR is lettering too.
+    EXPECT_TRUE(is_sign_only_font("aigdt"));
+    EXPECT_TRUE(is_sign_only_font("AMGDT,Bold"));
+    EXPECT_FALSE(is_sign_only_font("ISOCPEUR"));
+    EXPECT_FALSE(is_sign_only_font("SimSun"));
 }
 
 // Catches: an absent or unknown value not read as enhanced, the key written outside

@@ -23,7 +23,7 @@ using Json = nlohmann::ordered_json;
 namespace fs = std::filesystem;
 
 // What enhanced mode reaches on ../shared/annotations/dev.json (81 cases, 62 zones).
-constexpr int MIN_DEV_AGREED = 60;
+constexpr int MIN_DEV_AGREED = 79;
 constexpr int MIN_DEV_ZONES_AGREED = 50;
 
 struct CliRun {

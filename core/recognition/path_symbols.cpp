@@ -1,0 +1,548 @@
+// Finding diameter, degree and parenthesis signs drawn as segment chains.
+#include "core/recognition/path_symbols.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "core/text/utf8.h"
+
+namespace kestrona {
+namespace {
+
+constexpr double PI = 3.14159265358979323846;
+
+// Segments of a drawn sign are short against the text beside it.
+constexpr double MAX_PIECE_TEXT_RATIO = 0.3;
+// Chain ends closer than this (points) are joined.
+constexpr double JOIN_EPS = 0.08;
+// The largest distance of a chain point from the fitted circle, in radii.
+constexpr double MAX_RADIUS_SPREAD = 0.12;
+constexpr int MIN_CIRCLE_PIECES = 6;
+constexpr int MIN_ARC_PIECES = 4;
+// A chain covering at least this angle is a closed circle; an arc covers between the
+// two arc limits.
+constexpr double CLOSED_COVERAGE_DEG = 300.0;
+constexpr double MIN_ARC_COVERAGE_DEG = 25.0;
+constexpr double MAX_ARC_COVERAGE_DEG = 200.0;
+
+// Diameter sign, in text sizes and circle diameters.
+constexpr double DIAMETER_MIN_SIZE = 0.4;
+constexpr double DIAMETER_MAX_SIZE = 1.2;
+constexpr double SLASH_MIN_LENGTH = 1.1;
+constexpr double SLASH_MAX_LENGTH = 1.9;
+constexpr double SLASH_CENTRE_OFFSET = 0.25; // radii
+constexpr double SLASH_MIN_LEAN_DEG = 50.0;
+constexpr double SLASH_MAX_LEAN_DEG = 85.0;
+constexpr double DIAMETER_MAX_GAP = 1.0;
+constexpr double ROW_CENTRE_TOLERANCE = 0.4;
+
+// Degree sign, in text sizes.
+constexpr double DEGREE_MIN_SIZE = 0.15;
+constexpr double DEGREE_MAX_SIZE = 0.45;
+constexpr double DEGREE_MIN_GAP = -0.15;
+constexpr double DEGREE_MAX_GAP = 0.5;
+
+// Depth sign: stem length in text sizes; bar and arrowhead strokes in stem lengths.
+constexpr double DEPTH_MIN_SIZE = 0.4;
+constexpr double DEPTH_MAX_SIZE = 1.1;
+constexpr double DEPTH_AXIS_TOLERANCE_DEG = 10.0;
+constexpr double DEPTH_JOIN_RATIO = 0.08;
+constexpr double DEPTH_BAR_MIN = 0.5;
+constexpr double DEPTH_BAR_MAX = 1.5;
+constexpr double DEPTH_HEAD_MIN = 0.3;
+constexpr double DEPTH_HEAD_MAX = 1.0;
+constexpr double DEPTH_MAX_GAP = 1.0;
+
+// Parentheses, in text sizes.
+constexpr double PAREN_MIN_SPAN = 0.8;
+constexpr double PAREN_MAX_SPAN = 1.8;
+constexpr double PAREN_MAX_DEPTH = 0.5; // horizontal extent over vertical span
+constexpr double PAREN_MIN_GAP = -0.1;
+constexpr double PAREN_MAX_GAP = 0.6;
+
+struct Pt {
+    double x = 0.0;
+    double y = 0.0;
+};
+
+// A connected chain of short segments and the circle through it.
+struct Chain {
+    std::vector<int> members; // indexes into the line list
+    BBox box;
+    Pt centre;
+    double radius = 0.0;
+    double coverage_deg = 0.0;
+    bool round = false; // the points lie on the fitted circle
+};
+
+double seg_length(const LineSegment& l) { return std::hypot(l.p2.x - l.p1.x, l.p2.y - l.p1.y); }
+
+int find_root(std::vector<int>& parent, int i) {
+    while (parent[i] != i) {
+        parent[i] = parent[parent[i]];
+        i = parent[i];
+    }
+    return i;
+}
+
+long long cell_key(double x, double y) {
+    const auto qx = static_cast<long long>(std::floor(x / JOIN_EPS));
+    const auto qy = static_cast<long long>(std::floor(y / JOIN_EPS));
+    return qx * 73856093LL ^ qy * 19349663LL;
+}
+
+// Least-squares circle through the points (algebraic fit); none when degenerate.
+std::optional<std::pair<Pt, double>> fit_circle(const std::vector<Pt>& pts) {
+    if (pts.size() < 3) {
+        return std::nullopt;
+    }
+    double mx = 0.0, my = 0.0;
+    for (const Pt& p : pts) {
+        mx += p.x;
+        my += p.y;
+    }
+    mx /= static_cast<double>(pts.size());
+    my /= static_cast<double>(pts.size());
+    double suu = 0, svv = 0, suv = 0, suuu = 0, svvv = 0, suvv = 0, svuu = 0;
+    for (const Pt& p : pts) {
+        const double u = p.x - mx, v = p.y - my;
+        suu += u * u;
+        svv += v * v;
+        suv += u * v;
+        suuu += u * u * u;
+        svvv += v * v * v;
+        suvv += u * v * v;
+        svuu += v * u * u;
+    }
+    const double det = suu * svv - suv * suv;
+    if (!(std::abs(det) > 1e-12)) {
+        return std::nullopt;
+    }
+    const double b1 = 0.5 * (suuu + suvv);
+    const double b2 = 0.5 * (svvv + svuu);
+    const double uc = (b1 * svv - b2 * suv) / det;
+    const double vc = (suu * b2 - suv * b1) / det;
+    const double n = static_cast<double>(pts.size());
+    const double r = std::sqrt(uc * uc + vc * vc + (suu + svv) / n);
+    if (!std::isfinite(r) || !(r > 0.0)) {
+        return std::nullopt;
+    }
+    return std::make_pair(Pt{uc + mx, vc + my}, r);
+}
+
+Chain describe_chain(const std::vector<LineSegment>& lines, std::vector<int> members) {
+    Chain c;
+    c.members = std::move(members);
+    std::vector<Pt> pts;
+    for (int i : c.members) {
+        pts.push_back({lines[i].p1.x, lines[i].p1.y});
+        pts.push_back({lines[i].p2.x, lines[i].p2.y});
+    }
+    c.box = BBox{pts[0].x, pts[0].y, pts[0].x, pts[0].y};
+    for (const Pt& p : pts) {
+        c.box = BBox{std::min(c.box.x0, p.x), std::min(c.box.y0, p.y), std::max(c.box.x1, p.x),
+                     std::max(c.box.y1, p.y)};
+    }
+    const auto fit = fit_circle(pts);
+    if (!fit) {
+        return c;
+    }
+    c.centre = fit->first;
+    c.radius = fit->second;
+    std::vector<double> angles;
+    double spread = 0.0;
+    for (const Pt& p : pts) {
+        const double dx = p.x - c.centre.x, dy = p.y - c.centre.y;
+        spread = std::max(spread, std::abs(std::hypot(dx, dy) - c.radius));
+        angles.push_back(std::atan2(dy, dx));
+    }
+    std::sort(angles.begin(), angles.end());
+    double max_gap = angles.front() + 2.0 * PI - angles.back();
+    for (std::size_t i = 1; i < angles.size(); ++i) {
+        max_gap = std::max(max_gap, angles[i] - angles[i - 1]);
+    }
+    c.coverage_deg = (2.0 * PI - max_gap) * 180.0 / PI;
+    c.round = spread <= MAX_RADIUS_SPREAD * c.radius;
+    return c;
+}
+
+// Connected chains of the free short segments.
+std::vector<Chain> short_chains(const std::vector<LineSegment>& lines, const LineIdSet& consumed, double max_piece) {
+    std::vector<int> pieces;
+    for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
+        const LineSegment& l = lines[i];
+        if (!l.lid || consumed.count(*l.lid) != 0) {
+            continue;
+        }
+        const double len = seg_length(l);
+        if (len > 0.0 && len <= max_piece) {
+            pieces.push_back(i);
+        }
+    }
+    std::vector<int> parent(lines.size());
+    std::iota(parent.begin(), parent.end(), 0);
+    std::unordered_multimap<long long, std::pair<int, Pt>> ends;
+    auto join = [&](int i, Pt p) {
+        const auto qx = static_cast<long long>(std::floor(p.x / JOIN_EPS));
+        const auto qy = static_cast<long long>(std::floor(p.y / JOIN_EPS));
+        for (long long dx = -1; dx <= 1; ++dx) {
+            for (long long dy = -1; dy <= 1; ++dy) {
+                const long long key = (qx + dx) * 73856093LL ^ (qy + dy) * 19349663LL;
+                auto [lo, hi] = ends.equal_range(key);
+                for (auto it = lo; it != hi; ++it) {
+                    const Pt q = it->second.second;
+                    if (std::hypot(q.x - p.x, q.y - p.y) <= JOIN_EPS) {
+                        parent[find_root(parent, it->second.first)] = find_root(parent, i);
+                    }
+                }
+            }
+        }
+        ends.emplace(cell_key(p.x, p.y), std::make_pair(i, p));
+    };
+    for (int i : pieces) {
+        join(i, {lines[i].p1.x, lines[i].p1.y});
+        join(i, {lines[i].p2.x, lines[i].p2.y});
+    }
+    std::unordered_map<int, std::vector<int>> groups;
+    for (int i : pieces) {
+        groups[find_root(parent, i)].push_back(i);
+    }
+    std::vector<Chain> chains;
+    for (auto& [root, members] : groups) {
+        if (static_cast<int>(members.size()) >= MIN_ARC_PIECES) {
+            std::sort(members.begin(), members.end());
+            chains.push_back(describe_chain(lines, std::move(members)));
+        }
+    }
+    std::sort(chains.begin(), chains.end(), [](const Chain& a, const Chain& b) { return a.members < b.members; });
+    return chains;
+}
+
+bool is_digit_char(char32_t c) { return c >= U'0' && c <= U'9'; }
+
+std::u32string trimmed_text(const Atom& a) {
+    std::u32string s = utf8_to_u32(a.value);
+    while (!s.empty() && is_unicode_white_space(s.back())) {
+        s.pop_back();
+    }
+    std::size_t start = 0;
+    while (start < s.size() && is_unicode_white_space(s[start])) {
+        ++start;
+    }
+    return s.substr(start);
+}
+
+bool starts_with_digit(const Atom& a) {
+    const std::u32string s = trimmed_text(a);
+    return !s.empty() && is_digit_char(s.front());
+}
+
+bool ends_with_digit(const Atom& a) {
+    const std::u32string s = trimmed_text(a);
+    return !s.empty() && is_digit_char(s.back());
+}
+
+Atom sign_atom(const char* value, double x0, double x1, const Atom& beside, int page_index) {
+    Atom a;
+    a.kind = AtomKind::Symbol;
+    a.value = value;
+    a.x = x0;
+    a.w = std::max(x1 - x0, 0.0);
+    a.y = beside.y;
+    a.h = beside.h;
+    a.angle = 0.0;
+    a.page = page_index;
+    a.font_size = typo_size(beside);
+    return a;
+}
+
+bool on_row(const Atom& text, double cy) {
+    return std::abs(cy - text.cy()) <= ROW_CENTRE_TOLERANCE * typo_size(text);
+}
+
+// Free straight strokes through the chain's centre, at least `min_length` long,
+// lines parallel to one already counted (drawn twice) counted once.
+std::vector<int> strokes_through(const Chain& c, const std::vector<LineSegment>& lines, const LineIdSet& consumed,
+                                 const std::vector<bool>& in_chain, double min_length) {
+    std::vector<int> out;
+    std::vector<double> directions;
+    for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
+        const LineSegment& l = lines[i];
+        if (in_chain[i] || !l.lid || consumed.count(*l.lid) != 0) {
+            continue;
+        }
+        const double len = seg_length(l);
+        if (len < min_length) {
+            continue;
+        }
+        const double ux = (l.p2.x - l.p1.x) / len, uy = (l.p2.y - l.p1.y) / len;
+        const double t = (c.centre.x - l.p1.x) * ux + (c.centre.y - l.p1.y) * uy;
+        const double off = std::abs((c.centre.x - l.p1.x) * uy - (c.centre.y - l.p1.y) * ux);
+        if (off > SLASH_CENTRE_OFFSET * c.radius || t < 0.9 * c.radius || t > len - 0.9 * c.radius) {
+            continue;
+        }
+        double dir = std::atan2(uy, ux);
+        if (dir < 0.0) {
+            dir += PI;
+        }
+        const bool repeat = std::any_of(directions.begin(), directions.end(), [&](double d) {
+            const double diff = std::abs(d - dir);
+            return std::min(diff, PI - diff) < 5.0 * PI / 180.0;
+        });
+        if (!repeat) {
+            directions.push_back(dir);
+            out.push_back(i);
+        }
+    }
+    return out;
+}
+
+// Lean of a stroke from the reading direction, degrees in [0, 180): 90 upright,
+// below 90 leaning forward like "/".
+double lean_deg(const LineSegment& l) {
+    double dx = l.p2.x - l.p1.x, dy = l.p1.y - l.p2.y; // y up
+    if (dy < 0.0 || (dy == 0.0 && dx < 0.0)) {
+        dx = -dx;
+        dy = -dy;
+    }
+    return std::atan2(dy, dx) * 180.0 / PI;
+}
+
+void consume(const Chain& c, const std::vector<LineSegment>& lines, LineIdSet& consumed) {
+    for (int i : c.members) {
+        consumed.insert(*lines[i].lid);
+    }
+}
+
+// The text right after (or before) the shape: on its row, starting within the gap
+// limits of the shape's edge, the nearest first.
+const Atom* text_beside(const std::vector<Atom>& texts, double edge, double cy, bool after, double min_gap,
+                        double max_gap, bool (*accept)(const Atom&)) {
+    const Atom* best = nullptr;
+    double best_gap = 0.0;
+    for (const Atom& t : texts) {
+        if (!t.is_text() || !accept(t) || !on_row(t, cy)) {
+            continue;
+        }
+        const double size = typo_size(t);
+        const double gap = after ? t.x0() - edge : edge - t.x1();
+        if (gap < min_gap * size || gap > max_gap * size) {
+            continue;
+        }
+        if (!best || gap < best_gap) {
+            best = &t;
+            best_gap = gap;
+        }
+    }
+    return best;
+}
+
+bool any_text(const Atom&) { return true; }
+
+bool near(const SegmentPoint& a, const SegmentPoint& b, double eps) { return std::hypot(a.x - b.x, a.y - b.y) <= eps; }
+
+// Depth signs: a stem across the reading direction, a bar centred on its upper end
+// and an open arrowhead of two strokes meeting at its lower end.
+void find_depth_signs(const std::vector<LineSegment>& lines, const std::vector<Atom>& text_atoms, int page_index,
+                      double max_size, LineIdSet& consumed, std::vector<Atom>& out) {
+    auto free_line = [&](int i) { return lines[i].lid && consumed.count(*lines[i].lid) == 0; };
+    const int n = static_cast<int>(lines.size());
+    for (int s = 0; s < n; ++s) {
+        if (!free_line(s)) {
+            continue;
+        }
+        const LineSegment& stem = lines[s];
+        const double len = seg_length(stem);
+        const double lean = lean_deg(stem);
+        if (!(len > 0.0) || len > DEPTH_MAX_SIZE * max_size || lean < 90.0 - DEPTH_AXIS_TOLERANCE_DEG ||
+            lean > 90.0 + DEPTH_AXIS_TOLERANCE_DEG) {
+            continue;
+        }
+        const SegmentPoint top = stem.p1.y <= stem.p2.y ? stem.p1 : stem.p2;
+        const SegmentPoint tip = stem.p1.y <= stem.p2.y ? stem.p2 : stem.p1;
+        const double eps = DEPTH_JOIN_RATIO * len;
+        int bar = -1;
+        std::vector<int> head;
+        for (int k = 0; k < n; ++k) {
+            if (k == s || !free_line(k)) {
+                continue;
+            }
+            const LineSegment& l = lines[k];
+            const double kl = seg_length(l);
+            const double kl_lean = lean_deg(l);
+            const SegmentPoint mid{(l.p1.x + l.p2.x) / 2.0, (l.p1.y + l.p2.y) / 2.0};
+            if (bar < 0 && (kl_lean <= DEPTH_AXIS_TOLERANCE_DEG || kl_lean >= 180.0 - DEPTH_AXIS_TOLERANCE_DEG) &&
+                kl >= DEPTH_BAR_MIN * len && kl <= DEPTH_BAR_MAX * len && near(mid, top, 2.0 * eps)) {
+                bar = k;
+                continue;
+            }
+            const bool at_tip = near(l.p1, tip, eps) || near(l.p2, tip, eps);
+            const SegmentPoint other = near(l.p1, tip, eps) ? l.p2 : l.p1;
+            if (at_tip && kl >= DEPTH_HEAD_MIN * len && kl <= DEPTH_HEAD_MAX * len && other.y < tip.y - 0.2 * kl) {
+                head.push_back(k);
+            }
+        }
+        if (bar < 0 || head.size() != 2) {
+            continue;
+        }
+        const auto side = [&](int k) {
+            const LineSegment& l = lines[k];
+            const SegmentPoint other = near(l.p1, tip, eps) ? l.p2 : l.p1;
+            return other.x - tip.x;
+        };
+        if (side(head[0]) * side(head[1]) >= 0.0) {
+            continue;
+        }
+        BBox box{tip.x, std::min(top.y, tip.y), tip.x, std::max(top.y, tip.y)};
+        for (int k : {s, bar, head[0], head[1]}) {
+            for (const SegmentPoint& p : {lines[k].p1, lines[k].p2}) {
+                box = BBox{std::min(box.x0, p.x), std::min(box.y0, p.y), std::max(box.x1, p.x), std::max(box.y1, p.y)};
+            }
+        }
+        const double cy = (box.y0 + box.y1) / 2.0;
+        const Atom* beside = text_beside(text_atoms, box.x1, cy, true, -0.2, DEPTH_MAX_GAP, any_text);
+        if (!beside) {
+            beside = text_beside(text_atoms, box.x0, cy, false, -0.2, DEPTH_MAX_GAP, any_text);
+        }
+        if (!beside || len < DEPTH_MIN_SIZE * typo_size(*beside) || len > DEPTH_MAX_SIZE * typo_size(*beside)) {
+            continue;
+        }
+        out.push_back(sign_atom("↧", box.x0, box.x1, *beside, page_index));
+        for (int k : {s, bar, head[0], head[1]}) {
+            consumed.insert(*lines[k].lid);
+        }
+    }
+}
+
+} // namespace
+
+std::vector<Atom> detect_drawn_symbols(const std::vector<LineSegment>& lines, const std::vector<Atom>& text_atoms,
+                                       int page_index, LineIdSet& consumed) {
+    std::vector<Atom> out;
+    double max_size = 0.0;
+    for (const Atom& t : text_atoms) {
+        if (t.is_text()) {
+            max_size = std::max(max_size, typo_size(t));
+        }
+    }
+    if (!(max_size > 0.0) || lines.empty()) {
+        return out;
+    }
+    const std::vector<Chain> chains = short_chains(lines, consumed, MAX_PIECE_TEXT_RATIO * max_size);
+    std::vector<bool> used(chains.size(), false);
+
+    // Diameter signs and degree signs: closed circles.
+    for (std::size_t k = 0; k < chains.size(); ++k) {
+        const Chain& c = chains[k];
+        if (!c.round || c.coverage_deg < CLOSED_COVERAGE_DEG || static_cast<int>(c.members.size()) < MIN_CIRCLE_PIECES) {
+            continue;
+        }
+        const double d = 2.0 * c.radius;
+        std::vector<bool> in_chain(lines.size(), false);
+        for (int i : c.members) {
+            in_chain[i] = true;
+        }
+        const std::vector<int> strokes = strokes_through(c, lines, consumed, in_chain, SLASH_MIN_LENGTH * d);
+        if (strokes.size() == 1) {
+            const LineSegment& slash = lines[strokes.front()];
+            const double len = seg_length(slash);
+            const double lean = lean_deg(slash);
+            if (len > SLASH_MAX_LENGTH * d || lean < SLASH_MIN_LEAN_DEG || lean > SLASH_MAX_LEAN_DEG) {
+                continue;
+            }
+            const Atom* next = text_beside(text_atoms, c.box.x1, c.centre.y, true, -0.2, DIAMETER_MAX_GAP,
+                                           starts_with_digit);
+            if (!next || d < DIAMETER_MIN_SIZE * typo_size(*next) || d > DIAMETER_MAX_SIZE * typo_size(*next)) {
+                continue;
+            }
+            out.push_back(sign_atom("φ", c.box.x0, c.box.x1, *next, page_index));
+            consume(c, lines, consumed);
+            consumed.insert(*slash.lid);
+            used[k] = true;
+        } else if (strokes.empty()) {
+            // The number the raised sign follows: it ends with a digit, and the circle's
+            // centre lies in its upper half.
+            const Atom* before = nullptr;
+            for (const Atom& t : text_atoms) {
+                const double size = typo_size(t);
+                const double gap = c.box.x0 - t.x1();
+                if (t.is_text() && ends_with_digit(t) && gap >= DEGREE_MIN_GAP * size &&
+                    gap <= DEGREE_MAX_GAP * size && c.centre.y < t.cy() && c.centre.y > t.y0() &&
+                    (!before || gap < c.box.x0 - before->x1())) {
+                    before = &t;
+                }
+            }
+            if (!before || c.centre.y >= before->cy() || c.centre.y <= before->y0()) {
+                continue;
+            }
+            const double size = typo_size(*before);
+            if (d < DEGREE_MIN_SIZE * size || d > DEGREE_MAX_SIZE * size) {
+                continue;
+            }
+            out.push_back(sign_atom("°", c.box.x0, c.box.x1, *before, page_index));
+            consume(c, lines, consumed);
+            used[k] = true;
+        }
+    }
+
+    // Parentheses: shallow arcs in pairs around a run of text on one row.
+    struct Arc {
+        std::size_t chain;
+        const Atom* text;
+        bool opening;
+    };
+    std::vector<Arc> arcs;
+    for (std::size_t k = 0; k < chains.size(); ++k) {
+        const Chain& c = chains[k];
+        if (used[k] || !c.round || c.coverage_deg < MIN_ARC_COVERAGE_DEG || c.coverage_deg > MAX_ARC_COVERAGE_DEG) {
+            continue;
+        }
+        const double span = c.box.height();
+        if (c.box.width() > PAREN_MAX_DEPTH * span) {
+            continue;
+        }
+        const double mid_y = (c.box.y0 + c.box.y1) / 2.0;
+        const bool opening = c.centre.x > c.box.x1; // bulges to the left
+        const bool closing = c.centre.x < c.box.x0;
+        if (!opening && !closing) {
+            continue;
+        }
+        const Atom* t = opening ? text_beside(text_atoms, c.box.x1, mid_y, true, PAREN_MIN_GAP, PAREN_MAX_GAP, any_text)
+                                : text_beside(text_atoms, c.box.x0, mid_y, false, PAREN_MIN_GAP, PAREN_MAX_GAP,
+                                              any_text);
+        if (!t || span < PAREN_MIN_SPAN * typo_size(*t) || span > PAREN_MAX_SPAN * typo_size(*t)) {
+            continue;
+        }
+        arcs.push_back({k, t, opening});
+    }
+    for (const Arc& open : arcs) {
+        if (!open.opening || used[open.chain]) {
+            continue;
+        }
+        for (const Arc& close : arcs) {
+            if (close.opening || used[close.chain] || used[open.chain]) {
+                continue;
+            }
+            const Chain& a = chains[open.chain];
+            const Chain& b = chains[close.chain];
+            if (b.box.x0 <= a.box.x1 || !on_row(*open.text, close.text->cy()) ||
+                close.text->x1() < open.text->x0()) {
+                continue;
+            }
+            out.push_back(sign_atom("(", a.box.x0, a.box.x1, *open.text, page_index));
+            out.push_back(sign_atom(")", b.box.x0, b.box.x1, *close.text, page_index));
+            consume(a, lines, consumed);
+            consume(b, lines, consumed);
+            used[open.chain] = true;
+            used[close.chain] = true;
+        }
+    }
+    find_depth_signs(lines, text_atoms, page_index, max_size, consumed, out);
+    return out;
+}
+
+} // namespace kestrona
