@@ -20,7 +20,6 @@
 namespace kestrona {
 namespace {
 
-using fixture::Point;
 
 constexpr double DEG = std::numbers::pi / 180.0;
 
