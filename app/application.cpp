@@ -82,7 +82,9 @@ void schedule_screenshot(MainWindow& window, const QStringList& arguments) {
 
 } // namespace
 
-void set_startup_step(const char* step) { startup_trace().append(QString::fromUtf8(step)); }
+void set_startup_step(const char* step) {
+    startup_trace().append(QString::fromUtf8(step));
+}
 
 QRect default_window_geometry(const std::optional<QRect>& available) {
     if (!available) {
@@ -101,7 +103,9 @@ QRect default_window_geometry() {
     return default_window_geometry(screen ? std::optional<QRect>(screen->availableGeometry()) : std::nullopt);
 }
 
-QString command_line_pdf(const QStringList& arguments) { return parse_app_command_line(arguments).pdf; }
+QString command_line_pdf(const QStringList& arguments) {
+    return parse_app_command_line(arguments).pdf;
+}
 
 int run(int& argc, char** argv) {
     startup_trace().clear();
@@ -117,7 +121,8 @@ int run(int& argc, char** argv) {
             return 0;
         }
         if (!line.error.isEmpty()) {
-            std::fputs(("kestrona: " + line.error + "\n" + app_usage_text()).toLocal8Bit().constData(), stderr);
+            std::fputs(("kestrona: " + line.error + "\n" + app_usage_text()).toLocal8Bit().constData(),
+                       stderr);
             return 2;
         }
     }

@@ -24,7 +24,9 @@
 namespace kestrona {
 namespace {
 
-QString utf8(const std::string& text) { return QString::fromStdString(text); }
+QString utf8(const std::string& text) {
+    return QString::fromStdString(text);
+}
 
 void focus_bar_text(FloatEditor* bar) {
     if (bar) {
@@ -97,7 +99,8 @@ void DocumentController::start_recognition(const BBox& box, bool bypass) {
         });
 }
 
-void DocumentController::on_recognition_result(int serial, const BBox& box, const RecognitionOutcome& outcome) {
+void DocumentController::on_recognition_result(int serial, const BBox& box,
+                                               const RecognitionOutcome& outcome) {
     if (serial != recognition_serial_ || !pending_active() || pending_bbox_ != box) {
         return;
     }
@@ -124,8 +127,8 @@ void DocumentController::apply_outcome(const BBox& box, const RecognitionOutcome
     if (bar) {
         bar->set_multi_confirm_visible(outcome.clusters.size() > 1);
     }
-    const int page = table_->entry_at(*pending_index_) ? table_->entry_at(*pending_index_)->page
-                                                        : canvas_->page_index();
+    const int page =
+        table_->entry_at(*pending_index_) ? table_->entry_at(*pending_index_)->page : canvas_->page_index();
     const std::string box_zone = zone_on_page(box, page);
     if (outcome.clusters.size() >= 2) {
         if (preview_clusters(outcome) > 0) {
@@ -140,7 +143,8 @@ void DocumentController::apply_outcome(const BBox& box, const RecognitionOutcome
         return;
     }
     const std::optional<PageGrid> grid = stored_grid(page);
-    const BoxRows rows = box_rows_for_outcome(page, box, outcome, grid ? &*grid : nullptr, window_.settings());
+    const BoxRows rows =
+        box_rows_for_outcome(page, box, outcome, grid ? &*grid : nullptr, window_.settings());
     std::string zone = box_zone;
     if (rows.has_content_box && table_->entry_at(*pending_index_)) {
         zone = rows.single.zone;
@@ -181,7 +185,8 @@ int DocumentController::preview_clusters(const RecognitionOutcome& outcome) {
     const DimEntry* current = table_->entry_at(first);
     const int page = current ? current->page : canvas_->page_index();
     const std::optional<PageGrid> grid = stored_grid(page);
-    const BoxRows rows = box_rows_for_outcome(page, BBox{}, outcome, grid ? &*grid : nullptr, window_.settings());
+    const BoxRows rows =
+        box_rows_for_outcome(page, BBox{}, outcome, grid ? &*grid : nullptr, window_.settings());
     std::vector<int> written;
     for (const DimEntry& entry : rows.clusters) {
         write_cluster_row(first, entry, written);
@@ -260,8 +265,8 @@ void DocumentController::collapse_pending_rows(const std::string& text) {
     if (const DimEntry* entry = table_->entry_at(first)) {
         const int page = entry->page;
         const std::optional<PageGrid> grid = stored_grid(page);
-        const DimEntry merged = merged_entry_for_clusters(page, pending_clusters_, pending_ref_font_height_, text,
-                                                          grid ? &*grid : nullptr, window_.settings());
+        const DimEntry merged = merged_entry_for_clusters(page, pending_clusters_, pending_ref_font_height_,
+                                                          text, grid ? &*grid : nullptr, window_.settings());
         table_->update_entry_fields(first, merged);
         pending_bbox_ = bbox_of(merged.bbox);
         canvas_->set_pending_bbox(pending_bbox_);
@@ -428,7 +433,8 @@ void DocumentController::adjust_pending_for_deleted_rows(const std::vector<int>&
         }
     }
     auto shift = [&deleted](int row) {
-        return row - static_cast<int>(std::count_if(deleted.begin(), deleted.end(), [row](int d) { return d < row; }));
+        return row - static_cast<int>(
+                         std::count_if(deleted.begin(), deleted.end(), [row](int d) { return d < row; }));
     };
     pending_index_ = shift(*pending_index_);
     for (int& row : pending_indices_) {

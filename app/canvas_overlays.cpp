@@ -38,7 +38,8 @@ const QColor GRID_COL_FILL(100, 180, 255, 90);
 
 OrientedBox oriented_box_of(const DimEntry& entry) {
     const BBox bbox{entry.bbox[0], entry.bbox[1], entry.bbox[2], entry.bbox[3]};
-    return oriented_box_from_entry_fields(bbox, entry.angle, entry.box_cx, entry.box_cy, entry.box_w, entry.box_h);
+    return oriented_box_from_entry_fields(bbox, entry.angle, entry.box_cx, entry.box_cy, entry.box_w,
+                                          entry.box_h);
 }
 
 QGraphicsItem* bubble_item(const DimEntry& entry, int number) {
@@ -75,7 +76,8 @@ QGraphicsItem* bubble_item(const DimEntry& entry, int number) {
 
 } // namespace
 
-QGraphicsItem* PdfCanvas::add_box_item(const DimEntry& entry, const QPen& pen, const QBrush& brush, double z) {
+QGraphicsItem* PdfCanvas::add_box_item(const DimEntry& entry, const QPen& pen, const QBrush& brush,
+                                       double z) {
     const OrientedBox box = oriented_box_of(entry);
     QAbstractGraphicsShapeItem* item = nullptr;
     if (box.is_axis_aligned()) {
@@ -123,7 +125,8 @@ void PdfCanvas::set_entry_overlays(const std::vector<std::pair<int, DimEntry>>& 
         const bool lit = highlights && highlights->count(row) > 0;
         QColor fill = lit ? HIGHLIGHT_COLOR : BOX_COLOR;
         fill.setAlpha(lit ? 50 : 40);
-        QGraphicsItem* item = add_box_item(entry, page_pen(lit ? HIGHLIGHT_COLOR : BOX_COLOR, 2.0), fill, Z_ENTRY);
+        QGraphicsItem* item =
+            add_box_item(entry, page_pen(lit ? HIGHLIGHT_COLOR : BOX_COLOR, 2.0), fill, Z_ENTRY);
         item->setData(0, row);
         entry_items_.push_back(item);
     }
@@ -176,8 +179,8 @@ void PdfCanvas::redraw_grid() {
     }
     const auto add_cells = [this](const InsertionOrderedMap<GridBox>& boxes, const QColor& fill) {
         for (const auto& [key, b] : boxes) {
-            QGraphicsRectItem* cell = scene()->addRect(QRectF(QPointF(b[0], b[1]), QPointF(b[2], b[3])),
-                                                       Qt::NoPen, fill);
+            QGraphicsRectItem* cell =
+                scene()->addRect(QRectF(QPointF(b[0], b[1]), QPointF(b[2], b[3])), Qt::NoPen, fill);
             cell->setZValue(Z_GRID);
             grid_items_.push_back(cell);
         }

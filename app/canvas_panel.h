@@ -19,7 +19,7 @@ class ResultTable;
 // welcome overlay (when installed) on top in the same cell.
 class CanvasPanel : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit CanvasPanel(QWidget* parent = nullptr);
 
     PdfCanvas* canvas() const { return canvas_; }
@@ -34,13 +34,13 @@ public:
     // Shows or hides the overlay (nothing without one) and keeps it on top.
     void set_welcome_visible(bool visible);
 
-signals:
+  signals:
     void open_pdf_requested();
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
 
-private:
+  private:
     void raise_overlay();
 
     QGridLayout* layout_ = nullptr;
@@ -52,7 +52,7 @@ private:
 // Right side: a vertical layout holding the placeholder, later the table widget.
 class TablePanel : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit TablePanel(QWidget* parent = nullptr);
 
     QWidget* table() const { return table_; }
@@ -62,7 +62,7 @@ public:
     // deleted). The panel takes ownership. Only the first call has an effect.
     QWidget* install_table(QWidget* table);
 
-private:
+  private:
     QVBoxLayout* layout_ = nullptr;
     QWidget* placeholder_ = nullptr;
     QWidget* table_ = nullptr;

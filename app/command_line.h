@@ -13,9 +13,9 @@ namespace kestrona {
 
 struct AppCommandLine {
     std::optional<QString> program_dir;
-    QString pdf;        // empty: none
+    QString pdf; // empty: none
     bool help = false;
-    QString error;      // a usage error, empty when the line is fine
+    QString error; // a usage error, empty when the line is fine
 };
 
 // `arguments` as QApplication::arguments() gives them (the program first).

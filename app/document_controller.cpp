@@ -30,9 +30,13 @@
 namespace kestrona {
 namespace {
 
-QString utf8(const std::string& text) { return QString::fromStdString(text); }
+QString utf8(const std::string& text) {
+    return QString::fromStdString(text);
+}
 
-QString file_name_of(const std::filesystem::path& path) { return utf8(path_to_utf8(path.filename())); }
+QString file_name_of(const std::filesystem::path& path) {
+    return utf8(path_to_utf8(path.filename()));
+}
 
 QStringList hint_list(const std::vector<std::string>& hints) {
     QStringList out;
@@ -48,9 +52,15 @@ DocumentController::DocumentController(MainWindow& window) : QObject(&window), w
 
 DocumentController::~DocumentController() = default;
 
-PdfCanvas* DocumentController::canvas() const { return canvas_; }
-ResultTable* DocumentController::table() const { return table_; }
-FloatEditor* DocumentController::editor() const { return canvas_ ? canvas_->float_editor() : nullptr; }
+PdfCanvas* DocumentController::canvas() const {
+    return canvas_;
+}
+ResultTable* DocumentController::table() const {
+    return table_;
+}
+FloatEditor* DocumentController::editor() const {
+    return canvas_ ? canvas_->float_editor() : nullptr;
+}
 
 void DocumentController::attach_canvas(PdfCanvas* canvas) {
     canvas_ = canvas;
@@ -79,7 +89,8 @@ void DocumentController::attach_table(ResultTable* table) {
     connect(table, &ResultTable::empty_row_inserted, this, &DocumentController::on_empty_row_inserted);
     connect(table, &ResultTable::copy_dimensions_requested, this, &DocumentController::on_copy_dimensions);
     connect(table, &ResultTable::copy_zones_requested, this, &DocumentController::on_copy_zones);
-    connect(table, &ResultTable::export_dimensions_requested, this, &DocumentController::on_export_dimensions);
+    connect(table, &ResultTable::export_dimensions_requested, this,
+            &DocumentController::on_export_dimensions);
 }
 
 // ---- loading --------------------------------------------------------------------
@@ -91,7 +102,8 @@ bool DocumentController::load_pdf(const QString& absolute_path) {
 
     std::shared_ptr<pdf::Document> opened;
     try {
-        opened = std::make_shared<pdf::Document>(pdf::Document::open(path_from_utf8(absolute_path.toStdString())));
+        opened =
+            std::make_shared<pdf::Document>(pdf::Document::open(path_from_utf8(absolute_path.toStdString())));
         canvas_->show_document(opened);
     } catch (const std::exception& error) {
         modal_error(&window_, QStringLiteral("打开失败"), QString::fromUtf8(error.what()));
@@ -223,7 +235,9 @@ void DocumentController::schedule_sidecar_save(int delay_ms) {
     save_timer_->start(delay_ms);
 }
 
-bool DocumentController::save_timer_active() const { return save_timer_ && save_timer_->isActive(); }
+bool DocumentController::save_timer_active() const {
+    return save_timer_ && save_timer_->isActive();
+}
 
 bool DocumentController::prepare_close() {
     finalize_pending_before_new();
@@ -241,7 +255,8 @@ bool DocumentController::prepare_close() {
                             QString::fromUtf8(SAVE_FAILED_PREFIX) + error, QMessageBox::NoButton, &window_);
             box.setInformativeText(QStringLiteral("关闭后本次修改的尺寸将丢失。"));
             QPushButton* retry = box.addButton(QStringLiteral("重试"), QMessageBox::AcceptRole);
-            QPushButton* close_anyway = box.addButton(QStringLiteral("仍然关闭"), QMessageBox::DestructiveRole);
+            QPushButton* close_anyway =
+                box.addButton(QStringLiteral("仍然关闭"), QMessageBox::DestructiveRole);
             QPushButton* cancel = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
             box.setDefaultButton(retry);
             box.setEscapeButton(cancel);

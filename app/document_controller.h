@@ -50,7 +50,7 @@ using Highlights = std::optional<std::set<int>>;
 
 class DocumentController : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit DocumentController(MainWindow& window);
     ~DocumentController() override;
 
@@ -142,7 +142,7 @@ public:
     // count written, or none after a failure (shown to the user).
     std::optional<int> export_bubble_pdf_to(const QString& destination);
 
-signals:
+  signals:
     // A recognition result was written into the pending row(s) (the end of the
     // road of one box; benchmarks and tests wait for it).
     void recognition_applied(int serial);
@@ -151,7 +151,7 @@ signals:
     // The background reading of the shown page has finished.
     void page_prefetched(int page);
 
-private:
+  private:
     PdfCanvas* canvas() const;
     ResultTable* table() const;
     FloatEditor* editor() const;

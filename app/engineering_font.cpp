@@ -39,7 +39,8 @@ const QString ENGINEERING_FONT_HELP =
         QStringLiteral("用于符号库列表、尺寸列表、框选确认条等处的工程符号显示。"),
         QStringLiteral("请将字体文件放在程序目录下的「") + FONT_RELATIVE_PATH + QStringLiteral("」。"),
         QStringLiteral("未加载时回退系统字体，φ、± 等可能显示异常。"),
-        QStringLiteral("如有更合适的工程符号字体，可直接替换该文件（文件名须保持不变）；替换后请重启软件生效。"),
+        QStringLiteral(
+            "如有更合适的工程符号字体，可直接替换该文件（文件名须保持不变）；替换后请重启软件生效。"),
     }
         .join('\n');
 
@@ -101,8 +102,8 @@ QFont apply_engineering_font_to_table(QTableWidget* table, int pixel_size) {
     const QString fragment = engineering_font_family_css();
     if (!fragment.isEmpty()) {
         const QString size = QString::number(pixel_size);
-        table->setStyleSheet(QStringLiteral("QTableWidget { ") + fragment + QStringLiteral(" font-size: ") + size +
-                             QStringLiteral("px; }QTableWidget::item { ") + fragment +
+        table->setStyleSheet(QStringLiteral("QTableWidget { ") + fragment + QStringLiteral(" font-size: ") +
+                             size + QStringLiteral("px; }QTableWidget::item { ") + fragment +
                              QStringLiteral(" font-size: ") + size + QStringLiteral("px; }"));
     }
     return font;

@@ -19,8 +19,8 @@ void modal_info(QWidget* parent, const QString& title, const QString& text) {
     QMessageBox::information(parent, title, text);
 }
 
-bool modal_question(QWidget* parent, const QString& title, const QString& text, const QString& informative_text,
-                    bool default_yes) {
+bool modal_question(QWidget* parent, const QString& title, const QString& text,
+                    const QString& informative_text, bool default_yes) {
     QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, parent);
     if (!informative_text.isEmpty()) {
         box.setInformativeText(informative_text);

@@ -103,8 +103,9 @@ void FloatEditor::apply_style() {
     css += QStringLiteral("QPushButton#btnOk, QPushButton#btnOkMulti, QPushButton#btnCancel {"
                           " padding: 0px; font-size: %1px; font-weight: bold; border-radius: 3px; }")
                .arg(button_px);
-    css += QStringLiteral("QPushButton#btnOk { color: #0a7a0a; border: 1px solid #6a6; background-color: #eef8ee; }"
-                          "QPushButton#btnOk:hover { background-color: #dcf0dc; }");
+    css += QStringLiteral(
+        "QPushButton#btnOk { color: #0a7a0a; border: 1px solid #6a6; background-color: #eef8ee; }"
+        "QPushButton#btnOk:hover { background-color: #dcf0dc; }");
     css += QStringLiteral("QPushButton#btnOkMulti { color: #0a5a7a; border: 1px solid #6aa;"
                           " background-color: #eef6f8; }"
                           "QPushButton#btnOkMulti:hover { background-color: #dcecf2; }");
@@ -149,8 +150,7 @@ int FloatEditor::preferred_width() const {
 
     const int multi_width = multi_visible_ ? MULTI_BUTTON_WIDTH : 0;
     const int multi_gap = multi_visible_ ? SPACING : 0;
-    const int fixed_part =
-        2 * MARGIN + 2 * BUTTON_WIDTH + multi_width + 3 * SPACING + multi_gap + zone_width;
+    const int fixed_part = 2 * MARGIN + 2 * BUTTON_WIDTH + multi_width + 3 * SPACING + multi_gap + zone_width;
 
     int maximum = MAX_WIDTH;
     if (const QWidget* parent = parentWidget(); parent != nullptr && parent->width() > 0) {

@@ -19,10 +19,10 @@ namespace kestrona {
 class FloatEditor : public QFrame {
     Q_OBJECT
 
-public:
+  public:
     static constexpr double SCALE = 1.5;
-    static constexpr int MIN_WIDTH = 260;  // 520 / 3 * 1.5
-    static constexpr int MAX_WIDTH = 780;  // 520 * 1.5
+    static constexpr int MIN_WIDTH = 260; // 520 / 3 * 1.5
+    static constexpr int MAX_WIDTH = 780; // 520 * 1.5
     static constexpr int ROW_HEIGHT = 30;
     static constexpr int BUTTON_WIDTH = 34;
     static constexpr int MULTI_BUTTON_WIDTH = 40;
@@ -55,19 +55,19 @@ public:
     // The width the bar wants for its current texts (before it is applied).
     int preferred_width() const;
 
-signals:
+  signals:
     void confirmed(const QString& text);
     void confirmed_multi();
     void cancelled();
     void manually_moved();
     void size_changed();
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
-private:
+  private:
     void build_ui();
     void apply_style();
     void do_confirm();

@@ -122,12 +122,14 @@ void MainWindow::build_toolbar() {
     btn_bubble_labels_ = toolbar_button(top_bar_, QStringLiteral("显示气泡图"), "toolbarButton");
     btn_bubble_labels_->setCheckable(true);
     btn_bubble_labels_->setChecked(false);
-    connect(btn_bubble_labels_, &QPushButton::toggled, controller_, &DocumentController::on_bubble_labels_toggled);
+    connect(btn_bubble_labels_, &QPushButton::toggled, controller_,
+            &DocumentController::on_bubble_labels_toggled);
     bar->addWidget(btn_bubble_labels_);
 
     btn_export_bubble_pdf_ = toolbar_button(top_bar_, QStringLiteral("输出气泡到 PDF"), "toolbarButton");
     btn_export_bubble_pdf_->setEnabled(false);
-    connect(btn_export_bubble_pdf_, &QPushButton::clicked, controller_, &DocumentController::export_bubble_pdf);
+    connect(btn_export_bubble_pdf_, &QPushButton::clicked, controller_,
+            &DocumentController::export_bubble_pdf);
     bar->addWidget(btn_export_bubble_pdf_);
 
     bar->addStretch(1);
@@ -135,7 +137,8 @@ void MainWindow::build_toolbar() {
     btn_help_ = toolbar_button(top_bar_, QStringLiteral("使用说明"), "toolbarButton", help_toolbar_icon());
     connect(btn_help_, &QPushButton::clicked, this, [this] { show_usage_guide(this); });
     bar->addWidget(btn_help_);
-    btn_settings_ = toolbar_button(top_bar_, QStringLiteral("设置"), "toolbarButton", settings_toolbar_icon());
+    btn_settings_ =
+        toolbar_button(top_bar_, QStringLiteral("设置"), "toolbarButton", settings_toolbar_icon());
     connect(btn_settings_, &QPushButton::clicked, this, &MainWindow::run_settings_command);
     bar->addWidget(btn_settings_);
 
@@ -206,7 +209,9 @@ void MainWindow::apply_table_panel_width(std::optional<int> width) {
     splitter_->setSizes({std::max(1, total - w), w});
 }
 
-void MainWindow::on_page_changed(int index) { controller_->on_page_changed(index); }
+void MainWindow::on_page_changed(int index) {
+    controller_->on_page_changed(index);
+}
 
 const std::optional<std::filesystem::path>& MainWindow::current_pdf_path() const {
     return controller_->pdf_path();

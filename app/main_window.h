@@ -33,7 +33,7 @@ inline constexpr const char* APP_DISPLAY_NAME = "Kestrona · PDF尺寸提取助�
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
-public:
+  public:
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
 
@@ -79,14 +79,14 @@ public:
     // The settings dialog's "重新识别页边网格": detects the margin grids of every page.
     void on_grid_redetect_requested();
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
-private:
+  private:
     void build_central_area();
     void build_toolbar();
     void init_deferred_widgets();

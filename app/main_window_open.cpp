@@ -55,8 +55,8 @@ bool is_existing_pdf_file(const QString& path) {
 
 void MainWindow::open_pdf() {
     const QString start = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    const QString path =
-        QFileDialog::getOpenFileName(this, QStringLiteral("打开 PDF"), start, QStringLiteral("PDF 文件 (*.pdf)"));
+    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("打开 PDF"), start,
+                                                      QStringLiteral("PDF 文件 (*.pdf)"));
     if (path.isEmpty()) {
         return;
     }

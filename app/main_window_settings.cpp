@@ -80,6 +80,8 @@ void MainWindow::apply_settings(const AppSettings& settings) {
     status_message(this, text);
 }
 
-void MainWindow::on_grid_redetect_requested() { controller_->redetect_all_grids(); }
+void MainWindow::on_grid_redetect_requested() {
+    controller_->redetect_all_grids();
+}
 
 } // namespace kestrona

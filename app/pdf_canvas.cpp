@@ -58,7 +58,9 @@ PdfCanvas::PdfCanvas(QWidget* parent) : QGraphicsView(parent) {
 
 PdfCanvas::~PdfCanvas() = default;
 
-int PdfCanvas::page_count() const { return document_ ? document_->page_count() : 0; }
+int PdfCanvas::page_count() const {
+    return document_ ? document_->page_count() : 0;
+}
 
 void PdfCanvas::open_document(const QString& path) {
     show_document(std::make_shared<pdf::Document>(pdf::Document::open(path_from_utf8(path.toStdString()))));
@@ -76,7 +78,8 @@ void PdfCanvas::show_document(std::shared_ptr<pdf::Document> opened) {
     page_height_ = rect.height();
     forget_scene_items();
     page_item_ = scene()->addPixmap(first);
-    page_item_->setTransformationMode(settings_->smooth_pixmap ? Qt::SmoothTransformation : Qt::FastTransformation);
+    page_item_->setTransformationMode(settings_->smooth_pixmap ? Qt::SmoothTransformation
+                                                               : Qt::FastTransformation);
     page_item_->setScale(1.0 / scale);
     render_scale_ = scale;
     scene()->setSceneRect(0.0, 0.0, page_width_, page_height_);
@@ -109,9 +112,13 @@ void PdfCanvas::set_page(int index) {
     emit page_changed(page_index_);
 }
 
-void PdfCanvas::next_page() { set_page(page_index_ + 1); }
+void PdfCanvas::next_page() {
+    set_page(page_index_ + 1);
+}
 
-void PdfCanvas::prev_page() { set_page(page_index_ - 1); }
+void PdfCanvas::prev_page() {
+    set_page(page_index_ - 1);
+}
 
 void PdfCanvas::apply_settings(const AppSettings& settings) {
     settings_ = &settings;
@@ -179,12 +186,15 @@ void PdfCanvas::render_page_image(double requested_scale) {
 double PdfCanvas::target_render_scale() const {
     double t = view_scale() * devicePixelRatioF();
     if (page_width_ > 0.0 && page_height_ > 0.0) {
-        t = std::min(t, std::sqrt(limits_.max_render_megapixels * 1'000'000.0 / (page_width_ * page_height_)));
+        t = std::min(t,
+                     std::sqrt(limits_.max_render_megapixels * 1'000'000.0 / (page_width_ * page_height_)));
     }
     return std::max(limits_.min_render_scale, std::min(limits_.max_render_scale, t));
 }
 
-void PdfCanvas::schedule_rerender() { rerender_timer_.start(); }
+void PdfCanvas::schedule_rerender() {
+    rerender_timer_.start();
+}
 
 void PdfCanvas::on_rerender_timer() {
     if (!document_ || page_width_ <= 0.0) {

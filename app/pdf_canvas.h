@@ -41,11 +41,9 @@ class QGraphicsItem;
 
 namespace kestrona {
 
-
-
 class PdfCanvas : public QGraphicsView {
     Q_OBJECT
-public:
+  public:
     static constexpr double HANDLE = 8.0;
     static constexpr double ZOOM_STEP = 1.15;
     static constexpr double MIN_SCALE = 0.05;
@@ -108,7 +106,7 @@ public:
     bool float_editor_active() const { return editor_active_; }
     FloatEditor* float_editor() const { return editor_; }
 
-signals:
+  signals:
     // A left-drag box; the keyboard modifiers held when the button was released.
     void selection_finished(kestrona::BBox box, Qt::KeyboardModifiers modifiers);
     void pending_page_click();
@@ -118,7 +116,7 @@ signals:
     void overlay_marquee_requested(QList<int> rows, bool additive);
     void overlay_delete_requested();
 
-protected:
+  protected:
     void wheelEvent(QWheelEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -126,7 +124,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
-private:
+  private:
     // Rendering and pages (pdf_canvas.cpp).
     void show_page();
     void forget_scene_items();
@@ -198,7 +196,6 @@ private:
     QPointer<FloatEditor> editor_;
     std::optional<BBox> editor_box_;
     bool moved_by_hand_ = false;
-
 };
 
 } // namespace kestrona

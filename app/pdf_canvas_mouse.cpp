@@ -112,7 +112,8 @@ void PdfCanvas::begin_box(QMouseEvent* event) {
         scene()->removeItem(rubber_band_);
         delete rubber_band_;
     }
-    rubber_band_ = scene()->addRect(QRectF(drag_start_, drag_start_), rubber_band_pen(), QColor(255, 0, 0, 30));
+    rubber_band_ =
+        scene()->addRect(QRectF(drag_start_, drag_start_), rubber_band_pen(), QColor(255, 0, 0, 30));
     rubber_band_->setZValue(20.0);
     event->accept();
 }
@@ -136,9 +137,9 @@ void PdfCanvas::finish_box(QMouseEvent* event) {
     active_at_press_ = false;
     event->accept();
     if (rect.width() >= HANDLE && rect.height() >= HANDLE) {
-        emit selection_finished(BBox{rect.left(), rect.top(), rect.left() + rect.width(),
-                                     rect.top() + rect.height()},
-                                event->modifiers());
+        emit selection_finished(
+            BBox{rect.left(), rect.top(), rect.left() + rect.width(), rect.top() + rect.height()},
+            event->modifiers());
     } else if (was_active) {
         emit pending_page_click();
     }

@@ -11,7 +11,9 @@
 
 namespace kestrona {
 
-double PdfCanvas::view_scale() const { return transform().m11(); }
+double PdfCanvas::view_scale() const {
+    return transform().m11();
+}
 
 QPointF PdfCanvas::page_point_at(const QPointF& viewport_pos) const {
     return mapToScene(viewport_pos.toPoint());
@@ -33,9 +35,9 @@ void PdfCanvas::fit_page_to_viewport() {
     resetTransform();
     // The viewport as it is once the fitted page needs no scroll bars.
     const QSize size = maximumViewportSize();
-    const double s = std::clamp(std::min(std::max(1, size.width()) / page_width_,
-                                         std::max(1, size.height()) / page_height_),
-                                MIN_SCALE, MAX_SCALE);
+    const double s = std::clamp(
+        std::min(std::max(1, size.width()) / page_width_, std::max(1, size.height()) / page_height_),
+        MIN_SCALE, MAX_SCALE);
     setTransformationAnchor(QGraphicsView::NoAnchor);
     scale(s, s);
     setTransformationAnchor(QGraphicsView::AnchorUnderMouse);
@@ -63,7 +65,8 @@ void PdfCanvas::zoom_by_factor(double factor) {
     scale(new_scale / old_scale, new_scale / old_scale);
     setTransformationAnchor(QGraphicsView::AnchorUnderMouse);
     const QPointF moved = viewportTransform().map(page_point) - anchor.toPoint();
-    horizontalScrollBar()->setValue(horizontalScrollBar()->value() + static_cast<int>(std::lround(moved.x())));
+    horizontalScrollBar()->setValue(horizontalScrollBar()->value() +
+                                    static_cast<int>(std::lround(moved.x())));
     verticalScrollBar()->setValue(verticalScrollBar()->value() + static_cast<int>(std::lround(moved.y())));
     clamp_scroll();
     schedule_rerender();

@@ -22,7 +22,8 @@ QString bundle_file(const char* relative) {
 // The translations folder shipped with the program (beside the executable in an
 // installed build), else Qt's own.
 QString translations_folder() {
-    const QString shipped = QString::fromStdString(path_to_utf8(executable_path().parent_path() / "translations"));
+    const QString shipped =
+        QString::fromStdString(path_to_utf8(executable_path().parent_path() / "translations"));
     if (QFileInfo(shipped).isDir()) {
         return shipped;
     }
@@ -75,8 +76,12 @@ QIcon toolbar_icon(const QString& name) {
     return QFileInfo::exists(file) ? QIcon(file) : QIcon();
 }
 
-QIcon settings_toolbar_icon() { return toolbar_icon(QStringLiteral("icon_settings")); }
+QIcon settings_toolbar_icon() {
+    return toolbar_icon(QStringLiteral("icon_settings"));
+}
 
-QIcon help_toolbar_icon() { return toolbar_icon(QStringLiteral("icon_help")); }
+QIcon help_toolbar_icon() {
+    return toolbar_icon(QStringLiteral("icon_help"));
+}
 
 } // namespace kestrona

@@ -62,7 +62,8 @@ void ResultTable::build_ui() {
     layout->addWidget(hint_);
 
     grid_ = new QTableWidget(0, 3, this);
-    grid_->setHorizontalHeaderLabels({QStringLiteral("序号"), QStringLiteral("输出内容"), QStringLiteral("区位")});
+    grid_->setHorizontalHeaderLabels(
+        {QStringLiteral("序号"), QStringLiteral("输出内容"), QStringLiteral("区位")});
     grid_->setAlternatingRowColors(true);
     grid_->verticalHeader()->setVisible(false);
     grid_->verticalHeader()->setDefaultSectionSize(ROW_HEIGHT);
@@ -214,7 +215,8 @@ void ResultTable::select_rows(const std::vector<int>& rows, bool scroll) {
     for (int row : wanted) {
         selection.select(grid_->model()->index(row, 0), grid_->model()->index(row, grid_->columnCount() - 1));
     }
-    grid_->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    grid_->selectionModel()->select(selection,
+                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     if (!wanted.empty()) {
         grid_->selectionModel()->setCurrentIndex(grid_->model()->index(*wanted.begin(), COL_TEXT),
                                                  QItemSelectionModel::NoUpdate);
@@ -368,7 +370,8 @@ void ResultTable::on_context_menu(const QPoint& pos) {
     menu.addSeparator();
     QAction* locate = menu.addAction(QStringLiteral("定位尺寸"));
     QAction* remove = menu.addAction(QStringLiteral("删除选中行"));
-    locate->setEnabled(selected.size() == 1 && slots_[static_cast<size_t>(selected.front())].entry.has_bbox());
+    locate->setEnabled(selected.size() == 1 &&
+                       slots_[static_cast<size_t>(selected.front())].entry.has_bbox());
     remove->setEnabled(!selected.empty());
 
     QAction* chosen = menu.exec(grid_->viewport()->mapToGlobal(pos));

@@ -46,7 +46,7 @@ struct BoxTarget {
 class ResultTable : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     static constexpr int COL_SEQ = 0;
     static constexpr int COL_TEXT = 1;
     static constexpr int COL_ZONE = 2;
@@ -113,7 +113,7 @@ public:
     QPushButton* export_button() const { return btn_export_; }
     bool footer_vertical() const { return footer_vertical_; }
 
-signals:
+  signals:
     void entry_selected(int row);
     void entry_deleted(const std::vector<int>& rows);
     void entry_locate_requested(int row);
@@ -126,12 +126,12 @@ signals:
     // index on moved down by one (the owner keeps its recorded positions valid).
     void empty_row_inserted(int index);
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     void build_ui();
     QWidget* build_header();
     QWidget* build_footer();

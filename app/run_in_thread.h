@@ -23,9 +23,8 @@
 namespace kestrona {
 
 // What a background task produced: its value, or the error it raised.
-template <class T>
-class TaskResult {
-public:
+template <class T> class TaskResult {
+  public:
     static TaskResult of_value(T value) { return TaskResult(std::move(value)); }
     static TaskResult of_error(std::exception_ptr error) { return TaskResult(std::move(error)); }
 
@@ -36,7 +35,7 @@ public:
     // The error's message (what() of a std::exception), empty for a value.
     std::string error_message() const;
 
-private:
+  private:
     explicit TaskResult(T value) : state_(std::move(value)) {}
     explicit TaskResult(std::exception_ptr error) : state_(std::move(error)) {}
     std::variant<T, std::exception_ptr> state_;
@@ -46,12 +45,12 @@ private:
 struct NoValue {};
 
 template <class T>
-using work_value_t = std::conditional_t<std::is_void_v<std::invoke_result_t<T>>, NoValue, std::invoke_result_t<T>>;
+using work_value_t =
+    std::conditional_t<std::is_void_v<std::invoke_result_t<T>>, NoValue, std::invoke_result_t<T>>;
 
 std::string describe_exception(const std::exception_ptr& error);
 
-template <class T>
-std::string TaskResult<T>::error_message() const {
+template <class T> std::string TaskResult<T>::error_message() const {
     return is_error() ? describe_exception(error()) : std::string();
 }
 
@@ -63,7 +62,7 @@ using Delivery = std::function<void()>;
 // on_done, so the closure runs on the bridge's thread (queued).
 class RunnerBridge : public QObject {
     Q_OBJECT
-public:
+  public:
     struct Channel {
         std::mutex mutex;
         RunnerBridge* bridge = nullptr;
@@ -73,10 +72,10 @@ public:
     ~RunnerBridge() override;
     const std::shared_ptr<Channel>& channel() const { return channel_; }
 
-signals:
+  signals:
     void delivered(kestrona::detail::Delivery delivery);
 
-private:
+  private:
     std::shared_ptr<Channel> channel_;
 };
 
@@ -87,8 +86,7 @@ void post_delivery(const std::shared_ptr<RunnerBridge::Channel>& channel, Delive
 
 } // namespace detail
 
-template <class Work, class OnDone>
-void run_in_thread(QObject* parent, Work work, OnDone on_done) {
+template <class Work, class OnDone> void run_in_thread(QObject* parent, Work work, OnDone on_done) {
     using Value = work_value_t<Work>;
     auto* bridge = new detail::RunnerBridge(parent);
     QObject::connect(bridge, &detail::RunnerBridge::delivered, bridge, [bridge](const detail::Delivery& d) {
@@ -106,7 +104,8 @@ void run_in_thread(QObject* parent, Work work, OnDone on_done) {
                 result = std::make_shared<TaskResult<Value>>(TaskResult<Value>::of_value(work()));
             }
         } catch (...) {
-            result = std::make_shared<TaskResult<Value>>(TaskResult<Value>::of_error(std::current_exception()));
+            result =
+                std::make_shared<TaskResult<Value>>(TaskResult<Value>::of_error(std::current_exception()));
         }
         detail::post_delivery(channel, [done, result] { (*done)(std::move(*result)); });
     });

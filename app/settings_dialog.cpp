@@ -31,10 +31,11 @@ SettingsDialog::SettingsDialog(const AppSettings& settings, QWidget* parent, con
 
     tabs_->addTab(build_general_tab(), QStringLiteral("常规"));
     tabs_->addTab(build_select_tab(), QStringLiteral("框选识别"));
-    symbol_page_ = new SymbolLibraryPage(settings_.symbol_match_enabled, settings_.symbol_no_text_height_ratio,
-                                         settings_.symbol_match_tolerance_percent,
-                                         settings_.symbol_text_height_deviation_percent, tabs_);
-    connect(symbol_page_, &SymbolLibraryPage::capture_symbol_requested, this, &SettingsDialog::on_capture_requested);
+    symbol_page_ = new SymbolLibraryPage(
+        settings_.symbol_match_enabled, settings_.symbol_no_text_height_ratio,
+        settings_.symbol_match_tolerance_percent, settings_.symbol_text_height_deviation_percent, tabs_);
+    connect(symbol_page_, &SymbolLibraryPage::capture_symbol_requested, this,
+            &SettingsDialog::on_capture_requested);
     tabs_->addTab(symbol_page_, QStringLiteral("符号库"));
     tabs_->addTab(build_table_tab(), QStringLiteral("表格"));
     tabs_->addTab(build_export_tab(), QStringLiteral("导出"));
@@ -91,7 +92,8 @@ void SettingsDialog::on_capture_requested() {
         symbol_page_->save_config();
     } catch (const std::exception& error) {
         modal_warning(this, QStringLiteral("符号库配置无效"),
-                      QString::fromUtf8(error.what()) + QStringLiteral("\n\n请先修正表格中的符号行，再添加符号。"));
+                      QString::fromUtf8(error.what()) +
+                          QStringLiteral("\n\n请先修正表格中的符号行，再添加符号。"));
         return;
     }
     done(RESULT_SYMBOL_CAPTURE);
@@ -118,7 +120,8 @@ void SettingsDialog::accept() {
     } catch (const std::exception& error) {
         const QString library_problems = symbol_page_->config_problems();
         if (!library_problems.isEmpty()) {
-            modal_warning(this, QStringLiteral("符号库"), QStringLiteral("符号库配置无效：\n") + library_problems);
+            modal_warning(this, QStringLiteral("符号库"),
+                          QStringLiteral("符号库配置无效：\n") + library_problems);
         } else {
             modal_warning(this, QStringLiteral("导出映射"), QString::fromUtf8(error.what()));
         }

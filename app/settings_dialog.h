@@ -28,16 +28,16 @@ class PlainDoubleSpinBox;
 class PlainSpinBox;
 class SymbolLibraryPage;
 
-
 class SettingsDialog : public QDialog {
     Q_OBJECT
-public:
+  public:
     static constexpr int RESULT_SYMBOL_CAPTURE = 2;
     // Room for the symbol list and the longest recognition rows on a 1366×768 screen.
     static constexpr int INITIAL_WIDTH = 720;
     static constexpr int INITIAL_HEIGHT = 640;
 
-    SettingsDialog(const AppSettings& settings, QWidget* parent = nullptr, const QString& initial_tab = QString());
+    SettingsDialog(const AppSettings& settings, QWidget* parent = nullptr,
+                   const QString& initial_tab = QString());
 
     // Makes the tab with that key current; an unknown key is ignored.
     void open_tab(const QString& key);
@@ -53,14 +53,14 @@ public:
     // Validates and, when every check passes, emits settings_applied and closes.
     void accept() override;
 
-signals:
+  signals:
     void settings_applied(const kestrona::AppSettings& settings);
     void redetect_grid();
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
 
-private:
+  private:
     QWidget* build_general_tab();
     QWidget* build_select_tab();
     QWidget* build_table_tab();

@@ -25,7 +25,9 @@
 namespace kestrona {
 namespace {
 
-QString q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString q(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 QVBoxLayout* page_layout(QWidget* page) {
     auto* layout = new QVBoxLayout(page);
@@ -42,7 +44,8 @@ QLabel* hint_label(const QString& text, QWidget* parent) {
 }
 
 template <size_t N>
-QComboBox* choice_combo(const std::array<ChoiceLabel, N>& labels, const std::string& current, QWidget* parent) {
+QComboBox* choice_combo(const std::array<ChoiceLabel, N>& labels, const std::string& current,
+                        QWidget* parent) {
     auto* combo = new QComboBox(parent);
     for (const ChoiceLabel& choice : labels) {
         combo->addItem(q(choice.label), q(choice.key));
@@ -90,7 +93,9 @@ QLineEdit* line_field(const QString& text, const QString& placeholder, QWidget* 
     return edit;
 }
 
-QString plain_text(const QPlainTextEdit* edit) { return edit->toPlainText(); }
+QString plain_text(const QPlainTextEdit* edit) {
+    return edit->toPlainText();
+}
 
 const char* const RECOGNITION_MODE_HELP =
     "标准：只按基本规则读取框内文字与符号。增强：在基本规则之上合并同一尺寸的各种写法（如直径符号、叠放公差、"
@@ -117,7 +122,8 @@ QWidget* SettingsDialog::build_general_tab() {
     chk_smooth_pixmap_ = new QCheckBox(QStringLiteral("平滑缩放位图（关闭通常更锐、略多锯齿）"), display);
     chk_smooth_pixmap_->setChecked(settings_.smooth_pixmap);
     display_form->addRow(chk_smooth_pixmap_);
-    display_form->addRow(hint_label(QStringLiteral("清晰度越高锯齿越少，但放大后重绘更慢、占内存更多。"), display));
+    display_form->addRow(
+        hint_label(QStringLiteral("清晰度越高锯齿越少，但放大后重绘更慢、占内存更多。"), display));
     layout->addWidget(display);
 
     auto* shrink = new QGroupBox(QStringLiteral("识别框线"), page);
@@ -125,12 +131,14 @@ QWidget* SettingsDialog::build_general_tab() {
     chk_shrink_bbox_ = new QCheckBox(QStringLiteral("识别成功后收紧框线（确认时保存）"), shrink);
     chk_shrink_bbox_->setChecked(settings_.shrink_bbox_after_recognition);
     shrink_form->addRow(chk_shrink_bbox_);
-    spin_shrink_margin_ = decimal_field(SHRINK_BBOX_MARGIN_FONT_RATIO.low, SHRINK_BBOX_MARGIN_FONT_RATIO.high, 1.0, 1,
-                                        QStringLiteral(" %"), settings_.shrink_bbox_margin_font_ratio, shrink);
+    spin_shrink_margin_ =
+        decimal_field(SHRINK_BBOX_MARGIN_FONT_RATIO.low, SHRINK_BBOX_MARGIN_FONT_RATIO.high, 1.0, 1,
+                      QStringLiteral(" %"), settings_.shrink_bbox_margin_font_ratio, shrink);
     shrink_form->addRow(QStringLiteral("收紧边距（字高比例）："), spin_shrink_margin_);
-    shrink_form->addRow(hint_label(QStringLiteral("识别仍用原框选范围；成功识别后按内容并集 bbox 收紧显示框，四周各留边距 = "
-                                                  "框内最大字高 × 该比例。未识别或取消时不收紧。"),
-                                   shrink));
+    shrink_form->addRow(
+        hint_label(QStringLiteral("识别仍用原框选范围；成功识别后按内容并集 bbox 收紧显示框，四周各留边距 = "
+                                  "框内最大字高 × 该比例。未识别或取消时不收紧。"),
+                   shrink));
     layout->addWidget(shrink);
     layout->addStretch(1);
     return page;
@@ -159,53 +167,69 @@ QWidget* SettingsDialog::build_select_tab() {
                     QString::fromUtf8(RECOGNITION_MODE_HELP));
     spin_expand_ = decimal_field(SELECTION_EXPAND_PERCENT.low, SELECTION_EXPAND_PERCENT.high, 1.0, 1,
                                  QStringLiteral(" %"), settings_.selection_expand_percent, scope);
-    add_setting_row(scope_form, QStringLiteral("框选扩大："), spin_expand_,
-                    QStringLiteral("识别时在框选范围基础上向四周扩大该比例，便于框住略超出框选的符号或文字。0 表示不扩大。"));
+    add_setting_row(
+        scope_form, QStringLiteral("框选扩大："), spin_expand_,
+        QStringLiteral(
+            "识别时在框选范围基础上向四周扩大该比例，便于框住略超出框选的符号或文字。0 表示不扩大。"));
     chk_prevent_duplicate_ = new QCheckBox(scope);
     chk_prevent_duplicate_->setChecked(settings_.prevent_duplicate_recognition);
     add_setting_row(scope_form, QStringLiteral("禁止二次识别："), chk_prevent_duplicate_,
-                    QStringLiteral("启用后，识别时会忽略落在右侧表格已有尺寸框内的文字与符号（元素在已有框内面积占比达到下方阈值则跳过），"
-                                   "避免同一区域重复录入。仅对当前页、已写入表格且带有框线的行生效；删除表格行后，对应区域可再次识别。"
+                    QStringLiteral("启用后，识别时会忽略落在右侧表格已有尺寸框内的文字与符号（元素在已有框内"
+                                   "面积占比达到下方阈值则跳过），"
+                                   "避免同一区域重复录入。仅对当前页、已写入表格且带有框线的行生效；删除表格"
+                                   "行后，对应区域可再次识别。"
                                    "关闭后仍可按已有区域框选，可能产生重复行，需自行在表格中删除。"));
-    spin_overlap_ = decimal_field(PREVENT_DUPLICATE_OVERLAP_PERCENT.low, PREVENT_DUPLICATE_OVERLAP_PERCENT.high, 5.0, 0,
-                                  QStringLiteral(" %"), settings_.prevent_duplicate_overlap_percent, scope);
-    add_setting_row(scope_form, QStringLiteral("已有框内占比阈值："), spin_overlap_,
-                    QStringLiteral("禁止二次识别时：span 或符号在表格已有尺寸框内的面积占比达到该值即跳过。默认 80%；"
-                                   "100% 表示几乎完全落在旧框内才跳过。"));
-    spin_line_limit_ = integer_field(MAX_RECOGNITION_LINE_COUNT.low, MAX_RECOGNITION_LINE_COUNT.high, 50, QString(),
-                                     settings_.max_recognition_line_count, scope);
-    add_setting_row(scope_form, QStringLiteral("矢量线数量上限："), spin_line_limit_,
-                    QStringLiteral("识别前统计框内矢量线段数（含框选扩大后）。超过则取消识别并提示；0 表示不限制。"));
+    spin_overlap_ =
+        decimal_field(PREVENT_DUPLICATE_OVERLAP_PERCENT.low, PREVENT_DUPLICATE_OVERLAP_PERCENT.high, 5.0, 0,
+                      QStringLiteral(" %"), settings_.prevent_duplicate_overlap_percent, scope);
+    add_setting_row(
+        scope_form, QStringLiteral("已有框内占比阈值："), spin_overlap_,
+        QStringLiteral("禁止二次识别时：span 或符号在表格已有尺寸框内的面积占比达到该值即跳过。默认 80%；"
+                       "100% 表示几乎完全落在旧框内才跳过。"));
+    spin_line_limit_ = integer_field(MAX_RECOGNITION_LINE_COUNT.low, MAX_RECOGNITION_LINE_COUNT.high, 50,
+                                     QString(), settings_.max_recognition_line_count, scope);
+    add_setting_row(
+        scope_form, QStringLiteral("矢量线数量上限："), spin_line_limit_,
+        QStringLiteral("识别前统计框内矢量线段数（含框选扩大后）。超过则取消识别并提示；0 表示不限制。"));
     edit_charset_ = multi_line_field(QString::fromStdString(settings_.recognition_charset),
                                      q(RECOGNITION_CHARSET.fallback), scope);
-    add_setting_row(scope_form, QStringLiteral("参与识别的字符："), edit_charset_,
-                    QStringLiteral("只从 PDF 文字层读取这些字符；不在集合里的字符不参与识别。换行仅用于排版，识别时忽略。"));
+    add_setting_row(
+        scope_form, QStringLiteral("参与识别的字符："), edit_charset_,
+        QStringLiteral(
+            "只从 PDF 文字层读取这些字符；不在集合里的字符不参与识别。换行仅用于排版，识别时忽略。"));
     edit_filter_patterns_ = line_field(QString::fromStdString(settings_.filter_text_patterns),
                                        q(FILTER_TEXT_PATTERNS.fallback), scope);
     add_setting_row(scope_form, QStringLiteral("尺寸丢弃关键词（包含）："), edit_filter_patterns_,
-                    QStringLiteral("用分号分隔多个词。聚合完成后，尺寸文本里只要包含任一词（区分大小写），整条尺寸不写入表格、不显示。"
+                    QStringLiteral("用分号分隔多个词。聚合完成后，尺寸文本里只要包含任一词（区分大小写），整"
+                                   "条尺寸不写入表格、不显示。"
                                    "留空表示不过滤。"));
-    edit_exact_patterns_ =
-        multi_line_field(QString::fromStdString(filter_text_exact_patterns_for_edit(settings_.filter_text_exact_patterns)),
-                         q(FILTER_TEXT_EXACT_PATTERNS.fallback), scope);
+    edit_exact_patterns_ = multi_line_field(
+        QString::fromStdString(filter_text_exact_patterns_for_edit(settings_.filter_text_exact_patterns)),
+        q(FILTER_TEXT_EXACT_PATTERNS.fallback), scope);
     add_setting_row(scope_form, QStringLiteral("尺寸丢弃关键词（完全匹配）："), edit_exact_patterns_,
-                    QStringLiteral("每行一个词，也可用分号分隔。聚合完成后，尺寸文本 strip 后与任一词完全相同（区分大小写）则整条丢弃。"
+                    QStringLiteral("每行一个词，也可用分号分隔。聚合完成后，尺寸文本 strip "
+                                   "后与任一词完全相同（区分大小写）则整条丢弃。"
                                    "换行仅用于排版，匹配时按行与分号拆成多条。留空表示不过滤。"));
     chk_alt_bypass_ = new QCheckBox(scope);
     chk_alt_bypass_->setChecked(settings_.alt_bypass_recognition_filters);
     add_setting_row(scope_form, QStringLiteral("按 Alt 键临时屏蔽过滤："), chk_alt_bypass_,
-                    QStringLiteral("启用后，框选完成时若仍按住 Alt 键，则当次识别临时忽略「参与识别的字符」与两条「尺寸丢弃关键词」设置，"
+                    QStringLiteral("启用后，框选完成时若仍按住 Alt "
+                                   "键，则当次识别临时忽略「参与识别的字符」与两条「尺寸丢弃关键词」设置，"
                                    "并允许只框住文字的一部分进行识别（字级裁切）。仅影响当次框选。"));
     layout->addWidget(scope);
 
     auto* cluster = new QGroupBox(QStringLiteral("散块聚合"), page);
     auto* cluster_form = new QFormLayout(cluster);
-    spin_cluster_expand_ = decimal_field(CLUSTER_X_EXPAND_HEIGHT_PERCENT.low, CLUSTER_X_EXPAND_HEIGHT_PERCENT.high, 5.0,
-                                         1, QStringLiteral(" %"), settings_.cluster_x_expand_height_percent, cluster);
-    add_setting_row(cluster_form, QStringLiteral("散块横向加宽（字高比例）："), spin_cluster_expand_,
-                    QStringLiteral("分集合时，每个散块范围在水平方向左右各扩该比例 × 字高的一半；加宽后水平区间相交且水平中线穿框的块归为同一集合。"
-                                   "若第一次得到多个集合，会再用各集合外框（不加宽）按同样规则合并一次，减少同一尺寸被拆成多条。"
-                                   "0 表示第一次不加宽。"));
+    spin_cluster_expand_ =
+        decimal_field(CLUSTER_X_EXPAND_HEIGHT_PERCENT.low, CLUSTER_X_EXPAND_HEIGHT_PERCENT.high, 5.0, 1,
+                      QStringLiteral(" %"), settings_.cluster_x_expand_height_percent, cluster);
+    add_setting_row(
+        cluster_form, QStringLiteral("散块横向加宽（字高比例）："), spin_cluster_expand_,
+        QStringLiteral(
+            "分集合时，每个散块范围在水平方向左右各扩该比例 × "
+            "字高的一半；加宽后水平区间相交且水平中线穿框的块归为同一集合。"
+            "若第一次得到多个集合，会再用各集合外框（不加宽）按同样规则合并一次，减少同一尺寸被拆成多条。"
+            "0 表示第一次不加宽。"));
     layout->addWidget(cluster);
 
     auto* large = new QGroupBox(QStringLiteral("大符号过滤"), page);
@@ -214,10 +238,12 @@ QWidget* SettingsDialog::build_select_tab() {
                                    q(IGNORE_LARGE_SYMBOL_CHARS.fallback), large);
     add_setting_row(large_form, QStringLiteral("忽略大符号内容："), edit_large_chars_,
                     QStringLiteral("填写要过滤的符号字符，如 ( )。留空则关闭大符号过滤。"));
-    spin_large_ratio_ = decimal_field(IGNORE_LARGE_SYMBOL_RATIO_PERCENT.low, IGNORE_LARGE_SYMBOL_RATIO_PERCENT.high, 5.0,
-                                      0, QStringLiteral(" %"), settings_.ignore_large_symbol_ratio_percent, large);
+    spin_large_ratio_ =
+        decimal_field(IGNORE_LARGE_SYMBOL_RATIO_PERCENT.low, IGNORE_LARGE_SYMBOL_RATIO_PERCENT.high, 5.0, 0,
+                      QStringLiteral(" %"), settings_.ignore_large_symbol_ratio_percent, large);
     add_setting_row(large_form, QStringLiteral("忽略大符号比例："), spin_large_ratio_,
-                    QStringLiteral("仅当符号字号 ≥ 框内最大数字字号 × 该比例时生效；需与「忽略大符号内容」配合使用。框内无数字时不过滤。"));
+                    QStringLiteral("仅当符号字号 ≥ 框内最大数字字号 × "
+                                   "该比例时生效；需与「忽略大符号内容」配合使用。框内无数字时不过滤。"));
     layout->addWidget(large);
 
     auto* editor = new QGroupBox(QStringLiteral("悬浮窗"), page);
@@ -243,13 +269,15 @@ QWidget* SettingsDialog::build_select_tab() {
     spin_cell_connection_ =
         decimal_field(ISOLATION_CELL_CONNECTION_PERCENT.low, ISOLATION_CELL_CONNECTION_PERCENT.high, 0.5, 1,
                       QStringLiteral(" %"), settings_.isolation_cell_connection_percent, cell);
-    add_setting_row(cell_form, QStringLiteral("竖线连接容差（字高）："), spin_cell_connection_,
-                    QStringLiteral("判定相邻竖线是否属于同一组隔断时的容差，相对框内最大字高；无字时用框高。"));
+    add_setting_row(
+        cell_form, QStringLiteral("竖线连接容差（字高）："), spin_cell_connection_,
+        QStringLiteral("判定相邻竖线是否属于同一组隔断时的容差，相对框内最大字高；无字时用框高。"));
     spin_cell_deviation_ =
-        decimal_field(CELL_DIVIDER_HEIGHT_DEVIATION_PERCENT.low, CELL_DIVIDER_HEIGHT_DEVIATION_PERCENT.high, 5.0, 0,
-                      QStringLiteral(" %"), settings_.cell_divider_height_deviation_percent, cell);
+        decimal_field(CELL_DIVIDER_HEIGHT_DEVIATION_PERCENT.low, CELL_DIVIDER_HEIGHT_DEVIATION_PERCENT.high,
+                      5.0, 0, QStringLiteral(" %"), settings_.cell_divider_height_deviation_percent, cell);
     add_setting_row(cell_form, QStringLiteral("隔断高度偏差上限："), spin_cell_deviation_,
-                    QStringLiteral("公差隔断高度与参照字高（有文字取框内最大字高，无文字取框选框高）比较，相对误差超过该比例则过滤该隔断。"
+                    QStringLiteral("公差隔断高度与参照字高（有文字取框内最大字高，无文字取框选框高）比较，相"
+                                   "对误差超过该比例则过滤该隔断。"
                                    "0 表示关闭。"));
     layout->addWidget(cell);
 
@@ -296,11 +324,13 @@ QWidget* SettingsDialog::build_export_tab() {
     QVBoxLayout* layout = page_layout(page);
     auto* group = new QGroupBox(QStringLiteral("Excel 导出"), page);
     auto* group_layout = new QVBoxLayout(group);
-    group_layout->addWidget(new QLabel(QStringLiteral("路径: /") + QString::fromUtf8(EXPORT_TEMPLATE_FILENAME), group));
+    group_layout->addWidget(
+        new QLabel(QStringLiteral("路径: /") + QString::fromUtf8(EXPORT_TEMPLATE_FILENAME), group));
 
     export_grid_ = new QTableWidget(EXPORT_SLOT_COUNT, 3, group);
     export_grid_->setObjectName(QStringLiteral("exportCellGrid"));
-    export_grid_->setHorizontalHeaderLabels({QStringLiteral("序号"), QStringLiteral("尺寸数据"), QStringLiteral("区域")});
+    export_grid_->setHorizontalHeaderLabels(
+        {QStringLiteral("序号"), QStringLiteral("尺寸数据"), QStringLiteral("区域")});
     export_grid_->verticalHeader()->setVisible(false);
     export_grid_->horizontalHeader()->setStretchLastSection(true);
     for (int row = 0; row < EXPORT_SLOT_COUNT; ++row) {
@@ -309,7 +339,8 @@ QWidget* SettingsDialog::build_export_tab() {
         number->setFlags(number->flags() & ~Qt::ItemIsEditable);
         export_grid_->setItem(row, 0, number);
         const bool stored = row < static_cast<int>(settings_.export_cell_map.size());
-        const ExportCellSlot slot = stored ? settings_.export_cell_map[static_cast<size_t>(row)] : ExportCellSlot{};
+        const ExportCellSlot slot =
+            stored ? settings_.export_cell_map[static_cast<size_t>(row)] : ExportCellSlot{};
         export_grid_->setItem(row, 1, new QTableWidgetItem(QString::fromStdString(slot.text)));
         export_grid_->setItem(row, 2, new QTableWidgetItem(QString::fromStdString(slot.zone)));
     }
@@ -321,7 +352,8 @@ QWidget* SettingsDialog::build_export_tab() {
     export_grid_->setFixedHeight(height);
     group_layout->addWidget(export_grid_);
     group_layout->addWidget(hint_label(
-        QStringLiteral("仅填写锚点单元格；中间空序号不输出；最后一个锚点之后的序号及第 6 条起按行递增。"), group));
+        QStringLiteral("仅填写锚点单元格；中间空序号不输出；最后一个锚点之后的序号及第 6 条起按行递增。"),
+        group));
     layout->addWidget(group);
     layout->addStretch(1);
     return page;
@@ -337,7 +369,8 @@ void SettingsDialog::write_fields_into(AppSettings& settings, const ExportCellMa
     // The mode is written once it is chosen or was stored; absent means enhanced.
     const std::string mode = combo_recognition_mode_->currentData().toString().toStdString();
     if (settings.extra.contains(std::string(RECOGNITION_MODE_KEY)) || mode != RECOGNITION_MODE_ENHANCED) {
-        set_recognition_mode(settings, mode == RECOGNITION_MODE_STRICT ? RecognitionMode::Strict : RecognitionMode::Enhanced);
+        set_recognition_mode(settings, mode == RECOGNITION_MODE_STRICT ? RecognitionMode::Strict
+                                                                       : RecognitionMode::Enhanced);
     }
     settings.selection_expand_percent = spin_expand_->value();
     settings.prevent_duplicate_recognition = chk_prevent_duplicate_->isChecked();
@@ -345,7 +378,8 @@ void SettingsDialog::write_fields_into(AppSettings& settings, const ExportCellMa
     settings.max_recognition_line_count = spin_line_limit_->value();
     settings.recognition_charset = store_recognition_charset(plain_text(edit_charset_).toStdString());
     settings.filter_text_patterns = edit_filter_patterns_->text().trimmed().toStdString();
-    settings.filter_text_exact_patterns = store_filter_text_exact_patterns(plain_text(edit_exact_patterns_).toStdString());
+    settings.filter_text_exact_patterns =
+        store_filter_text_exact_patterns(plain_text(edit_exact_patterns_).toStdString());
     settings.alt_bypass_recognition_filters = chk_alt_bypass_->isChecked();
     settings.cluster_x_expand_height_percent = spin_cluster_expand_->value();
     settings.ignore_large_symbol_chars = edit_large_chars_->text().trimmed().toStdString();
@@ -354,7 +388,8 @@ void SettingsDialog::write_fields_into(AppSettings& settings, const ExportCellMa
     settings.editor_float_side = combo_float_side_->currentData().toString().toStdString();
     settings.isolation_cell_enabled = chk_cell_enabled_->isChecked();
     const QString cell_char = edit_cell_char_->text().trimmed();
-    settings.isolation_cell_char = cell_char.isEmpty() ? std::string(ISOLATION_CELL_CHAR.fallback) : cell_char.toStdString();
+    settings.isolation_cell_char =
+        cell_char.isEmpty() ? std::string(ISOLATION_CELL_CHAR.fallback) : cell_char.toStdString();
     settings.isolation_cell_connection_percent = spin_cell_connection_->value();
     settings.cell_divider_height_deviation_percent = spin_cell_deviation_->value();
 

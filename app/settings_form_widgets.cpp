@@ -53,13 +53,17 @@ PlainSpinBox::PlainSpinBox(QWidget* parent) : QSpinBox(parent) {
     setFocusPolicy(Qt::StrongFocus);
 }
 
-void PlainSpinBox::wheelEvent(QWheelEvent* event) { event->ignore(); }
+void PlainSpinBox::wheelEvent(QWheelEvent* event) {
+    event->ignore();
+}
 
 PlainDoubleSpinBox::PlainDoubleSpinBox(QWidget* parent) : QDoubleSpinBox(parent) {
     setButtonSymbols(QAbstractSpinBox::NoButtons);
     setFocusPolicy(Qt::StrongFocus);
 }
 
-void PlainDoubleSpinBox::wheelEvent(QWheelEvent* event) { event->ignore(); }
+void PlainDoubleSpinBox::wheelEvent(QWheelEvent* event) {
+    event->ignore();
+}
 
 } // namespace kestrona

@@ -18,7 +18,7 @@ namespace kestrona {
 // `settingHelp` = true lets the theme underline the label.
 class HelpSettingLabel : public QLabel {
     Q_OBJECT
-public:
+  public:
     static constexpr int HOVER_DELAY_MS = 200;
 
     HelpSettingLabel(const QString& text, const QString& help_text, QWidget* parent = nullptr);
@@ -27,11 +27,11 @@ public:
     // The hover timer is running (the pointer is on the label, the help not shown yet).
     bool help_pending() const { return hover_timer_.isActive(); }
 
-protected:
+  protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
-private:
+  private:
     void show_help();
 
     QString help_text_;
@@ -45,20 +45,20 @@ HelpSettingLabel* add_setting_row(QFormLayout* form, const QString& label_text, 
 // Integer field without arrows; the wheel goes on to the parent.
 class PlainSpinBox : public QSpinBox {
     Q_OBJECT
-public:
+  public:
     explicit PlainSpinBox(QWidget* parent = nullptr);
 
-protected:
+  protected:
     void wheelEvent(QWheelEvent* event) override;
 };
 
 // Decimal field without arrows; the wheel goes on to the parent.
 class PlainDoubleSpinBox : public QDoubleSpinBox {
     Q_OBJECT
-public:
+  public:
     explicit PlainDoubleSpinBox(QWidget* parent = nullptr);
 
-protected:
+  protected:
     void wheelEvent(QWheelEvent* event) override;
 };
 

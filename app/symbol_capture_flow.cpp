@@ -27,7 +27,9 @@
 namespace kestrona {
 namespace {
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
+QString q(const std::string& text) {
+    return QString::fromStdString(text);
+}
 
 } // namespace
 
@@ -151,7 +153,8 @@ void SymbolCaptureFlow::apply_box(const BBox& box) {
     }
     restore_cursor();
     PdfCanvas* view = window_->canvas_panel()->canvas();
-    if (view == nullptr || view->document() == nullptr || view->page_count() <= 0 || !window_->current_pdf_path()) {
+    if (view == nullptr || view->document() == nullptr || view->page_count() <= 0 ||
+        !window_->current_pdf_path()) {
         cancel();
         return;
     }
@@ -207,8 +210,9 @@ void SymbolCaptureFlow::confirm() {
         }
         added = append_symbol_sample(root, output, *view->document(), page, *box, source);
     } else {
-        added = register_new_symbol(root, panel_->output_char().toStdString(), panel_->symbol_name().toStdString(),
-                                    *view->document(), page, *box, source);
+        added =
+            register_new_symbol(root, panel_->output_char().toStdString(),
+                                panel_->symbol_name().toStdString(), *view->document(), page, *box, source);
     }
     clear_symbol_library_cache();
     if (!added.success) {
@@ -231,7 +235,8 @@ void SymbolCaptureFlow::confirm() {
         });
 }
 
-void SymbolCaptureFlow::on_build_done(const QString& message, bool raised, bool success, const QString& detail) {
+void SymbolCaptureFlow::on_build_done(const QString& message, bool raised, bool success,
+                                      const QString& detail) {
     build_running_ = false;
     clear_symbol_library_cache();
     if (!raised && success) {
@@ -272,7 +277,8 @@ bool SymbolCaptureFlow::eventFilter(QObject* watched, QEvent* event) {
             place_panel();
         } else if (event->type() == QEvent::KeyPress) {
             auto* key = static_cast<QKeyEvent*>(event);
-            const bool field_focused = panel_ != nullptr && (panel_->name_edit()->hasFocus() || panel_->output_edit()->hasFocus());
+            const bool field_focused =
+                panel_ != nullptr && (panel_->name_edit()->hasFocus() || panel_->output_edit()->hasFocus());
             if (key->key() == Qt::Key_Escape && !key->isAutoRepeat() && !field_focused) {
                 cancel();
                 return true;

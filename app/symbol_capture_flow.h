@@ -32,7 +32,7 @@ struct CaptureNotice {
 
 class SymbolCaptureFlow : public QObject {
     Q_OBJECT
-public:
+  public:
     static constexpr int PANEL_GAP = 7;
 
     explicit SymbolCaptureFlow(MainWindow* window);
@@ -55,10 +55,10 @@ public:
     void cancel();
     void confirm();
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void enter_capture_mode();
     void leave_capture_mode();
     void end_capture();

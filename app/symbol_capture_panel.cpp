@@ -23,21 +23,27 @@
 namespace kestrona {
 namespace {
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
+QString q(const std::string& text) {
+    return QString::fromStdString(text);
+}
 
 QString panel_style() {
     const QString family = engineering_font_family_css();
     return QStringLiteral(
-               "QFrame#symbolCapturePanel { background-color: #f8f8f8; border: 1px solid #666; border-radius: 4px; }"
+               "QFrame#symbolCapturePanel { background-color: #f8f8f8; border: 1px solid #666; "
+               "border-radius: 4px; }"
                "QFrame#symbolCapturePanel QLabel { %1 }"
                "QLabel#lblHandle { color: #333; padding: 0px 4px; font-weight: bold; font-size: 15px; }"
                "QLabel#lblMeta, QLabel#lblAppend { font-size: 13px; color: #555; }"
-               "QLabel#lblPreview { background-color: #eee; border: 1px solid #ccc; border-radius: 2px; color: #888; }"
+               "QLabel#lblPreview { background-color: #eee; border: 1px solid #ccc; border-radius: 2px; "
+               "color: #888; }"
                "QLineEdit { %1 font-size: 15px; padding: 4px 6px; min-height: 32px; }"
                "QPushButton { font-weight: bold; font-size: 15px; padding: 0px 8px; height: 32px;"
                " min-height: 32px; max-height: 32px; }"
-               "QPushButton#btnOk { color: #0a7a0a; background-color: #eef8ee; border: 1px solid #6a6; min-width: 36px; }"
-               "QPushButton#btnOk:disabled { color: #9ab89a; background-color: #f3f6f3; border-color: #bcd0bc; }"
+               "QPushButton#btnOk { color: #0a7a0a; background-color: #eef8ee; border: 1px solid #6a6; "
+               "min-width: 36px; }"
+               "QPushButton#btnOk:disabled { color: #9ab89a; background-color: #f3f6f3; border-color: "
+               "#bcd0bc; }"
                "QPushButton#btnCancel { color: #a30a0a; background-color: #fff0f0; border: 1px solid #c88;"
                " min-width: 36px; }"
                "QPushButton#btnReselect { color: #333; background-color: #f0f0f0; border: 1px solid #aaa; }")
@@ -159,9 +165,12 @@ void SymbolCapturePanel::build_ui() {
     connect(btn_reselect_, &QPushButton::clicked, this, &SymbolCapturePanel::reselect_requested);
 }
 
-bool SymbolCapturePanel::is_append_mode() const { return mode_ == "append" && target_.has_value(); }
+bool SymbolCapturePanel::is_append_mode() const {
+    return mode_ == "append" && target_.has_value();
+}
 
-void SymbolCapturePanel::begin_capture(const std::string& mode, const std::optional<SymbolConfigEntry>& target) {
+void SymbolCapturePanel::begin_capture(const std::string& mode,
+                                       const std::optional<SymbolConfigEntry>& target) {
     mode_ = mode;
     target_ = target ? std::optional(normalize_symbol_entry(*target)) : std::nullopt;
     show_waiting();
@@ -195,8 +204,9 @@ void SymbolCapturePanel::show_waiting() {
         lbl_append_->hide();
     }
     show_fields_for_mode();
-    lbl_meta_->setText(append ? QStringLiteral("为「%1」框选样本（追加到 %2/）").arg(q(target_->char_), q(target_->folder))
-                              : QString::fromUtf8(WAITING_TEXT));
+    lbl_meta_->setText(
+        append ? QStringLiteral("为「%1」框选样本（追加到 %2/）").arg(q(target_->char_), q(target_->folder))
+               : QString::fromUtf8(WAITING_TEXT));
     update_preview_display();
     btn_reselect_->setEnabled(true);
     btn_cancel_->setEnabled(true);
@@ -257,7 +267,9 @@ QString SymbolCapturePanel::symbol_name() const {
     return q(sanitize_symbol_folder_name(edit_name_->text().toStdString()));
 }
 
-QString SymbolCapturePanel::output_char() const { return edit_output_->text().trimmed(); }
+QString SymbolCapturePanel::output_char() const {
+    return edit_output_->text().trimmed();
+}
 
 std::optional<QString> SymbolCapturePanel::validate() const {
     if (!has_selection()) {

@@ -29,7 +29,7 @@ namespace kestrona {
 
 class SymbolCapturePanel : public QFrame {
     Q_OBJECT
-public:
+  public:
     static constexpr int ROW_HEIGHT = 32;
     static constexpr int BUTTON_MIN_WIDTH = 36;
     static constexpr int FONT_PX = 15;
@@ -50,14 +50,17 @@ public:
     void begin_capture(const std::string& mode, const std::optional<SymbolConfigEntry>& target);
     void show_waiting();
     void load_selection(const pdf::Document* document, int page_index, const BBox& box,
-                        const std::optional<std::string>& charset, const QString& source_pdf_name = QString());
+                        const std::optional<std::string>& charset,
+                        const QString& source_pdf_name = QString());
     // Forgets the page and the box (the document is about to go away).
     void clear_selection();
 
     bool is_append_mode() const;
     // Where the open document is asked for: a selection whose document is no longer
     // the open one counts as no selection.
-    void set_document_source(std::function<const pdf::Document*()> source) { document_source_ = std::move(source); }
+    void set_document_source(std::function<const pdf::Document*()> source) {
+        document_source_ = std::move(source);
+    }
     bool has_selection() const;
     const std::optional<SymbolConfigEntry>& target() const { return target_; }
     QString symbol_name() const;
@@ -88,18 +91,18 @@ public:
     // ✓ (also Return / Enter while ✓ is enabled): validates, warns or confirms.
     void try_confirm();
 
-signals:
+  signals:
     void confirmed();
     void cancelled();
     void reselect_requested();
     void manually_moved();
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
-private:
+  private:
     void build_ui();
     void show_fields_for_mode();
     void update_append_hint();

@@ -23,12 +23,17 @@
 namespace kestrona {
 namespace {
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
-std::string s(const QString& text) { return text.toStdString(); }
+QString q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+std::string s(const QString& text) {
+    return text.toStdString();
+}
 
 const char* const LIST_HINT =
     "「添加样本」：先在表格选中符号，再从 PDF 框选同类形状追加变体。「添加新符号」：框选并新建一种符号。"
-    "添加后请点「重新构建符号库」。删除行会同时删除对应样本文件夹。匹配优先级按表格从上到下；右键行可上移/下移。";
+    "添加后请点「重新构建符号库」。删除行会同时删除对应样本文件夹。匹配优先级按表格从上到下；右键行可上移/"
+    "下移。";
 
 QTableWidgetItem* text_item(const QString& text, const QFont& font, bool editable) {
     auto* item = new QTableWidgetItem(text);
@@ -46,13 +51,14 @@ const QStringList SymbolLibraryPage::HEADERS{QStringLiteral("启用"), QStringLi
                                              QStringLiteral("变体"), QStringLiteral("状态")};
 
 SymbolLibraryPage::SymbolLibraryPage(bool match_enabled, double no_text_height_ratio,
-                                     double match_tolerance_percent, double symbol_text_height_deviation_percent,
-                                     QWidget* parent)
+                                     double match_tolerance_percent,
+                                     double symbol_text_height_deviation_percent, QWidget* parent)
     : QWidget(parent), no_text_height_ratio_(no_text_height_ratio) {
     build_ui(match_enabled, match_tolerance_percent, symbol_text_height_deviation_percent);
 }
 
-void SymbolLibraryPage::build_ui(bool match_enabled, double match_tolerance_percent, double deviation_percent) {
+void SymbolLibraryPage::build_ui(bool match_enabled, double match_tolerance_percent,
+                                 double deviation_percent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 12, 12, 12);
     layout->setSpacing(12);
@@ -81,14 +87,17 @@ void SymbolLibraryPage::build_ui(bool match_enabled, double match_tolerance_perc
     add_setting_row(match_form, QStringLiteral("符号匹配容差（字高）："), spin_tolerance_,
                     QStringLiteral("相对框内最大字高的百分比；无字时用框高。数值越大，越容易匹配到符号。"));
     spin_deviation_ = new PlainDoubleSpinBox(match_group);
-    spin_deviation_->setRange(SYMBOL_TEXT_HEIGHT_DEVIATION_PERCENT.low, SYMBOL_TEXT_HEIGHT_DEVIATION_PERCENT.high);
+    spin_deviation_->setRange(SYMBOL_TEXT_HEIGHT_DEVIATION_PERCENT.low,
+                              SYMBOL_TEXT_HEIGHT_DEVIATION_PERCENT.high);
     spin_deviation_->setSingleStep(5.0);
     spin_deviation_->setDecimals(0);
     spin_deviation_->setSuffix(QStringLiteral(" %"));
     spin_deviation_->setValue(deviation_percent);
-    add_setting_row(match_form, QStringLiteral("符号尺寸偏差上限："), spin_deviation_,
-                    QStringLiteral("匹配到的符号取宽、高中较大者与参照字高（有文字取框内最大字高，无文字取框选框高）比较；"
-                                   "误差超过该比例则过滤该匹配。0 表示关闭。"));
+    add_setting_row(
+        match_form, QStringLiteral("符号尺寸偏差上限："), spin_deviation_,
+        QStringLiteral(
+            "匹配到的符号取宽、高中较大者与参照字高（有文字取框内最大字高，无文字取框选框高）比较；"
+            "误差超过该比例则过滤该匹配。0 表示关闭。"));
     layout->addWidget(match_group);
 
     auto* list_group = new QGroupBox(QStringLiteral("符号列表"), this);
@@ -156,7 +165,9 @@ void SymbolLibraryPage::ensure_loaded() {
     }
 }
 
-std::filesystem::path SymbolLibraryPage::library_root() const { return symbol_library_dir(); }
+std::filesystem::path SymbolLibraryPage::library_root() const {
+    return symbol_library_dir();
+}
 
 void SymbolLibraryPage::reload_from_disk() {
     loaded_ = true;
@@ -176,9 +187,13 @@ void SymbolLibraryPage::reload_from_disk() {
     refresh_summary();
 }
 
-void SymbolLibraryPage::reload_built() { built_ = load_built_symbols(library_root()); }
+void SymbolLibraryPage::reload_built() {
+    built_ = load_built_symbols(library_root());
+}
 
-void SymbolLibraryPage::refresh_summary() { summary_->setText(q(format_built_summary(library_root()))); }
+void SymbolLibraryPage::refresh_summary() {
+    summary_->setText(q(format_built_summary(library_root())));
+}
 
 void SymbolLibraryPage::fill_table(const std::vector<SymbolConfigEntry>& rows) {
     table_->setRowCount(0);
@@ -249,9 +264,15 @@ void SymbolLibraryPage::refresh_status_columns() {
     }
 }
 
-bool SymbolLibraryPage::match_enabled() const { return chk_enabled_->isChecked(); }
-double SymbolLibraryPage::match_tolerance_percent() const { return spin_tolerance_->value(); }
-double SymbolLibraryPage::symbol_text_height_deviation_percent() const { return spin_deviation_->value(); }
+bool SymbolLibraryPage::match_enabled() const {
+    return chk_enabled_->isChecked();
+}
+double SymbolLibraryPage::match_tolerance_percent() const {
+    return spin_tolerance_->value();
+}
+double SymbolLibraryPage::symbol_text_height_deviation_percent() const {
+    return spin_deviation_->value();
+}
 
 std::vector<SymbolConfigEntry> SymbolLibraryPage::collect_symbols() const {
     std::vector<SymbolConfigEntry> rows;

@@ -44,7 +44,7 @@ struct SymbolCaptureRequest {
 
 class SymbolLibraryPage : public QWidget {
     Q_OBJECT
-public:
+  public:
     static constexpr int COL_ENABLED = 0;
     static constexpr int COL_CHAR = 1;
     static constexpr int COL_NAME = 2;
@@ -103,11 +103,11 @@ public:
     void open_sample_folder();
     void rebuild();
 
-signals:
+  signals:
     void capture_symbol_requested();
     void rebuild_finished(bool success);
 
-private:
+  private:
     void build_ui(bool match_enabled, double match_tolerance_percent, double deviation_percent);
     void fill_table(const std::vector<SymbolConfigEntry>& rows);
     void append_row(const SymbolConfigEntry& entry);

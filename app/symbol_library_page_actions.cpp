@@ -18,7 +18,9 @@
 namespace kestrona {
 namespace {
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
+QString q(const std::string& text) {
+    return QString::fromStdString(text);
+}
 
 const QString HINT_TITLE = QStringLiteral("提示");
 
@@ -46,7 +48,8 @@ void SymbolLibraryPage::add_sample() {
         return;
     }
     if (is_rule_row(entry)) {
-        modal_info(this, HINT_TITLE, QStringLiteral("符号「%1」为规则型，不能添加 PDF 样本。").arg(q(entry.char_)));
+        modal_info(this, HINT_TITLE,
+                   QStringLiteral("符号「%1」为规则型，不能添加 PDF 样本。").arg(q(entry.char_)));
         return;
     }
     if (entry.folder.empty()) {
@@ -76,11 +79,14 @@ void SymbolLibraryPage::delete_selected() {
                                                          : entry.folder;
         QStringList informative;
         if (owns_folder) {
-            informative << QStringLiteral("将同时删除样本文件夹：符号库/%1/（不可恢复）").arg(q(entry.folder));
+            informative
+                << QStringLiteral("将同时删除样本文件夹：符号库/%1/（不可恢复）").arg(q(entry.folder));
         }
         informative << QStringLiteral("删除后请重新构建符号库。");
-        const QString text = QStringLiteral("确定删除「%1」？").arg(label.empty() ? QStringLiteral("该项") : q(label));
-        if (!modal_question(this, QStringLiteral("删除符号"), text, informative.join(QStringLiteral("\n\n")))) {
+        const QString text =
+            QStringLiteral("确定删除「%1」？").arg(label.empty() ? QStringLiteral("该项") : q(label));
+        if (!modal_question(this, QStringLiteral("删除符号"), text,
+                            informative.join(QStringLiteral("\n\n")))) {
             return;
         }
     }

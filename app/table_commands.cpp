@@ -122,7 +122,9 @@ void DocumentController::on_table_select(int row) {
     focus_entry(row, window_.settings().center_view_on_table_select);
 }
 
-void DocumentController::on_table_locate(int row) { focus_entry(row, true); }
+void DocumentController::on_table_locate(int row) {
+    focus_entry(row, true);
+}
 
 void DocumentController::focus_entry(int row, bool centre) {
     const DimEntry* found = table_->entry_at(row);
@@ -268,7 +270,8 @@ void DocumentController::on_export_dimensions() {
         }
         finish_export_guard();
         const int n = static_cast<int>(entries.size());
-        show_toast(&window_, QStringLiteral("✓ 已导出 %1 条尺寸").arg(n), QString::fromUtf8(TOAST_SUCCESS), 2000);
+        show_toast(&window_, QStringLiteral("✓ 已导出 %1 条尺寸").arg(n), QString::fromUtf8(TOAST_SUCCESS),
+                   2000);
         status_message(&window_, QStringLiteral("已导出: ") + QString::fromStdString(path_to_utf8(written)));
         QTimer::singleShot(0, this, [this, written, n] { open_export(written, n); });
     });
@@ -345,8 +348,9 @@ std::optional<int> DocumentController::export_bubble_pdf_to(const QString& desti
     QString target = destination;
     const QFileInfo info(target);
     if (info.suffix().toLower() != QStringLiteral("pdf")) {
-        target = info.suffix().isEmpty() ? target + QStringLiteral(".pdf")
-                                         : target.left(target.size() - info.suffix().size()) + QStringLiteral("pdf");
+        target = info.suffix().isEmpty()
+                     ? target + QStringLiteral(".pdf")
+                     : target.left(target.size() - info.suffix().size()) + QStringLiteral("pdf");
     }
     std::vector<BubbleItem> items;
     for (const auto& [entry, number] : labels) {
@@ -359,7 +363,8 @@ std::optional<int> DocumentController::export_bubble_pdf_to(const QString& desti
         modal_error(&window_, QStringLiteral("导出失败"), QString::fromUtf8(error.what()));
         return std::nullopt;
     }
-    show_toast(&window_, QStringLiteral("✓ 已导出 %1 个气泡").arg(count), QString::fromUtf8(TOAST_SUCCESS), 2500);
+    show_toast(&window_, QStringLiteral("✓ 已导出 %1 个气泡").arg(count), QString::fromUtf8(TOAST_SUCCESS),
+               2500);
     status_message(&window_, QStringLiteral("已保存: ") + QFileInfo(target).fileName());
     return count;
 }

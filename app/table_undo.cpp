@@ -46,8 +46,9 @@ void ResultTable::restore_deleted_rows(const std::vector<RowRestoreItem>& items)
         ordered.push_back(&item);
     }
     // Ascending order puts every row back at exactly the index it had.
-    std::stable_sort(ordered.begin(), ordered.end(),
-                     [](const RowRestoreItem* a, const RowRestoreItem* b) { return a->index() < b->index(); });
+    std::stable_sort(ordered.begin(), ordered.end(), [](const RowRestoreItem* a, const RowRestoreItem* b) {
+        return a->index() < b->index();
+    });
     for (const RowRestoreItem* item : ordered) {
         const int index = std::clamp(item->index(), 0, row_count());
         slots_.insert(slots_.begin() + index, item->slot());

@@ -24,31 +24,31 @@ enum class UndoKind {
 // with a prior the row existed (an inserted empty row a box filled) and undo puts
 // the prior slot back.
 class RowRevertItem {
-public:
+  public:
     RowRevertItem(int index, std::optional<EntrySlot> prior) : index_(index), prior_(std::move(prior)) {}
     int index() const { return index_; }
     const std::optional<EntrySlot>& prior() const { return prior_; }
 
-private:
+  private:
     int index_;
     std::optional<EntrySlot> prior_;
 };
 
 // One deleted row and the index it had before the deletion.
 class RowRestoreItem {
-public:
+  public:
     RowRestoreItem(int index, EntrySlot slot) : index_(index), slot_(std::move(slot)) {}
     int index() const { return index_; }
     const EntrySlot& slot() const { return slot_; }
 
-private:
+  private:
     int index_;
     EntrySlot slot_;
 };
 
 // The one undoable step of the window.
 class UndoAction {
-public:
+  public:
     static UndoAction revert_add(std::vector<RowRevertItem> items) {
         return UndoAction(UndoKind::RevertAdd, std::move(items), {});
     }
@@ -64,7 +64,7 @@ public:
     // The items of a "restore_delete" step (empty for the other kind).
     const std::vector<RowRestoreItem>& restore_items() const { return restore_items_; }
 
-private:
+  private:
     UndoAction(UndoKind kind, std::vector<RowRevertItem> revert, std::vector<RowRestoreItem> restore)
         : kind_(kind), revert_items_(std::move(revert)), restore_items_(std::move(restore)) {}
 
@@ -75,11 +75,11 @@ private:
 
 // Copies of every slot of the table, padding included.
 class TableSnapshot {
-public:
+  public:
     explicit TableSnapshot(std::vector<EntrySlot> rows) : rows_(std::move(rows)) {}
     const std::vector<EntrySlot>& rows() const { return rows_; }
 
-private:
+  private:
     std::vector<EntrySlot> rows_;
 };
 

@@ -13,7 +13,7 @@ namespace kestrona {
 class WelcomeOverlay : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     static constexpr int CARD_WIDTH = 440;
     static constexpr int BUTTON_MIN_HEIGHT = 34;
 
@@ -21,10 +21,10 @@ public:
 
     QPushButton* open_button() const { return open_button_; }
 
-signals:
+  signals:
     void open_pdf_requested();
 
-private:
+  private:
     QPushButton* open_button_ = nullptr;
 };
 

@@ -33,7 +33,9 @@ const DenseSheet& dense_sheet() {
     return *sheet;
 }
 
-std::string quoted(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
+std::string quoted(const std::filesystem::path& p) {
+    return "'" + p.string() + "'";
+}
 
 std::string recognize_command() {
     const auto& sheet = dense_sheet();
@@ -41,8 +43,8 @@ std::string recognize_command() {
     const Rect r = dims.empty() ? Rect{1000, 1000, 1080, 1030} : dims[dims.size() / 2].box;
     char box[128];
     std::snprintf(box, sizeof box, "%.2f,%.2f,%.2f,%.2f", r.x0, r.y0, r.x1, r.y1);
-    return quoted(KESTRONA_CLI_PATH) + " --program-dir " + quoted(sheet.program) + " recognize " + quoted(sheet.file) +
-           " --page 1 --box " + box + " --mode enhanced > /dev/null";
+    return quoted(KESTRONA_CLI_PATH) + " --program-dir " + quoted(sheet.program) + " recognize " +
+           quoted(sheet.file) + " --page 1 --box " + box + " --mode enhanced > /dev/null";
 }
 
 std::string mutool_command() {

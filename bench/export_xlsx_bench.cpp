@@ -14,7 +14,8 @@ std::vector<kestrona::DimEntry> rows(int count) {
         kestrona::DimEntry e;
         e.page = i % 3;
         e.zone = std::string(1, static_cast<char>('A' + i % 8)) + std::to_string(1 + i % 12);
-        e.text = (i % 2 == 0) ? std::to_string(10 + i) + "." + std::to_string(i % 100) : "φ" + std::to_string(i) + "±0.1";
+        e.text = (i % 2 == 0) ? std::to_string(10 + i) + "." + std::to_string(i % 100)
+                              : "φ" + std::to_string(i) + "±0.1";
         entries.push_back(e);
     }
     return entries;
@@ -26,7 +27,8 @@ void BM_ExportRows(benchmark::State& state) {
     kestrona::ensure_export_template();
     const auto entries = rows(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        benchmark::DoNotOptimize(kestrona::export_dimensions_to_temp_xls(entries, kestrona::default_export_cell_map()));
+        benchmark::DoNotOptimize(
+            kestrona::export_dimensions_to_temp_xls(entries, kestrona::default_export_cell_map()));
     }
     kestrona::set_program_dir_override({});
 }

@@ -23,8 +23,8 @@ std::string object_with_keys(int count) {
 }
 
 void BM_SidecarGridRows(benchmark::State& state) {
-    const std::string text = R"({"grid_by_page": {"0": {"rows": )" +
-                             object_with_keys(static_cast<int>(state.range(0))) + "}}}";
+    const std::string text =
+        R"({"grid_by_page": {"0": {"rows": )" + object_with_keys(static_cast<int>(state.range(0))) + "}}}";
     for (auto _ : state) {
         benchmark::DoNotOptimize(sidecar_from_text(text));
     }

@@ -81,7 +81,8 @@ struct Library {
     SymbolLibrary symbols;
     Library() {
         const auto doc = pdf::Document::open(pulley().file);
-        const LibraryOutcome added = register_new_symbol(folder.path(), "◎", "同轴度", doc, 0, {327, 96.5, 344.5, 113.5}, "");
+        const LibraryOutcome added =
+            register_new_symbol(folder.path(), "◎", "同轴度", doc, 0, {327, 96.5, 344.5, 113.5}, "");
         if (!added.success || !rebuild_symbol_library(folder.path()).success) {
             throw std::runtime_error("cannot build the bench library: " + added.message);
         }
@@ -154,12 +155,24 @@ void dividers_and_matching(benchmark::State& state, const Sheet& sheet) {
     state.counters["dividers"] = static_cast<double>(dividers);
 }
 
-void BM_DenseA0_LinesFromCapture(benchmark::State& s) { lines_from_capture(s, dense()); }
-void BM_DenseA0_RecordAndLines(benchmark::State& s) { record_and_lines(s, dense()); }
-void BM_DenseA0_DividersAndMatching(benchmark::State& s) { dividers_and_matching(s, dense()); }
-void BM_PulleyFrame_LinesFromCapture(benchmark::State& s) { lines_from_capture(s, pulley()); }
-void BM_PulleyFrame_RecordAndLines(benchmark::State& s) { record_and_lines(s, pulley()); }
-void BM_PulleyFrame_DividersAndMatching(benchmark::State& s) { dividers_and_matching(s, pulley()); }
+void BM_DenseA0_LinesFromCapture(benchmark::State& s) {
+    lines_from_capture(s, dense());
+}
+void BM_DenseA0_RecordAndLines(benchmark::State& s) {
+    record_and_lines(s, dense());
+}
+void BM_DenseA0_DividersAndMatching(benchmark::State& s) {
+    dividers_and_matching(s, dense());
+}
+void BM_PulleyFrame_LinesFromCapture(benchmark::State& s) {
+    lines_from_capture(s, pulley());
+}
+void BM_PulleyFrame_RecordAndLines(benchmark::State& s) {
+    record_and_lines(s, pulley());
+}
+void BM_PulleyFrame_DividersAndMatching(benchmark::State& s) {
+    dividers_and_matching(s, pulley());
+}
 
 BENCHMARK(BM_DenseA0_LinesFromCapture)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DenseA0_RecordAndLines)->Unit(benchmark::kMillisecond);

@@ -30,12 +30,16 @@ void render_first_page(benchmark::State& state, const char* file, double scale) 
 } // namespace
 
 BENCHMARK_CAPTURE(render_first_page, mainboard_a2_ultra_3x, "mainboard-creo-courier-a2-7p-grid.pdf", 3.0)
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(render_first_page, battery_a2_ultra_3x, "battery-creo-a2-grid.pdf", 3.0)
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(render_first_page, mainboard_a2_high_2x, "mainboard-creo-courier-a2-7p-grid.pdf", 2.0)
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(render_first_page, battery_a2_high_2x, "battery-creo-a2-grid.pdf", 2.0)
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 BENCHMARK_MAIN();

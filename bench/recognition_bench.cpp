@@ -39,7 +39,9 @@ const DenseSheet& dense_sheet() {
     return sheet;
 }
 
-BBox to_bbox(const Rect& r) { return {r.x0, r.y0, r.x1, r.y1}; }
+BBox to_bbox(const Rect& r) {
+    return {r.x0, r.y0, r.x1, r.y1};
+}
 
 RecognitionRequest app_request() {
     RecognitionRequest r = recognition_request_from_settings(AppSettings{}, false, {});

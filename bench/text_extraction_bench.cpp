@@ -44,7 +44,8 @@ Sample dense_sample() {
 
 Sample a2_sample() {
     // battery-creo-a2-grid.pdf: a 1684 × 1191 Creo sheet, invisible text layer.
-    return {std::filesystem::path(KESTRONA_CORPUS_DIR) / "battery-creo-a2-grid.pdf", {500, 550, 550, 572}}; // "187 ±0.15"
+    return {std::filesystem::path(KESTRONA_CORPUS_DIR) / "battery-creo-a2-grid.pdf",
+            {500, 550, 550, 572}}; // "187 ±0.15"
 }
 
 TextExtractionOptions recognition_options() {
@@ -102,14 +103,30 @@ void run_pick(benchmark::State& state, const Sample& sample) {
     }
 }
 
-void BM_DenseA0_Full(benchmark::State& s) { run_full(s, dense_sample()); }
-void BM_DenseA0_Capture(benchmark::State& s) { run_capture(s, dense_sample()); }
-void BM_DenseA0_ReplayText(benchmark::State& s) { run_replay(s, dense_sample()); }
-void BM_DenseA0_PickBox(benchmark::State& s) { run_pick(s, dense_sample()); }
-void BM_CorpusA2_Full(benchmark::State& s) { run_full(s, a2_sample()); }
-void BM_CorpusA2_Capture(benchmark::State& s) { run_capture(s, a2_sample()); }
-void BM_CorpusA2_ReplayText(benchmark::State& s) { run_replay(s, a2_sample()); }
-void BM_CorpusA2_PickBox(benchmark::State& s) { run_pick(s, a2_sample()); }
+void BM_DenseA0_Full(benchmark::State& s) {
+    run_full(s, dense_sample());
+}
+void BM_DenseA0_Capture(benchmark::State& s) {
+    run_capture(s, dense_sample());
+}
+void BM_DenseA0_ReplayText(benchmark::State& s) {
+    run_replay(s, dense_sample());
+}
+void BM_DenseA0_PickBox(benchmark::State& s) {
+    run_pick(s, dense_sample());
+}
+void BM_CorpusA2_Full(benchmark::State& s) {
+    run_full(s, a2_sample());
+}
+void BM_CorpusA2_Capture(benchmark::State& s) {
+    run_capture(s, a2_sample());
+}
+void BM_CorpusA2_ReplayText(benchmark::State& s) {
+    run_replay(s, a2_sample());
+}
+void BM_CorpusA2_PickBox(benchmark::State& s) {
+    run_pick(s, a2_sample());
+}
 
 BENCHMARK(BM_DenseA0_Full)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DenseA0_Capture)->Unit(benchmark::kMillisecond);

@@ -17,9 +17,9 @@ BoxReading read_drawn_box(const pdf::Document& doc, int page, const std::array<d
     RecognitionRequest request = recognition_request_from_settings(settings, false, {});
     request.options.symbol_library_root = symbol_library_dir();
     request.options.enhanced_levers = enhanced_levers;
-    return BoxReading{
-        recognize_bbox(doc, page, expand_bbox(box, settings.selection_expand_percent), request.charset, request.options)
-            .text};
+    return BoxReading{recognize_bbox(doc, page, expand_bbox(box, settings.selection_expand_percent),
+                                     request.charset, request.options)
+                          .text};
 }
 
 } // namespace kestrona::cli

@@ -111,7 +111,9 @@ Json lever_list(unsigned levers) {
     return out;
 }
 
-double ratio(int part, int whole) { return whole == 0 ? 0.0 : static_cast<double>(part) / whole; }
+double ratio(int part, int whole) {
+    return whole == 0 ? 0.0 : static_cast<double>(part) / whole;
+}
 
 // Documents and grids, opened once per file and page.
 class CorpusCache {
@@ -200,8 +202,8 @@ int run_eval(Invocation& inv) {
     const int total = static_cast<int>(cases.size());
     std::cerr << "mode " << recognition_mode_key(mode) << ": " << agreed << " of " << total << " read right ("
               << static_cast<int>(ratio(agreed, total) * 1000.0 + 0.5) / 10.0 << " %), zones " << zone_agreed
-              << " of " << zone_cases << " (" << static_cast<int>(ratio(zone_agreed, zone_cases) * 1000.0 + 0.5) / 10.0
-              << " %)\n";
+              << " of " << zone_cases << " ("
+              << static_cast<int>(ratio(zone_agreed, zone_cases) * 1000.0 + 0.5) / 10.0 << " %)\n";
     print_json({{"file", path_to_utf8(file)},
                 {"mode", std::string(recognition_mode_key(mode))},
                 {"levers", mode == RecognitionMode::Enhanced ? lever_list(levers) : Json::array()},
@@ -216,8 +218,8 @@ int run_eval(Invocation& inv) {
     return 0;
 }
 
-const CommandRegistrar registrar("eval", "eval FILE.json [--mode enhanced|strict] [--corpus DIR] [--levers LIST]",
-                                 run_eval);
+const CommandRegistrar
+    registrar("eval", "eval FILE.json [--mode enhanced|strict] [--corpus DIR] [--levers LIST]", run_eval);
 
 } // namespace
 } // namespace kestrona::cli

@@ -47,7 +47,8 @@ int run_library(Invocation& inv) {
     }
     if (action == "build") {
         const LibraryOutcome outcome = rebuild_symbol_library(root);
-        print_json({{"root", path_to_utf8(root)}, {"success", outcome.success}, {"message", outcome.message}});
+        print_json(
+            {{"root", path_to_utf8(root)}, {"success", outcome.success}, {"message", outcome.message}});
         return outcome.success ? 0 : 1;
     }
     throw UsageError("unknown library action: " + action + " (expected status or build)");

@@ -25,14 +25,16 @@ int run_lines(Invocation& inv) {
     nlohmann::ordered_json box = nullptr;
     if (box_text) {
         const auto b = Invocation::parse_box(*box_text);
-        const BBox bbox{std::min(b[0], b[2]), std::min(b[1], b[3]), std::max(b[0], b[2]), std::max(b[1], b[3])};
+        const BBox bbox{std::min(b[0], b[2]), std::min(b[1], b[3]), std::max(b[0], b[2]),
+                        std::max(b[1], b[3])};
         lines = lines_fully_in_bbox(lines, bbox);
         box = {bbox.x0, bbox.y0, bbox.x1, bbox.y1};
     }
     assign_line_ids(lines);
     nlohmann::ordered_json items = nlohmann::ordered_json::array();
     for (const LineSegment& line : lines) {
-        items.push_back({{"lid", line_id(line)}, {"p1", {line.p1.x, line.p1.y}}, {"p2", {line.p2.x, line.p2.y}}});
+        items.push_back(
+            {{"lid", line_id(line)}, {"p1", {line.p1.x, line.p1.y}}, {"p2", {line.p2.x, line.p2.y}}});
     }
     print_json({{"file", file}, {"page", page}, {"box", box}, {"count", lines.size()}, {"lines", items}});
     return 0;

@@ -4,7 +4,8 @@
 // program folder's settings, the box enlarged by selection_expand_percent (--raw
 // keeps it as given), the character set and keyword filters unless --bypass (the Alt
 // bypass), the --exclude boxes as the rows already recorded on the page, and the
-// program folder's symbol library; --mode overrides the settings' recognition mode. Prints the RecognitionOutcome with every field.
+// program folder's symbol library; --mode overrides the settings' recognition mode. Prints the
+// RecognitionOutcome with every field.
 #include "cli/command.h"
 #include "core/boxes/drawn_box.h"
 #include "core/common/program_folders.h"
@@ -16,9 +17,13 @@
 namespace kestrona::cli {
 namespace {
 
-BBox to_bbox(const std::array<double, 4>& b) { return {b[0], b[1], b[2], b[3]}; }
+BBox to_bbox(const std::array<double, 4>& b) {
+    return {b[0], b[1], b[2], b[3]};
+}
 
-nlohmann::ordered_json box_json(const BBox& b) { return nlohmann::ordered_json::array({b.x0, b.y0, b.x1, b.y1}); }
+nlohmann::ordered_json box_json(const BBox& b) {
+    return nlohmann::ordered_json::array({b.x0, b.y0, b.x1, b.y1});
+}
 
 nlohmann::ordered_json outcome_json(const RecognitionOutcome& o) {
     nlohmann::ordered_json clusters = nlohmann::ordered_json::array();

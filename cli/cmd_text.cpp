@@ -13,7 +13,9 @@
 namespace kestrona::cli {
 namespace {
 
-BBox to_bbox(const std::array<double, 4>& b) { return {b[0], b[1], b[2], b[3]}; }
+BBox to_bbox(const std::array<double, 4>& b) {
+    return {b[0], b[1], b[2], b[3]};
+}
 
 int run_text(Invocation& inv) {
     const std::string file = inv.take_positional("FILE.pdf");

@@ -20,13 +20,13 @@ namespace kestrona::cli {
 
 // Thrown for a bad command line: exit 2 with the message.
 class UsageError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 struct Invocation {
-    std::filesystem::path program_dir;  // --program-dir, or the default program folder
-    std::vector<std::string> args;      // everything after the command name
+    std::filesystem::path program_dir; // --program-dir, or the default program folder
+    std::vector<std::string> args;     // everything after the command name
 
     // Options: "--name value" pairs and "--flag" switches, in any order among the
     // positional arguments. Consumed as they are read; leftovers are a usage error.

@@ -7,6 +7,8 @@
 
 namespace kestrona::cli {
 
-inline std::filesystem::path default_program_dir(const char* /*argv0*/) { return app_dir(); }
+inline std::filesystem::path default_program_dir(const char* /*argv0*/) {
+    return app_dir();
+}
 
 } // namespace kestrona::cli

@@ -1,10 +1,10 @@
 # kestrona_warnings(TARGET [GCC/Clang flag...]): the project's warning level for the
-# compiler in use (MSVC: /W4; GCC and Clang: -Wall -Wextra and the extra flags).
+# compiler in use (MSVC: /W4; GCC and Clang: -Wall -Wextra -Wconversion and the extra flags).
 function(kestrona_warnings target)
     if(MSVC)
         target_compile_options(${target} PRIVATE /W4)
     else()
-        target_compile_options(${target} PRIVATE -Wall -Wextra ${ARGN})
+        target_compile_options(${target} PRIVATE -Wall -Wextra -Wconversion ${ARGN})
     endif()
 endfunction()
 

@@ -16,7 +16,7 @@ PACKAGES=(
     xvfb xauth
     python3 python3-openpyxl python3-fitz poppler-utils qpdf
     g++-mingw-w64-x86-64-posix
-    clang libclang-rt-14-dev llvm
+    clang libclang-rt-14-dev llvm clang-format
 )
 
 install_missing_packages() {

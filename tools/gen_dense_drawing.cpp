@@ -12,8 +12,8 @@ int main(int argc, char** argv) {
     }
     try {
         const auto sheet = kestrona::fixture::write_dense_drawing(kestrona::path_from_utf8(argv[1]));
-        std::printf("segments %ld, text runs %ld, dimension boxes %zu\n", sheet.segment_count, sheet.text_count,
-                    sheet.dimensions.size());
+        std::printf("segments %ld, text runs %ld, dimension boxes %zu\n", sheet.segment_count,
+                    sheet.text_count, sheet.dimensions.size());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "gen_dense_drawing: %s\n", e.what());
         return 1;

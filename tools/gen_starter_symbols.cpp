@@ -25,10 +25,10 @@ struct StarterSample {
 constexpr const char* PULLEY = "pulley-gdt-stacked-tol-solidworks2017-a4.pdf";
 
 const StarterSample SAMPLES[] = {
-    {PULLEY, 0, {184.5, 52.0, 194.5, 63.8}, "φ", "直径"},        // before 9,14 ±0,02
-    {PULLEY, 0, {203.8, 71.7, 211.5, 80.8}, "φ", "直径"},        // inside the top tolerance frame
-    {PULLEY, 0, {180.5, 69.2, 195.5, 84.2}, "◎", "同轴度"},      // first cell of the top frame
-    {PULLEY, 0, {749.7, 287.5, 760.8, 298.6}, "↧", "深度"},      // hole callout 1,20 ↧1,5mm
+    {PULLEY, 0, {184.5, 52.0, 194.5, 63.8}, "φ", "直径"},   // before 9,14 ±0,02
+    {PULLEY, 0, {203.8, 71.7, 211.5, 80.8}, "φ", "直径"},   // inside the top tolerance frame
+    {PULLEY, 0, {180.5, 69.2, 195.5, 84.2}, "◎", "同轴度"}, // first cell of the top frame
+    {PULLEY, 0, {749.7, 287.5, 760.8, 298.6}, "↧", "深度"}, // hole callout 1,20 ↧1,5mm
 };
 
 } // namespace
@@ -48,7 +48,8 @@ int main(int argc, char** argv) {
         std::filesystem::create_directories(root);
         for (const StarterSample& s : SAMPLES) {
             const auto doc = kestrona::pdf::Document::open(corpus / s.file);
-            const auto outcome = kestrona::register_new_symbol(root, s.output, s.name, doc, s.page, s.box, s.file);
+            const auto outcome =
+                kestrona::register_new_symbol(root, s.output, s.name, doc, s.page, s.box, s.file);
             if (!outcome.success) {
                 const auto again = kestrona::append_symbol_sample(root, s.output, doc, s.page, s.box, s.file);
                 if (!again.success) {

@@ -126,8 +126,8 @@ int main(int argc, char** argv) {
     QTest::qWait(100);
     ticker.stop();
 
-    std::printf("boxes %d on the dense A0 sheet (%ld segments, %ld text runs)\n", boxes, drawing.segment_count,
-                drawing.text_count);
+    std::printf("boxes %d on the dense A0 sheet (%ld segments, %ld text runs)\n", boxes,
+                drawing.segment_count, drawing.text_count);
     if (times.empty()) {
         std::fprintf(stderr, "loop_timing: no box was recognised\n");
         return 1;

@@ -49,7 +49,8 @@ using namespace kestrona;
 
 namespace {
 
-const char* const APP_ICON_SVG = R"SVG(<svg xmlns="http://www.w3.org/2000/svg" width="256" height="256" viewBox="0 0 256 256">
+const char* const APP_ICON_SVG =
+    R"SVG(<svg xmlns="http://www.w3.org/2000/svg" width="256" height="256" viewBox="0 0 256 256">
   <defs>
     <linearGradient id="bg" x1="0" y1="0" x2="0" y2="1">
       <stop offset="0" stop-color="#2f74cc"/>
@@ -132,12 +133,14 @@ bool write_ico(const QString& path, const QList<int>& sizes) {
 int write_app_icon(const QString& folder) {
     QDir().mkpath(folder);
     const bool png = render_icon(256).save(QDir(folder).filePath(QStringLiteral("app_icon.png")));
-    const bool ico = write_ico(QDir(folder).filePath(QStringLiteral("app_icon.ico")), {16, 24, 32, 48, 64, 128, 256});
+    const bool ico =
+        write_ico(QDir(folder).filePath(QStringLiteral("app_icon.ico")), {16, 24, 32, 48, 64, 128, 256});
     std::printf("app icon: png %s, ico %s\n", png ? "ok" : "FAILED", ico ? "ok" : "FAILED");
     return png && ico ? 0 : 1;
 }
 
-DimEntry make_entry(const std::string& text, const std::string& zone, std::array<double, 4> box, int page = 0) {
+DimEntry make_entry(const std::string& text, const std::string& zone, std::array<double, 4> box,
+                    int page = 0) {
     DimEntry entry;
     entry.page = page;
     entry.zone = zone;
@@ -169,7 +172,8 @@ bool shoot(const QString& pdf, const QString& out_folder, QSize size) {
     table->set_entries(entries);
     table->insert_empty_row(2);
     table->select_rows({3});
-    table->show_toast(QStringLiteral("✓ 已打开 demo-drawing.pdf，已加载 6 条尺寸"), QStringLiteral("success"), 60000);
+    table->show_toast(QStringLiteral("✓ 已打开 demo-drawing.pdf，已加载 6 条尺寸"), QStringLiteral("success"),
+                      60000);
 
     // Entry boxes with the selected row highlighted, numbered bubbles, and a pending
     // box with its confirm bar beside it, as the window's controller shows them.
@@ -200,7 +204,8 @@ bool shoot(const QString& pdf, const QString& out_folder, QSize size) {
     const QString name = QStringLiteral("surface_%1x%2.png").arg(size.width()).arg(size.height());
     const QString path = QDir(out_folder).filePath(name);
     const bool saved = window.grab().save(path);
-    std::printf("%s %s (%dx%d)\n", saved ? "saved" : "FAILED", qPrintable(path), window.width(), window.height());
+    std::printf("%s %s (%dx%d)\n", saved ? "saved" : "FAILED", qPrintable(path), window.width(),
+                window.height());
     return saved;
 }
 
@@ -260,8 +265,8 @@ bool shoot_settings(const QString& pdf, const QString& out_folder, QSize size) {
             wait_ms(150);
             const QString path = QDir(out_folder).filePath(QStringLiteral("settings_%1_%2").arg(key, suffix));
             const bool saved = window_with_dialog(window, dialog).save(path);
-            std::printf("%s %s (dialog %dx%d)\n", saved ? "saved" : "FAILED", qPrintable(path), dialog.width(),
-                        dialog.height());
+            std::printf("%s %s (dialog %dx%d)\n", saved ? "saved" : "FAILED", qPrintable(path),
+                        dialog.width(), dialog.height());
             ok = ok && saved;
         }
         dialog.reject();
@@ -285,7 +290,8 @@ bool shoot_settings(const QString& pdf, const QString& out_folder, QSize size) {
     const BBox box = found.value_or(BBox{100, 100, 140, 140});
     canvas->center_on_bbox(box);
     canvas->set_pending_bbox(box);
-    panel->load_selection(canvas->document(), canvas->page_index(), box, window.settings().recognition_charset_for_match());
+    panel->load_selection(canvas->document(), canvas->page_index(), box,
+                          window.settings().recognition_charset_for_match());
     window.capture_flow()->place_panel();
     wait_ms(300);
     const QString path = QDir(out_folder).filePath(QStringLiteral("capture_%1").arg(suffix));
@@ -310,7 +316,8 @@ int main(int argc, char** argv) {
     const QString pdf = value_of(QStringLiteral("--pdf"));
     const QString out = value_of(QStringLiteral("--out"));
     if (pdf.isEmpty() || out.isEmpty()) {
-        std::fprintf(stderr, "usage: screenshot_surface [--settings] --pdf FILE --out DIR | --app-icon DIR\n");
+        std::fprintf(stderr,
+                     "usage: screenshot_surface [--settings] --pdf FILE --out DIR | --app-icon DIR\n");
         return 2;
     }
     QTemporaryDir program_dir;

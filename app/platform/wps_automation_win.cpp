@@ -21,7 +21,7 @@ constexpr const wchar_t* WPS_PROG_IDS[] = {L"Ket.Application", L"Kwps.Applicatio
 
 // An owned IDispatch pointer.
 class Dispatch {
-public:
+  public:
     Dispatch() = default;
     explicit Dispatch(IDispatch* p) : p_(p) {}
     Dispatch(const Dispatch&) = delete;
@@ -45,7 +45,7 @@ public:
     IDispatch* get() const { return p_; }
     explicit operator bool() const { return p_ != nullptr; }
 
-private:
+  private:
     IDispatch* p_ = nullptr;
 };
 
@@ -78,7 +78,8 @@ bool invoke(IDispatch* target, WORD kind, const wchar_t* name, std::vector<VARIA
         params.cNamedArgs = 1;
         params.rgdispidNamedArgs = &named_put;
     }
-    return SUCCEEDED(target->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, kind, &params, result, nullptr, nullptr));
+    return SUCCEEDED(
+        target->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, kind, &params, result, nullptr, nullptr));
 }
 
 VARIANT bool_arg(bool value) {
@@ -204,14 +205,14 @@ void bring_to_front(IDispatch* app, IDispatch* workbook, const std::filesystem::
         CLSID clsid;
         IDispatch* shell = nullptr;
         if (SUCCEEDED(CLSIDFromProgID(L"WScript.Shell", &clsid)) &&
-            SUCCEEDED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, IID_IDispatch,
-                                       reinterpret_cast<void**>(&shell)))) {
+            SUCCEEDED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
+                                       IID_IDispatch, reinterpret_cast<void**>(&shell)))) {
             Dispatch holder(shell);
             Variant title;
             title.v = text_arg(search.found);
             Variant result;
-            if (invoke(shell, DISPATCH_METHOD, L"AppActivate", {title.v}, &result.v) && result.v.vt == VT_BOOL &&
-                result.v.boolVal != VARIANT_FALSE) {
+            if (invoke(shell, DISPATCH_METHOD, L"AppActivate", {title.v}, &result.v) &&
+                result.v.vt == VT_BOOL && result.v.boolVal != VARIANT_FALSE) {
                 return;
             }
         }

@@ -37,12 +37,13 @@ std::array<double, 4> array_of(const BBox& box);
 // The boxes recognition ignores for a box drawn on `page`: the boxes of the saved
 // rows on that page (persistable text, a box), in order; none when duplicate
 // prevention is off.
-std::vector<BBox> excluded_boxes_for_page(const std::vector<DimEntry>& rows, int page, const AppSettings& settings);
+std::vector<BBox> excluded_boxes_for_page(const std::vector<DimEntry>& rows, int page,
+                                          const AppSettings& settings);
 
 struct DrawnBoxOptions {
-    bool bypass = false;         // the Alt bypass: no charset, no keyword filters, partial clip
-    bool expand = true;          // false keeps the box as drawn
-    std::vector<BBox> excluded;  // see excluded_boxes_for_page
+    bool bypass = false;        // the Alt bypass: no charset, no keyword filters, partial clip
+    bool expand = true;         // false keeps the box as drawn
+    std::vector<BBox> excluded; // see excluded_boxes_for_page
 };
 
 RecognitionOutcome recognize_drawn_box(const pdf::Document& document, int page_index, const BBox& drawn,
@@ -52,11 +53,12 @@ RecognitionOutcome recognize_drawn_box(const pdf::Document& document, int page_i
 // the content by shrink_bbox_margin_font_ratio when shrink_bbox_after_recognition is
 // on, the text is valid for confirmation and the reference height is above 0.
 OrientedBox display_oriented_for_content(const BBox& box, double ref_font_height, const std::string& text,
-                                         double angle, double box_cx, double box_cy, double box_w, double box_h,
-                                         const AppSettings& settings);
+                                         double angle, double box_cx, double box_cy, double box_w,
+                                         double box_h, const AppSettings& settings);
 
 // The entry of an oriented box: bbox = its hull, orientation fields from the box.
-DimEntry entry_for_oriented(int page, const std::string& zone, const std::string& text, const OrientedBox& box);
+DimEntry entry_for_oriented(int page, const std::string& zone, const std::string& text,
+                            const OrientedBox& box);
 // The entry of an axis-aligned box (orientation fields 0).
 DimEntry entry_for_bbox(int page, const std::string& zone, const std::string& text, const BBox& box);
 
@@ -68,8 +70,9 @@ DimEntry dim_entry_from_cluster(int page, const ClusterOutcome& cluster, double 
 
 // The one row of several clusters merged: the union of the cluster boxes as an
 // axis-aligned content box, its display hull, the zone of that hull.
-DimEntry merged_entry_for_clusters(int page, const std::vector<ClusterOutcome>& clusters, double ref_font_height,
-                                   const std::string& text, const PageGrid* grid, const AppSettings& settings);
+DimEntry merged_entry_for_clusters(int page, const std::vector<ClusterOutcome>& clusters,
+                                   double ref_font_height, const std::string& text, const PageGrid* grid,
+                                   const AppSettings& settings);
 
 struct BoxRows {
     // The row of a single result: the drawn box and its zone without a content box,
@@ -82,7 +85,7 @@ struct BoxRows {
     bool multi = false;
 };
 
-BoxRows box_rows_for_outcome(int page, const BBox& drawn, const RecognitionOutcome& outcome, const PageGrid* grid,
-                             const AppSettings& settings);
+BoxRows box_rows_for_outcome(int page, const BBox& drawn, const RecognitionOutcome& outcome,
+                             const PageGrid* grid, const AppSettings& settings);
 
 } // namespace kestrona

@@ -79,7 +79,8 @@ bool is_legacy_temporary(std::string_view suffix, const fs::path& path) {
     if (suffix.size() > 4 && suffix.substr(suffix.size() - 4) == ".tmp") {
         const std::string_view rest = suffix.substr(0, suffix.size() - 4);
         const size_t dot = rest.find('.');
-        return dot != std::string_view::npos && all_digits(rest.substr(0, dot)) && all_digits(rest.substr(dot + 1));
+        return dot != std::string_view::npos && all_digits(rest.substr(0, dot)) &&
+               all_digits(rest.substr(dot + 1));
     }
     if (suffix.size() == 6) {
         bool upper = false;
@@ -134,8 +135,9 @@ fs::path temporary_path_beside(const fs::path& target) {
         std::random_device{}() ^
         static_cast<unsigned>(std::hash<std::thread::id>{}(std::this_thread::get_id())));
     fs::path temp = target;
-    temp += path_from_utf8(std::string(TEMP_MARK) + std::to_string(platform::current_process_id()) + "-" +
-                           std::to_string(counter.fetch_add(1)) + "-" + std::to_string(random() % 1000000000u));
+    temp +=
+        path_from_utf8(std::string(TEMP_MARK) + std::to_string(platform::current_process_id()) + "-" +
+                       std::to_string(counter.fetch_add(1)) + "-" + std::to_string(random() % 1000000000u));
     return temp;
 }
 
@@ -167,7 +169,8 @@ int remove_stale_temporaries(const fs::path& target) {
     return removed;
 }
 
-void write_file_atomically(const fs::path& target, std::string_view content, const AtomicWriteOptions& options) {
+void write_file_atomically(const fs::path& target, std::string_view content,
+                           const AtomicWriteOptions& options) {
     const bool fixed = !options.fixed_temporary_suffix.empty();
     if (!fixed) {
         remove_stale_temporaries(target);
@@ -255,7 +258,9 @@ void replace_file(const fs::path& from, const fs::path& to) {
 namespace atomic_file_platform {
 namespace {
 
-std::error_code last_error() { return std::error_code(errno != 0 ? errno : EIO, std::generic_category()); }
+std::error_code last_error() {
+    return std::error_code(errno != 0 ? errno : EIO, std::generic_category());
+}
 
 std::error_code write_all(int fd, std::string_view content) {
     const char* data = content.data();
@@ -285,7 +290,9 @@ void sync_folder_of(const fs::path& path) {
 
 } // namespace
 
-long current_process_id() { return static_cast<long>(::getpid()); }
+long current_process_id() {
+    return static_cast<long>(::getpid());
+}
 
 bool process_is_running(long pid) {
     if (pid <= 0) {
@@ -294,7 +301,8 @@ bool process_is_running(long pid) {
     return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
 
-std::error_code create_and_write(const fs::path& path, std::string_view content, bool overwrite, bool& created) {
+std::error_code create_and_write(const fs::path& path, std::string_view content, bool overwrite,
+                                 bool& created) {
     const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (overwrite ? O_TRUNC : O_EXCL);
     created = false;
     const int fd = ::open(path.c_str(), flags, 0644);

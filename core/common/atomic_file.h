@@ -22,17 +22,18 @@
 namespace kestrona {
 
 class AtomicWriteError : public std::filesystem::filesystem_error {
-public:
+  public:
     enum class Step {
         create_temporary, // the folder does not take a new file (read-only, missing, full)
         write_temporary,  // writing or flushing the data failed
         replace_target,   // the rename over the target failed (on Windows: the file is open elsewhere)
     };
-    AtomicWriteError(Step step, const std::string& what, const std::filesystem::path& path, std::error_code ec)
+    AtomicWriteError(Step step, const std::string& what, const std::filesystem::path& path,
+                     std::error_code ec)
         : std::filesystem::filesystem_error(what, path, ec), step_(step) {}
     Step step() const { return step_; }
 
-private:
+  private:
     Step step_;
 };
 

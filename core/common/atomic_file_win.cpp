@@ -16,7 +16,9 @@ std::error_code last_error() {
 
 } // namespace
 
-long current_process_id() { return static_cast<long>(GetCurrentProcessId()); }
+long current_process_id() {
+    return static_cast<long>(GetCurrentProcessId());
+}
 
 bool process_is_running(long pid) {
     if (pid <= 0) {
@@ -86,7 +88,8 @@ std::error_code rename_over(const std::filesystem::path& from, const std::filesy
         }
         const DWORD code = GetLastError();
         if ((code != ERROR_ACCESS_DENIED && code != ERROR_SHARING_VIOLATION) || waited_ms >= 500) {
-            return std::error_code(static_cast<int>(code != 0 ? code : ERROR_GEN_FAILURE), std::system_category());
+            return std::error_code(static_cast<int>(code != 0 ? code : ERROR_GEN_FAILURE),
+                                   std::system_category());
         }
         Sleep(wait_ms);
         waited_ms += wait_ms;

@@ -62,7 +62,8 @@ std::vector<std::string> utf8_arguments(int argc, char** argv) {
     args.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
         const std::wstring_view arg(wide[i]);
-        args.push_back(utf8_from_utf16(std::u16string_view(reinterpret_cast<const char16_t*>(arg.data()), arg.size())));
+        args.push_back(
+            utf8_from_utf16(std::u16string_view(reinterpret_cast<const char16_t*>(arg.data()), arg.size())));
     }
     LocalFree(wide);
     return args;
@@ -78,7 +79,9 @@ void use_utf8_console() {
 
 #else
 
-std::vector<std::string> utf8_arguments(int argc, char** argv) { return std::vector<std::string>(argv, argv + argc); }
+std::vector<std::string> utf8_arguments(int argc, char** argv) {
+    return std::vector<std::string>(argv, argv + argc);
+}
 
 void use_utf8_console() {}
 

@@ -24,7 +24,7 @@ FileRead read_regular_file(const fs::path& path, std::uintmax_t max_bytes) {
     const fs::file_status status = fs::status(path, ec);
     if (!fs::exists(status)) {
         out.status = ec && ec != std::errc::no_such_file_or_directory ? FileRead::Status::failed
-                                                                       : FileRead::Status::missing;
+                                                                      : FileRead::Status::missing;
         return out;
     }
     if (!fs::is_regular_file(status)) {
@@ -76,8 +76,9 @@ FileRead read_regular_file(const fs::path& path, std::uintmax_t max_bytes) {
 #else
     // Shared for deleting too: a reader never stops the atomic writer from renaming
     // a new version over the file (std::ifstream's share mode would: "Access denied").
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file =
+        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         out.status = FileRead::Status::failed;
         return out;

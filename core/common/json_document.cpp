@@ -14,7 +14,7 @@ using Members = Json::object_t::Container;
 constexpr std::size_t INDEX_FROM_SIZE = 16;
 
 class Builder {
-public:
+  public:
     Builder(Json& root, const ParseOptions& options) : root_(root), options_(options) {}
 
     bool null() { return place(Json(nullptr)); }
@@ -74,7 +74,7 @@ public:
 
     const std::string& error() const { return error_; }
 
-private:
+  private:
     struct Frame {
         Json* value;
         std::unordered_map<std::string, std::size_t> index; // built once an object is big
@@ -128,7 +128,8 @@ Json parse(std::string_view text, const ParseOptions& options) {
     Builder builder(root, options);
     bool ok = false;
     try {
-        ok = Json::sax_parse(text.begin(), text.end(), &builder, nlohmann::detail::input_format_t::json, true);
+        ok =
+            Json::sax_parse(text.begin(), text.end(), &builder, nlohmann::detail::input_format_t::json, true);
     } catch (const std::exception& e) {
         throw JsonDocumentError(e.what());
     }

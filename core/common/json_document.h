@@ -35,7 +35,7 @@ struct ParseOptions {
 };
 
 class JsonDocumentError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

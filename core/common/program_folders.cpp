@@ -93,10 +93,16 @@ std::filesystem::path app_dir() {
     return runs_installed() ? executable_path().parent_path() : source_tree();
 }
 
-std::filesystem::path project_root() { return app_dir(); }
+std::filesystem::path project_root() {
+    return app_dir();
+}
 
-std::filesystem::path symbol_library_dir() { return project_root() / path_from_utf8(SYMBOL_LIBRARY_DIR_NAME); }
+std::filesystem::path symbol_library_dir() {
+    return project_root() / path_from_utf8(SYMBOL_LIBRARY_DIR_NAME);
+}
 
-std::filesystem::path export_template_path() { return project_root() / path_from_utf8(EXPORT_TEMPLATE_FILENAME); }
+std::filesystem::path export_template_path() {
+    return project_root() / path_from_utf8(EXPORT_TEMPLATE_FILENAME);
+}
 
 } // namespace kestrona

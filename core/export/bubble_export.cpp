@@ -137,7 +137,9 @@ int export_bubbles_to_pdf(const std::filesystem::path& source, const std::filesy
     if (target.has_parent_path()) {
         fs::create_directories(target.parent_path());
     }
-    replace_file_atomically(target, [&](const fs::path& temp) { doc.save(temp, pdf::SaveOptions{false, 4, true}); });
+    replace_file_atomically(target, [&](const fs::path& temp) {
+        doc.save(temp, pdf::SaveOptions{false, 4, true});
+    });
     return drawn;
 }
 

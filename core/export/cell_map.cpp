@@ -9,8 +9,12 @@
 namespace kestrona {
 namespace {
 
-bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_ascii_letter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+bool is_ascii_digit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 [[noreturn]] void invalid_ref(std::string_view ref) {
     throw CellMapError("无效的单元格引用：'" + std::string(ref) + "'（示例：D3、C8）");
@@ -93,7 +97,8 @@ std::optional<std::string> resolve_column_cell(long long n, const ExportCellMap&
 }
 
 EntryCells resolve_entry_cells(long long n, const ExportCellMap& map) {
-    return EntryCells{resolve_column_cell(n, map, CellColumn::Text), resolve_column_cell(n, map, CellColumn::Zone)};
+    return EntryCells{resolve_column_cell(n, map, CellColumn::Text),
+                      resolve_column_cell(n, map, CellColumn::Zone)};
 }
 
 void validate_export_cell_map(const ExportCellMap& map) {
@@ -129,8 +134,8 @@ std::optional<std::string> dimension_text_select_range(long long count, const Ex
     if (!one_column) {
         return last_text;
     }
-    const auto [low, high] = std::minmax_element(cells.begin(), cells.end(),
-                                                 [](const CellRef& a, const CellRef& b) { return a.row < b.row; });
+    const auto [low, high] = std::minmax_element(
+        cells.begin(), cells.end(), [](const CellRef& a, const CellRef& b) { return a.row < b.row; });
     if (low->row == high->row) {
         return format_cell_ref(low->column, low->row);
     }

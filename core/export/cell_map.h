@@ -18,7 +18,7 @@
 namespace kestrona {
 
 class CellMapError : public std::invalid_argument {
-public:
+  public:
     using std::invalid_argument::invalid_argument;
 };
 

@@ -23,7 +23,9 @@ namespace fs = std::filesystem;
 // shortest form, as a spreadsheet would store them anyway.
 constexpr size_t EXACT_INTEGER_DIGITS = 15;
 
-bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_ascii_digit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // -?digits(.digits)? and nothing else.
 bool is_plain_number(std::string_view text, bool& has_point) {
@@ -104,7 +106,8 @@ void write_output(const fs::path& output, const std::string& bytes) {
         if (e.step() == AtomicWriteError::Step::replace_target) {
             // The folder took the new file, so the old one is held (open in the
             // spreadsheet application, on Windows).
-            throw ExportError("无法覆盖「" + path_to_utf8(output.filename()) + "」：请先在 WPS 中关闭该文件后再导出。");
+            throw ExportError("无法覆盖「" + path_to_utf8(output.filename()) +
+                              "」：请先在 WPS 中关闭该文件后再导出。");
         }
         throw ExportError("无法在「" + path_to_utf8(output.parent_path()) + "」中写入导出文件：" +
                           write_failure_reason(e.code()));
@@ -123,7 +126,9 @@ void write_value(XlsxSheet& sheet, const std::string& ref, const ExcelValue& val
 
 } // namespace
 
-fs::path export_output_path() { return data_dir() / path_from_utf8(EXPORT_OUTPUT_FILENAME); }
+fs::path export_output_path() {
+    return data_dir() / path_from_utf8(EXPORT_OUTPUT_FILENAME);
+}
 
 std::vector<CellPlacement> cell_placements(long long n, const ExportCellMap& map) {
     const EntryCells cells = resolve_entry_cells(n, map);

@@ -23,7 +23,7 @@ namespace kestrona {
 inline constexpr const char* EXPORT_OUTPUT_FILENAME = "导出尺寸.xlsx";
 
 class ExportError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

@@ -15,7 +15,8 @@ void clear_readonly_attribute(const std::filesystem::path& path) {
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         throw std::runtime_error("无法读取文件属性：" + path_to_utf8(path));
     }
-    if ((attributes & FILE_ATTRIBUTE_READONLY) != 0 && !SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL)) {
+    if ((attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
+        !SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL)) {
         throw std::runtime_error("无法去掉只读属性：" + path_to_utf8(path));
     }
 }

@@ -10,7 +10,8 @@
 namespace kestrona {
 
 const std::string& default_export_template() {
-    static const std::string bytes(reinterpret_cast<const char*>(DEFAULT_TEMPLATE_XLSX), DEFAULT_TEMPLATE_XLSX_SIZE);
+    static const std::string bytes(reinterpret_cast<const char*>(DEFAULT_TEMPLATE_XLSX),
+                                   DEFAULT_TEMPLATE_XLSX_SIZE);
     return bytes;
 }
 
@@ -26,7 +27,8 @@ bool ensure_export_template() {
     tmp += ".tmp";
     {
         std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out.write(default_export_template().data(), static_cast<std::streamsize>(default_export_template().size()));
+        out.write(default_export_template().data(),
+                  static_cast<std::streamsize>(default_export_template().size()));
         out.close();
         if (!out) {
             fs::remove(tmp, ec);

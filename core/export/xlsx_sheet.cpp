@@ -53,7 +53,9 @@ bool parse_range(std::string_view text, CellRange& range) {
     return true;
 }
 
-std::string format_pos(const CellPos& p) { return column_letters(p.column) + std::to_string(p.row); }
+std::string format_pos(const CellPos& p) {
+    return column_letters(p.column) + std::to_string(p.row);
+}
 
 bool truthy_attribute(pugi::xml_attribute a) {
     const std::string_view v = a.value();
@@ -203,7 +205,9 @@ XlsxSheet::XlsxSheet(const std::string& xml) : doc_(std::make_unique<pugi::xml_d
 
 XlsxSheet::~XlsxSheet() = default;
 
-std::string XlsxSheet::name(const char* local) const { return prefix_ + local; }
+std::string XlsxSheet::name(const char* local) const {
+    return prefix_ + local;
+}
 
 CellPos XlsxSheet::merge_anchor(const CellPos& pos) const {
     for (const auto& range : merged_) {
@@ -318,8 +322,8 @@ void XlsxSheet::detach_shared_formula(pugi::xml_node master) {
     for (auto& [r, row] : rows_) {
         for (pugi::xml_node cell : row.children(cell_name.c_str())) {
             pugi::xml_node f = cell.child(name("f").c_str());
-            if (f && std::string_view(f.attribute("t").value()) == "shared" && si == f.attribute("si").value() &&
-                f != master) {
+            if (f && std::string_view(f.attribute("t").value()) == "shared" &&
+                si == f.attribute("si").value() && f != master) {
                 cell.remove_child(f);
             }
         }
@@ -347,7 +351,8 @@ void XlsxSheet::set_number(const CellPos& pos, const std::string& number) {
     pugi::xml_node cell = cell_node(pos);
     clear_cell(cell);
     pugi::xml_node ext = cell.child(name("extLst").c_str());
-    pugi::xml_node v = ext ? cell.insert_child_before(name("v").c_str(), ext) : cell.append_child(name("v").c_str());
+    pugi::xml_node v =
+        ext ? cell.insert_child_before(name("v").c_str(), ext) : cell.append_child(name("v").c_str());
     v.text().set(number.c_str());
 }
 
@@ -378,6 +383,8 @@ bool XlsxSheet::has_formulas() const {
     return false;
 }
 
-std::string XlsxSheet::xml() const { return xlsx_xml::to_text(*doc_); }
+std::string XlsxSheet::xml() const {
+    return xlsx_xml::to_text(*doc_);
+}
 
 } // namespace kestrona

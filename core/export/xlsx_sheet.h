@@ -47,7 +47,7 @@ std::string column_letters(long long number);
 CellPos cell_position(std::string_view ref);
 
 class XlsxSheet {
-public:
+  public:
     explicit XlsxSheet(const std::string& xml); // throws XlsxFormatError on bad XML
     ~XlsxSheet();
     XlsxSheet(const XlsxSheet&) = delete;
@@ -66,7 +66,7 @@ public:
     bool has_formulas() const;
     std::string xml() const;
 
-private:
+  private:
     pugi::xml_node cell_node(const CellPos& pos);
     pugi::xml_node row_node(long long row);
     void clear_cell(pugi::xml_node cell);

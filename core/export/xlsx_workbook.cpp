@@ -143,7 +143,8 @@ XlsxWorkbook::XlsxWorkbook(const std::filesystem::path& path, ZipArchive::Mode m
     if (sheets.empty()) {
         throw XlsxFormatError("工作簿中没有工作表");
     }
-    long long active = child_by_local(child_by_local(wb, "bookViews"), "workbookView").attribute("activeTab").as_llong(0);
+    long long active =
+        child_by_local(child_by_local(wb, "bookViews"), "workbookView").attribute("activeTab").as_llong(0);
     if (active < 0 || active >= static_cast<long long>(sheets.size())) {
         active = 0;
     }
@@ -174,8 +175,8 @@ bool XlsxWorkbook::workbook_has_formulas() {
         return true;
     }
     for (const auto& name : zip_.entry_names()) {
-        if (name != active_part_ && name.find("worksheets/") != std::string::npos && ends_with(name, ".xml") &&
-            has_formula_element(read_part(zip_, name))) {
+        if (name != active_part_ && name.find("worksheets/") != std::string::npos &&
+            ends_with(name, ".xml") && has_formula_element(read_part(zip_, name))) {
             return true;
         }
     }
@@ -204,8 +205,8 @@ void XlsxWorkbook::drop_calc_chain() {
         load_xml(types, *types_text, "[Content_Types].xml");
         pugi::xml_node list_types = types.document_element();
         for (pugi::xml_node o : list_types.children()) {
-            if (local_name(o.name()) == "Override" && std::string_view(o.attribute("PartName").value()) ==
-                                                          "/" + chain_part) {
+            if (local_name(o.name()) == "Override" &&
+                std::string_view(o.attribute("PartName").value()) == "/" + chain_part) {
                 list_types.remove_child(o);
                 zip_.replace("[Content_Types].xml", xlsx_xml::to_text(types));
                 break;

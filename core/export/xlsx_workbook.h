@@ -21,7 +21,7 @@
 namespace kestrona {
 
 class XlsxWorkbook {
-public:
+  public:
     XlsxWorkbook(const std::filesystem::path& path, ZipArchive::Mode mode);
     ~XlsxWorkbook();
 
@@ -33,7 +33,7 @@ public:
     // the file it was opened from is not touched.
     std::string save();
 
-private:
+  private:
     void drop_calc_chain();
     void request_full_calculation();
     bool workbook_has_formulas();

@@ -23,13 +23,17 @@ std::string libzip_message(int code) {
 }
 
 bool is_format_code(int code) {
-    return code == ZIP_ER_NOZIP || code == ZIP_ER_INCONS || code == ZIP_ER_CRC || code == ZIP_ER_COMPNOTSUPP ||
-           code == ZIP_ER_ENCRNOTSUPP;
+    return code == ZIP_ER_NOZIP || code == ZIP_ER_INCONS || code == ZIP_ER_CRC ||
+           code == ZIP_ER_COMPNOTSUPP || code == ZIP_ER_ENCRNOTSUPP;
 }
 
-std::string megabytes(unsigned long long bytes) { return std::to_string(bytes >> 20) + " MB"; }
+std::string megabytes(unsigned long long bytes) {
+    return std::to_string(bytes >> 20) + " MB";
+}
 
-[[noreturn]] void limit_error(const std::string& detail) { throw XlsxLimitError("模板文件异常：" + detail); }
+[[noreturn]] void limit_error(const std::string& detail) {
+    throw XlsxLimitError("模板文件异常：" + detail);
+}
 
 std::string lower_ascii(std::string text) {
     for (char& c : text) {
@@ -108,7 +112,9 @@ long long ZipArchive::index_of(const std::string& name) const {
     return zip_name_locate(zip_, name.c_str(), ZIP_FL_ENC_UTF_8);
 }
 
-bool ZipArchive::has_entry(const std::string& name) const { return index_of(name) >= 0; }
+bool ZipArchive::has_entry(const std::string& name) const {
+    return index_of(name) >= 0;
+}
 
 std::vector<std::string> ZipArchive::entry_names() const {
     std::vector<std::string> names;
@@ -137,8 +143,8 @@ std::optional<std::string> ZipArchive::read(const std::string& name) const {
         limit_error("部件「" + name + "」解压后超过 " + megabytes(MAX_ZIP_ENTRY_BYTES));
     }
     if (stated > ZIP_RATIO_FROM_BYTES && stated / (packed == 0 ? 1 : packed) > MAX_ZIP_RATIO) {
-        limit_error("部件「" + name + "」的压缩比异常（" + std::to_string(stated / (packed == 0 ? 1 : packed)) +
-                    " 倍）");
+        limit_error("部件「" + name + "」的压缩比异常（" +
+                    std::to_string(stated / (packed == 0 ? 1 : packed)) + " 倍）");
     }
     if (total_read_ + stated > MAX_ZIP_TOTAL_BYTES) {
         limit_error("各部件解压后合计超过 " + megabytes(MAX_ZIP_TOTAL_BYTES));

@@ -26,20 +26,20 @@ namespace kestrona {
 
 // A failure of the workbook layer; what() is a message for the user.
 class XlsxError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 // The container itself is unreadable (not a zip, damaged, an entry that fails its
 // checksum): the file is no usable workbook.
 class XlsxFormatError : public XlsxError {
-public:
+  public:
     using XlsxError::XlsxError;
 };
 
 // The container breaks a bound (size, compression ratio, duplicate entry names).
 class XlsxLimitError : public XlsxError {
-public:
+  public:
     using XlsxError::XlsxError;
 };
 
@@ -50,7 +50,7 @@ inline constexpr unsigned long long MAX_ZIP_RATIO = 200;                // infla
 inline constexpr unsigned long long ZIP_RATIO_FROM_BYTES = 4ull << 20;  // …for entries above this size
 
 class ZipArchive {
-public:
+  public:
     enum class Mode { Read, Edit };
 
     ZipArchive(const std::filesystem::path& path, Mode mode);
@@ -70,7 +70,7 @@ public:
     // The bytes of the changed container; the archive is closed afterwards.
     std::string commit();
 
-private:
+  private:
     long long index_of(const std::string& name) const;
     void check_entry_names() const;
 

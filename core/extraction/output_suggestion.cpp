@@ -11,7 +11,8 @@ namespace kestrona {
 std::string suggest_output_text(const pdf::Document& document, int page_index, const BBox& box,
                                 const std::optional<std::string>& charset) {
     const pdf::PageCapture capture(document, page_index);
-    const std::vector<Atom> atoms = extract_text_atoms_in_bbox(capture, page_index, ordered_bbox(box), charset);
+    const std::vector<Atom> atoms =
+        extract_text_atoms_in_bbox(capture, page_index, ordered_bbox(box), charset);
     if (atoms.empty()) {
         return "";
     }

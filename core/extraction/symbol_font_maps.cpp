@@ -12,7 +12,7 @@ namespace {
 struct SymbolFont {
     std::string_view family; // upper case
     char32_t sign;
-    bool sign_only = true;   // signs on letter codes, no lettering
+    bool sign_only = true; // signs on letter codes, no lettering
 };
 
 // AutoCAD and Inventor write the diameter of dimension texts in these fonts as a

@@ -13,9 +13,13 @@ namespace {
 
 constexpr double RAD_TO_DEG = 180.0 / 3.14159265358979323846;
 
-BBox to_bbox(const Rect& r) { return {r.x0, r.y0, r.x1, r.y1}; }
+BBox to_bbox(const Rect& r) {
+    return {r.x0, r.y0, r.x1, r.y1};
+}
 
-double area(const BBox& b) { return std::max(b.x1 - b.x0, 0.0) * std::max(b.y1 - b.y0, 0.0); }
+double area(const BBox& b) {
+    return std::max(b.x1 - b.x0, 0.0) * std::max(b.y1 - b.y0, 0.0);
+}
 
 bool allowed_char(const std::u32string& allowed, char32_t c) {
     return allowed.find(c) != std::u32string::npos;
@@ -71,10 +75,13 @@ std::optional<SpanPick> pick_span(const pdf::TextSpan& span, const BBox& bbox, b
 
 } // namespace
 
-Vec2 bbox_center(const BBox& box) { return {(box.x0 + box.x1) / 2.0, (box.y0 + box.y1) / 2.0}; }
+Vec2 bbox_center(const BBox& box) {
+    return {(box.x0 + box.x1) / 2.0, (box.y0 + box.y1) / 2.0};
+}
 
 bool center_inside_bbox(Vec2 point, const BBox& box, double eps) {
-    return box.x0 - eps <= point.x && point.x <= box.x1 + eps && box.y0 - eps <= point.y && point.y <= box.y1 + eps;
+    return box.x0 - eps <= point.x && point.x <= box.x1 + eps && box.y0 - eps <= point.y &&
+           point.y <= box.y1 + eps;
 }
 
 double bbox_overlap_ratio(const BBox& candidate, const BBox& exclude) {
@@ -98,7 +105,8 @@ bool covered_by_exclude_bboxes(const BBox& candidate, const std::vector<BBox>& e
 }
 
 std::vector<Atom> filter_atoms_by_exclude_bboxes(const std::vector<Atom>& atoms,
-                                                 const std::vector<BBox>& exclude_bboxes, double overlap_percent) {
+                                                 const std::vector<BBox>& exclude_bboxes,
+                                                 double overlap_percent) {
     if (exclude_bboxes.empty()) {
         return atoms;
     }
@@ -207,7 +215,8 @@ std::vector<Atom> extract_text_atoms_in_bbox(const pdf::TextLayer& layer, int pa
                     continue;
                 }
                 if (!options.exclude_bboxes.empty() &&
-                    covered_by_exclude_bboxes(pick->box, options.exclude_bboxes, options.exclude_overlap_percent)) {
+                    covered_by_exclude_bboxes(pick->box, options.exclude_bboxes,
+                                              options.exclude_overlap_percent)) {
                     continue;
                 }
                 const double height = pick->box.y1 - pick->box.y0;
@@ -243,9 +252,9 @@ std::vector<Atom> extract_text_atoms_in_bbox(const pdf::PageCapture& page, int p
                                              const std::optional<std::string>& charset,
                                              const std::vector<BBox>& exclude_bboxes,
                                              double exclude_overlap_percent, bool partial_clip) {
-    return extract_text_atoms_in_bbox(page, page_index, bbox,
-                                      TextExtractionOptions{charset, exclude_bboxes, exclude_overlap_percent,
-                                                            partial_clip});
+    return extract_text_atoms_in_bbox(
+        page, page_index, bbox,
+        TextExtractionOptions{charset, exclude_bboxes, exclude_overlap_percent, partial_clip});
 }
 
 } // namespace kestrona

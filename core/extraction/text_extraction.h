@@ -66,10 +66,10 @@ std::vector<Atom> span_atoms(const Atom& whole, const std::optional<std::u32stri
 Atom segment_atom(const Atom& parent, std::size_t start, std::size_t end, std::size_t n);
 
 struct TextExtractionOptions {
-    std::optional<std::string> charset;     // nullopt: no filtering
-    std::vector<BBox> exclude_bboxes;       // dimensions already recorded on this page
+    std::optional<std::string> charset; // nullopt: no filtering
+    std::vector<BBox> exclude_bboxes;   // dimensions already recorded on this page
     double exclude_overlap_percent = DEFAULT_EXCLUDE_OVERLAP_PERCENT;
-    bool partial_clip = false;              // cut spans down to the characters inside
+    bool partial_clip = false; // cut spans down to the characters inside
 };
 
 // Text atoms inside `bbox`, in the order MuPDF yields blocks, lines and spans.

@@ -27,7 +27,9 @@ enum class AtomKind {
 };
 
 // "text" or "symbol", as the command-line tool prints it.
-inline const char* atom_kind_name(AtomKind kind) { return kind == AtomKind::Text ? "text" : "symbol"; }
+inline const char* atom_kind_name(AtomKind kind) {
+    return kind == AtomKind::Text ? "text" : "symbol";
+}
 
 // An axis-aligned box (x0, y0, x1, y1); x0 <= x1 and y0 <= y1 for every box made
 // by the engine. The box (0, 0, 0, 0) stands for "no box" in stored entries.
@@ -59,8 +61,8 @@ struct Atom {
     double y = 0.0;    // top edge of the box
     double w = 0.0;
     double h = 0.0;
-    double angle = 0.0; // reading angle in degrees
-    int page = 0;       // zero-based page index
+    double angle = 0.0;     // reading angle in degrees
+    int page = 0;           // zero-based page index
     double font_size = 0.0; // typographic size in points; 0 = unknown. Symbols: reference height
 
     double x0() const { return x; }
@@ -76,6 +78,8 @@ struct Atom {
 };
 
 // The size of an atom throughout the engine: font_size when > 0, else h.
-inline double typo_size(const Atom& atom) { return atom.font_size > 0.0 ? atom.font_size : atom.h; }
+inline double typo_size(const Atom& atom) {
+    return atom.font_size > 0.0 ? atom.font_size : atom.h;
+}
 
 } // namespace kestrona

@@ -43,7 +43,8 @@ NormalizedLines normalize_lines(const std::vector<LineSegment>& lines) {
     }
     const double scale = std::max(width, height);
     const auto norm = [&](SegmentPoint p) {
-        return SegmentPoint{round_decimals((p.x - min_x) / scale, 6), round_decimals((p.y - min_y) / scale, 6)};
+        return SegmentPoint{round_decimals((p.x - min_x) / scale, 6),
+                            round_decimals((p.y - min_y) / scale, 6)};
     };
     NormalizedLines out;
     out.paths.reserve(lines.size());

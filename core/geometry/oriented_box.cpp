@@ -15,13 +15,16 @@ constexpr double DEG_TO_RAD = 3.14159265358979323846 / 180.0;
 
 } // namespace
 
-bool OrientedBox::is_axis_aligned() const { return std::abs(angle) < ORIENTED_BOX_AXIS_ALIGNED_TOL_DEG; }
+bool OrientedBox::is_axis_aligned() const {
+    return std::abs(angle) < ORIENTED_BOX_AXIS_ALIGNED_TOL_DEG;
+}
 
 std::array<Vec2, 4> OrientedBox::corners() const {
     const double hw = w / 2.0;
     const double hh = h / 2.0;
     if (is_axis_aligned()) {
-        return {Vec2{cx - hw, cy - hh}, Vec2{cx + hw, cy - hh}, Vec2{cx + hw, cy + hh}, Vec2{cx - hw, cy + hh}};
+        return {Vec2{cx - hw, cy - hh}, Vec2{cx + hw, cy - hh}, Vec2{cx + hw, cy + hh},
+                Vec2{cx - hw, cy + hh}};
     }
     const double a = angle * DEG_TO_RAD;
     const double c = std::cos(a);
@@ -65,7 +68,8 @@ OrientedBox oriented_box_from_canon_aabb(const BBox& canon_bbox, double pivot_cx
     return {pivot_cx + dx * c - dy * s, pivot_cy + dx * s + dy * c, w, h, source_angle};
 }
 
-OrientedBox shrink_oriented_box(const OrientedBox& box, double ref_font_height, double margin_font_ratio_percent) {
+OrientedBox shrink_oriented_box(const OrientedBox& box, double ref_font_height,
+                                double margin_font_ratio_percent) {
     if (margin_font_ratio_percent <= 0.0 || ref_font_height <= 0.0) {
         return box;
     }
@@ -97,7 +101,8 @@ BubbleCircle bubble_circle_for_box(const OrientedBox& ob, double gap_ratio) {
 }
 
 int bubble_label_font_px(double diameter, const std::string& label) {
-    const double ratio = utf8_length(label) == 1 ? BUBBLE_LABEL_RATIO_ONE_CHAR : BUBBLE_LABEL_RATIO_MORE_CHARS;
+    const double ratio =
+        utf8_length(label) == 1 ? BUBBLE_LABEL_RATIO_ONE_CHAR : BUBBLE_LABEL_RATIO_MORE_CHARS;
     const double size = std::trunc(diameter * ratio);
     if (!(size >= BUBBLE_LABEL_MIN_PX)) {
         return BUBBLE_LABEL_MIN_PX;

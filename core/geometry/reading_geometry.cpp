@@ -45,7 +45,9 @@ double angle_diff(double a, double b) {
     return std::min(d, 360.0 - d);
 }
 
-bool same_angle(const Atom& a, const Atom& b, double tol) { return angle_diff(a.angle, b.angle) <= tol; }
+bool same_angle(const Atom& a, const Atom& b, double tol) {
+    return angle_diff(a.angle, b.angle) <= tol;
+}
 
 Vec2 reading_unit(double angle) {
     const double t = angle * DEG_TO_RAD;
@@ -87,9 +89,12 @@ LocalProjection local_projection(const Atom& atom, double angle) {
     return p;
 }
 
-double reading_sort_u(const Atom& atom, double ref_angle) { return local_projection(atom, ref_angle).u_c; }
+double reading_sort_u(const Atom& atom, double ref_angle) {
+    return local_projection(atom, ref_angle).u_c;
+}
 
-double bbox_tolerance_eps(const std::vector<Atom>& text_atoms, const BBox& user_bbox, double tolerance_percent) {
+double bbox_tolerance_eps(const std::vector<Atom>& text_atoms, const BBox& user_bbox,
+                          double tolerance_percent) {
     double ref = 0.0;
     if (text_atoms.empty()) {
         ref = std::max(user_bbox.y1 - user_bbox.y0, 0.0);
@@ -256,7 +261,8 @@ std::vector<std::vector<Atom>> group_atoms_reading_lines(const std::vector<Atom>
     return out;
 }
 
-std::string join_atoms_reading_order(const std::vector<Atom>& atoms, double ref_angle, const std::string& line_sep) {
+std::string join_atoms_reading_order(const std::vector<Atom>& atoms, double ref_angle,
+                                     const std::string& line_sep) {
     std::string out;
     bool any = false;
     for (const auto& line : group_atom_indices_reading_lines(atoms, ref_angle)) {

@@ -46,7 +46,9 @@ struct RecognitionOutcome {
     bool operator==(const RecognitionOutcome&) const = default;
 };
 
-inline RecognitionOutcome not_recognized_outcome() { return RecognitionOutcome{}; }
+inline RecognitionOutcome not_recognized_outcome() {
+    return RecognitionOutcome{};
+}
 
 inline RecognitionOutcome line_limit_exceeded_outcome(int line_count) {
     RecognitionOutcome outcome;

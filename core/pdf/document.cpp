@@ -12,7 +12,9 @@ std::string utf8_path(const std::filesystem::path& path) {
     return std::string(reinterpret_cast<const char*>(u8.data()), u8.size());
 }
 
-Rect to_rect(fz_rect r) { return {r.x0, r.y0, r.x1, r.y1}; }
+Rect to_rect(fz_rect r) {
+    return {r.x0, r.y0, r.x1, r.y1};
+}
 
 void check_page(const DocumentImpl& impl, int page) {
     if (page < 0 || page >= impl.page_count) {
@@ -37,9 +39,13 @@ PageHandle::PageHandle(const DocumentImpl& doc, int page) : ctx_(doc.ctx()) {
     page_ = loaded;
 }
 
-PageHandle::~PageHandle() { fz_drop_page(ctx_, page_); }
+PageHandle::~PageHandle() {
+    fz_drop_page(ctx_, page_);
+}
 
-pdf_page* PageHandle::pdf() const { return pdf_page_from_fz_page(ctx_, page_); }
+pdf_page* PageHandle::pdf() const {
+    return pdf_page_from_fz_page(ctx_, page_);
+}
 
 Document::Document(std::unique_ptr<DocumentImpl> impl) : impl_(std::move(impl)) {}
 Document::Document(Document&&) noexcept = default;
@@ -76,8 +82,12 @@ Document Document::open(const std::filesystem::path& path) {
     return Document(std::move(impl));
 }
 
-const std::filesystem::path& Document::path() const { return impl_->path; }
-int Document::page_count() const { return impl_->page_count; }
+const std::filesystem::path& Document::path() const {
+    return impl_->path;
+}
+int Document::page_count() const {
+    return impl_->page_count;
+}
 
 Rect Document::page_rect(int page) const {
     PageHandle handle(*impl_, page);
@@ -94,7 +104,8 @@ int Document::page_rotation(int page) const {
     pdf_page* p = handle.pdf();
     int rotate = 0;
     if (p) {
-        guarded(ctx, "", [&] { rotate = pdf_to_int(ctx, pdf_dict_get_inheritable(ctx, p->obj, PDF_NAME(Rotate))); });
+        guarded(ctx, "",
+                [&] { rotate = pdf_to_int(ctx, pdf_dict_get_inheritable(ctx, p->obj, PDF_NAME(Rotate))); });
     }
     rotate %= 360;
     if (rotate < 0) {

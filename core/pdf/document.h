@@ -35,7 +35,7 @@ struct SaveOptions {
 };
 
 class Document {
-public:
+  public:
     // Opens a PDF by UTF-8 path (Chinese names included). Throws PdfError when MuPDF
     // cannot open it, when it is a folder, or when it has no pages.
     static Document open(const std::filesystem::path& path);
@@ -73,7 +73,7 @@ public:
     // For code inside core/pdf that needs the raw MuPDF handles.
     DocumentImpl& impl() const { return *impl_; }
 
-private:
+  private:
     explicit Document(std::unique_ptr<DocumentImpl> impl);
     std::unique_ptr<DocumentImpl> impl_;
 };

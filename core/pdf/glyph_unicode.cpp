@@ -46,8 +46,8 @@ void keep(std::unordered_map<int, char32_t>& out, std::uint32_t glyph, std::uint
     }
 }
 
-void read_format4(const unsigned char* d, std::size_t size, std::size_t at, std::unordered_map<int, char32_t>& out,
-                  std::uint64_t& budget) {
+void read_format4(const unsigned char* d, std::size_t size, std::size_t at,
+                  std::unordered_map<int, char32_t>& out, std::uint64_t& budget) {
     bool ok = true;
     const std::uint32_t segs = be16(d, size, at + 6, ok) / 2;
     const std::size_t ends = at + 14;
@@ -82,8 +82,8 @@ void read_format4(const unsigned char* d, std::size_t size, std::size_t at, std:
     }
 }
 
-void read_format12(const unsigned char* d, std::size_t size, std::size_t at, std::unordered_map<int, char32_t>& out,
-                   std::uint64_t& budget) {
+void read_format12(const unsigned char* d, std::size_t size, std::size_t at,
+                   std::unordered_map<int, char32_t>& out, std::uint64_t& budget) {
     bool ok = true;
     const std::uint32_t groups = be32(d, size, at + 12, ok);
     for (std::uint32_t g = 0; g < groups && ok; ++g) {
@@ -156,13 +156,13 @@ void collect(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm
     }
 }
 
-void fill_text_cb(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm, fz_colorspace*, const float*,
-                  float, fz_color_params) {
+void fill_text_cb(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm, fz_colorspace*,
+                  const float*, float, fz_color_params) {
     collect(ctx, dev, text, ctm);
 }
 
-void stroke_text_cb(fz_context* ctx, fz_device* dev, const fz_text* text, const fz_stroke_state*, fz_matrix ctm,
-                    fz_colorspace*, const float*, float, fz_color_params) {
+void stroke_text_cb(fz_context* ctx, fz_device* dev, const fz_text* text, const fz_stroke_state*,
+                    fz_matrix ctm, fz_colorspace*, const float*, float, fz_color_params) {
     collect(ctx, dev, text, ctm);
 }
 
@@ -170,8 +170,8 @@ void clip_text_cb(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matri
     collect(ctx, dev, text, ctm);
 }
 
-void clip_stroke_text_cb(fz_context* ctx, fz_device* dev, const fz_text* text, const fz_stroke_state*, fz_matrix ctm,
-                         fz_rect) {
+void clip_stroke_text_cb(fz_context* ctx, fz_device* dev, const fz_text* text, const fz_stroke_state*,
+                         fz_matrix ctm, fz_rect) {
     collect(ctx, dev, text, ctm);
 }
 

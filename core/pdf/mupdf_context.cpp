@@ -10,8 +10,12 @@ std::mutex g_locks[FZ_LOCK_MAX];
 std::mutex g_root_mutex;
 fz_context* g_root = nullptr; // process lifetime; never dropped
 
-void lock_cb(void*, int lock) { g_locks[lock].lock(); }
-void unlock_cb(void*, int lock) { g_locks[lock].unlock(); }
+void lock_cb(void*, int lock) {
+    g_locks[lock].lock();
+}
+void unlock_cb(void*, int lock) {
+    g_locks[lock].unlock();
+}
 // MuPDF prints every caught error and warning by default; our callers get the
 // message through PdfError instead.
 void quiet_cb(void*, const char*) {}
@@ -28,8 +32,12 @@ fz_context* root_context() {
         fz_set_error_callback(ctx, quiet_cb, nullptr);
         fz_set_warning_callback(ctx, quiet_cb, nullptr);
         int failed = 0;
-        fz_try(ctx) { fz_register_document_handlers(ctx); }
-        fz_catch(ctx) { failed = 1; }
+        fz_try(ctx) {
+            fz_register_document_handlers(ctx);
+        }
+        fz_catch(ctx) {
+            failed = 1;
+        }
         if (failed) {
             fz_drop_context(ctx);
             throw PdfError("cannot register MuPDF document handlers");

@@ -21,14 +21,14 @@ extern "C" {
 namespace kestrona::pdf {
 
 class ContextHolder {
-public:
+  public:
     explicit ContextHolder(fz_context* ctx) : ctx_(ctx) {}
     ~ContextHolder();
     ContextHolder(const ContextHolder&) = delete;
     ContextHolder& operator=(const ContextHolder&) = delete;
     fz_context* get() const { return ctx_; }
 
-private:
+  private:
     fz_context* ctx_;
 };
 
@@ -48,8 +48,12 @@ void guarded(fz_context* ctx, const char* what, Body&& body, Always&& always) {
     message[0] = '\0';
     int failed = 0;
     fz_var(failed);
-    fz_try(ctx) { body(); }
-    fz_always(ctx) { always(); }
+    fz_try(ctx) {
+        body();
+    }
+    fz_always(ctx) {
+        always();
+    }
     fz_catch(ctx) {
         failed = 1;
         const char* m = fz_caught_message(ctx);
@@ -61,8 +65,7 @@ void guarded(fz_context* ctx, const char* what, Body&& body, Always&& always) {
     }
 }
 
-template <class Body>
-void guarded(fz_context* ctx, const char* what, Body&& body) {
+template <class Body> void guarded(fz_context* ctx, const char* what, Body&& body) {
     guarded(ctx, what, static_cast<Body&&>(body), [] {});
 }
 

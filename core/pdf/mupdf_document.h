@@ -22,7 +22,7 @@ struct DocumentImpl {
 
 // RAII over a loaded page of a document.
 class PageHandle {
-public:
+  public:
     PageHandle(const DocumentImpl& doc, int page); // throws PdfError
     ~PageHandle();
     PageHandle(const PageHandle&) = delete;
@@ -30,7 +30,7 @@ public:
     fz_page* get() const { return page_; }
     pdf_page* pdf() const;
 
-private:
+  private:
     fz_context* ctx_;
     fz_page* page_ = nullptr;
 };

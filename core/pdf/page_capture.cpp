@@ -5,8 +5,12 @@
 namespace kestrona::pdf {
 namespace {
 
-Matrix to_matrix(fz_matrix m) { return {m.a, m.b, m.c, m.d, m.e, m.f}; }
-Rect to_rect(fz_rect r) { return {r.x0, r.y0, r.x1, r.y1}; }
+Matrix to_matrix(fz_matrix m) {
+    return {m.a, m.b, m.c, m.d, m.e, m.f};
+}
+Rect to_rect(fz_rect r) {
+    return {r.x0, r.y0, r.x1, r.y1};
+}
 
 // The ctm pdf_page_transform would give the page if its /Rotate were 0: scale by
 // UserUnit with y flipped, then move the crop box's top-left corner to the origin.
@@ -80,12 +84,26 @@ PageCapture::PageCapture(PageCapture&&) noexcept = default;
 PageCapture& PageCapture::operator=(PageCapture&&) noexcept = default;
 PageCapture::~PageCapture() = default;
 
-int PageCapture::page_index() const { return impl_->page_index; }
-Rect PageCapture::page_rect() const { return to_rect(impl_->page_rect); }
-Rect PageCapture::upright_rect() const { return to_rect(impl_->upright_rect); }
-int PageCapture::rotation() const { return impl_->rotation; }
-Matrix PageCapture::ctm() const { return to_matrix(impl_->ctm); }
-Matrix PageCapture::to_upright() const { return to_matrix(impl_->to_upright); }
-Matrix PageCapture::from_upright() const { return to_matrix(impl_->from_upright); }
+int PageCapture::page_index() const {
+    return impl_->page_index;
+}
+Rect PageCapture::page_rect() const {
+    return to_rect(impl_->page_rect);
+}
+Rect PageCapture::upright_rect() const {
+    return to_rect(impl_->upright_rect);
+}
+int PageCapture::rotation() const {
+    return impl_->rotation;
+}
+Matrix PageCapture::ctm() const {
+    return to_matrix(impl_->ctm);
+}
+Matrix PageCapture::to_upright() const {
+    return to_matrix(impl_->to_upright);
+}
+Matrix PageCapture::from_upright() const {
+    return to_matrix(impl_->from_upright);
+}
 
 } // namespace kestrona::pdf

@@ -28,7 +28,7 @@ namespace kestrona::pdf {
 struct PageCaptureImpl; // MuPDF handles; see page_capture_impl.h (core/pdf only)
 
 class PageCapture {
-public:
+  public:
     // Loads page `page` (0-based) of `doc` and records it. Throws PdfError.
     PageCapture(const Document& doc, int page);
     PageCapture(PageCapture&&) noexcept;
@@ -51,7 +51,7 @@ public:
     // For code inside core/pdf that replays the list.
     PageCaptureImpl& impl() const { return *impl_; }
 
-private:
+  private:
     std::unique_ptr<PageCaptureImpl> impl_;
 };
 

@@ -10,13 +10,13 @@
 namespace kestrona::pdf {
 
 struct PageCaptureImpl {
-    ContextRef context;           // keeps the document's context alive
+    ContextRef context; // keeps the document's context alive
     fz_display_list* list = nullptr;
     int page_index = 0;
     int rotation = 0;
-    fz_rect page_rect{};          // page space (fz_bound_page)
-    fz_rect upright_rect{};       // upright space: (0, 0, crop width, crop height)
-    fz_matrix ctm = fz_identity;  // PDF user space -> page space
+    fz_rect page_rect{};         // page space (fz_bound_page)
+    fz_rect upright_rect{};      // upright space: (0, 0, crop width, crop height)
+    fz_matrix ctm = fz_identity; // PDF user space -> page space
     fz_matrix to_upright = fz_identity;
     fz_matrix from_upright = fz_identity;
 

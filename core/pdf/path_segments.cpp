@@ -40,9 +40,13 @@ struct SegmentDevice {
     SegmentCollector* collector;
 };
 
-Point to_point(fz_point p) { return {static_cast<double>(p.x), static_cast<double>(p.y)}; }
+Point to_point(fz_point p) {
+    return {static_cast<double>(p.x), static_cast<double>(p.y)};
+}
 
-void add_segment(SegmentCollector& c, fz_point a, fz_point b) { c.segments.push_back({to_point(a), to_point(b)}); }
+void add_segment(SegmentCollector& c, fz_point a, fz_point b) {
+    c.segments.push_back({to_point(a), to_point(b)});
+}
 
 // At a closepath after exactly three linetos: the three lines become a rectangle when
 // the first is horizontal and the three close into an axis-parallel box.
@@ -82,10 +86,10 @@ void close_quad(SegmentCollector& c) {
     c.line_count = 0;
     PathItem quad;
     quad.kind = ItemKind::quad;
-    quad.a = p0;                 // ul
-    quad.b = c.items[n - 1].a;   // ur
-    quad.c = c.items[n - 3].a;   // ll
-    quad.d = c.items[n - 2].a;   // lr
+    quad.a = p0;               // ul
+    quad.b = c.items[n - 1].a; // ur
+    quad.c = c.items[n - 3].a; // ll
+    quad.d = c.items[n - 2].a; // lr
     c.items[n - 4] = quad;
     c.items.resize(n - 3);
 }
@@ -118,8 +122,7 @@ void flush_items(SegmentCollector& c) {
     c.items.clear();
 }
 
-template <class Fn>
-void protect(void* arg, Fn&& fn) noexcept {
+template <class Fn> void protect(void* arg, Fn&& fn) noexcept {
     auto* c = static_cast<SegmentCollector*>(arg);
     if (c->error) {
         return;
@@ -196,8 +199,8 @@ void fill_path_cb(fz_context* ctx, fz_device* dev, const fz_path* path, int, fz_
     walk_path(ctx, dev, path, ctm, false);
 }
 
-void stroke_path_cb(fz_context* ctx, fz_device* dev, const fz_path* path, const fz_stroke_state*, fz_matrix ctm,
-                    fz_colorspace*, const float*, float, fz_color_params) {
+void stroke_path_cb(fz_context* ctx, fz_device* dev, const fz_path* path, const fz_stroke_state*,
+                    fz_matrix ctm, fz_colorspace*, const float*, float, fz_color_params) {
     walk_path(ctx, dev, path, ctm, true);
 }
 

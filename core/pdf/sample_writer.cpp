@@ -37,7 +37,8 @@ std::string line_content(const std::vector<PathSegment>& segments, double height
 
 // A new document with one page of the given size holding `content`. The caller
 // drops the document (also when a later step fails).
-void add_sample_page(fz_context* ctx, pdf_document* doc, double width, double height, const std::string& content) {
+void add_sample_page(fz_context* ctx, pdf_document* doc, double width, double height,
+                     const std::string& content) {
     fz_buffer* buffer = nullptr;
     pdf_obj* resources = nullptr;
     pdf_obj* page = nullptr;
@@ -49,7 +50,8 @@ void add_sample_page(fz_context* ctx, pdf_document* doc, double width, double he
     guarded(
         ctx, "",
         [&] {
-            buffer = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(text), std::strlen(text));
+            buffer = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(text),
+                                                    std::strlen(text));
             resources = pdf_new_dict(ctx, doc, 1);
             page = pdf_add_page(ctx, doc, box, 0, resources, buffer);
             pdf_insert_page(ctx, doc, -1, page);
@@ -85,7 +87,8 @@ void write_line_sample_pdf(const std::vector<PathSegment>& segments, double widt
     pdf_drop_document(ctx, doc);
 }
 
-RgbImage render_line_sample(const std::vector<PathSegment>& segments, double width, double height, double zoom) {
+RgbImage render_line_sample(const std::vector<PathSegment>& segments, double width, double height,
+                            double zoom) {
     const ContextRef context = thread_context();
     fz_context* ctx = context->get();
     pdf_document* doc = nullptr;

@@ -21,6 +21,7 @@ void write_line_sample_pdf(const std::vector<PathSegment>& segments, double widt
                            const std::filesystem::path& path);
 
 // All segments as one stroked path, rendered at `zoom` pixels per point.
-RgbImage render_line_sample(const std::vector<PathSegment>& segments, double width, double height, double zoom);
+RgbImage render_line_sample(const std::vector<PathSegment>& segments, double width, double height,
+                            double zoom);
 
 } // namespace kestrona::pdf

@@ -13,7 +13,8 @@
 namespace kestrona::pdf {
 namespace {
 
-constexpr int STEXT_FLAGS = FZ_STEXT_PRESERVE_LIGATURES | FZ_STEXT_PRESERVE_WHITESPACE | FZ_STEXT_MEDIABOX_CLIP;
+constexpr int STEXT_FLAGS =
+    FZ_STEXT_PRESERVE_LIGATURES | FZ_STEXT_PRESERVE_WHITESPACE | FZ_STEXT_MEDIABOX_CLIP;
 
 struct StextDeleter {
     fz_context* ctx;
@@ -21,13 +22,17 @@ struct StextDeleter {
 };
 using StextPtr = std::unique_ptr<fz_stext_page, StextDeleter>;
 
-Rect to_rect(fz_rect r) { return {r.x0, r.y0, r.x1, r.y1}; }
+Rect to_rect(fz_rect r) {
+    return {r.x0, r.y0, r.x1, r.y1};
+}
 
 bool fully_inside(fz_rect r, fz_rect page) {
     return r.x0 >= page.x0 && r.y0 >= page.y0 && r.x1 <= page.x1 && r.y1 <= page.y1;
 }
 
-bool is_empty(fz_rect r) { return r.x0 >= r.x1 || r.y0 >= r.y1; }
+bool is_empty(fz_rect r) {
+    return r.x0 >= r.x1 || r.y0 >= r.y1;
+}
 
 // Font name without a subset prefix ("ABCDEF+Name" -> "Name").
 std::string font_name(fz_context* ctx, fz_font* font) {
@@ -183,8 +188,7 @@ bool has_unmapped(const fz_stext_page* page) {
 }
 
 // Runs `source` (a display list or a page) into a fresh stext page in upright space.
-template <class Run>
-StextPtr make_stext(fz_context* ctx, fz_rect upright_rect, Run&& run) {
+template <class Run> StextPtr make_stext(fz_context* ctx, fz_rect upright_rect, Run&& run) {
     fz_stext_page* text = nullptr;
     fz_device* dev = nullptr;
     fz_stext_options options{};
@@ -213,10 +217,12 @@ TextLayer read_text_layer(const PageCapture& capture) {
     fz_context* ctx = c.ctx();
     fz_display_list* list = c.list;
     const fz_matrix to_upright = c.to_upright;
-    const auto run = [&](fz_device* dev) { fz_run_display_list(ctx, list, dev, to_upright, fz_infinite_rect, nullptr); };
+    const auto run = [&](fz_device* dev) {
+        fz_run_display_list(ctx, list, dev, to_upright, fz_infinite_rect, nullptr);
+    };
     const StextPtr text = make_stext(ctx, c.upright_rect, run);
-    const auto recovered = has_unmapped(text.get()) ? recover_unmapped_glyphs(ctx, run)
-                                                    : std::map<GlyphOrigin, char32_t>{};
+    const auto recovered =
+        has_unmapped(text.get()) ? recover_unmapped_glyphs(ctx, run) : std::map<GlyphOrigin, char32_t>{};
     return walk_stext(ctx, text.get(), c.upright_rect, c.from_upright, recovered);
 }
 
@@ -231,8 +237,8 @@ TextLayer read_text_layer_direct(const Document& document, int page) {
     const fz_matrix to_upright = frames.to_upright;
     const auto run = [&](fz_device* dev) { fz_run_page(ctx, p, dev, to_upright, nullptr); };
     const StextPtr text = make_stext(ctx, frames.upright_rect, run);
-    const auto recovered = has_unmapped(text.get()) ? recover_unmapped_glyphs(ctx, run)
-                                                    : std::map<GlyphOrigin, char32_t>{};
+    const auto recovered =
+        has_unmapped(text.get()) ? recover_unmapped_glyphs(ctx, run) : std::map<GlyphOrigin, char32_t>{};
     return walk_stext(ctx, text.get(), frames.upright_rect, frames.from_upright, recovered);
 }
 

@@ -12,7 +12,7 @@ namespace {
 
 // Union-find with path halving; a join puts the root of b under the root of a.
 class UnionFind {
-public:
+  public:
     explicit UnionFind(std::size_t n) : parent_(n) { std::iota(parent_.begin(), parent_.end(), 0); }
 
     std::size_t find(std::size_t i) {
@@ -46,13 +46,17 @@ public:
         return out;
     }
 
-private:
+  private:
     std::vector<std::size_t> parent_;
 };
 
-double centre_y(const BBox& b) { return (b.y0 + b.y1) / 2.0; }
+double centre_y(const BBox& b) {
+    return (b.y0 + b.y1) / 2.0;
+}
 
-BBox atom_box(const Atom& a) { return a.bbox(); }
+BBox atom_box(const Atom& a) {
+    return a.bbox();
+}
 
 BBox union_of_atoms(const std::vector<Atom>& atoms) {
     BBox box = atom_box(atoms.front());
@@ -80,7 +84,9 @@ bool passes_height_tier(const BBox& left, double left_size, const BBox& right, d
     return centre_lines_cross(left, right);
 }
 
-bool is_text(const Atom& a) { return a.is_text(); }
+bool is_text(const Atom& a) {
+    return a.is_text();
+}
 
 std::string join_texts(const std::vector<std::string>& parts) {
     std::string out;
@@ -109,7 +115,8 @@ bool same_row(const Atom& a, const Atom& b) {
 
 // The tolerance values in order (top to bottom, left to right), a lone sign joined
 // to the value that follows it on its row.
-std::vector<std::string> tolerance_values(const std::vector<Atom>& atoms, const std::vector<std::size_t>& order) {
+std::vector<std::string> tolerance_values(const std::vector<Atom>& atoms,
+                                          const std::vector<std::size_t>& order) {
     std::vector<std::string> values;
     for (std::size_t i = 0; i < order.size(); ++i) {
         const Atom& a = atoms[order[i]];
@@ -197,7 +204,8 @@ std::vector<std::vector<std::size_t>> rows_by_centre(const std::vector<BBox>& bo
     }
     std::vector<std::size_t> order(rows.size());
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
     std::vector<std::vector<std::size_t>> sorted;
     sorted.reserve(rows.size());
     for (std::size_t r : order) {

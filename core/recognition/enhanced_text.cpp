@@ -15,11 +15,17 @@ namespace {
 constexpr char32_t DIAMETER = U'\u03C6';
 constexpr double DUPLICATE_OVERLAP_RATIO = 0.5;
 
-BBox to_bbox(const Rect& r) { return {r.x0, r.y0, r.x1, r.y1}; }
+BBox to_bbox(const Rect& r) {
+    return {r.x0, r.y0, r.x1, r.y1};
+}
 
-double area(const BBox& b) { return std::max(b.x1 - b.x0, 0.0) * std::max(b.y1 - b.y0, 0.0); }
+double area(const BBox& b) {
+    return std::max(b.x1 - b.x0, 0.0) * std::max(b.y1 - b.y0, 0.0);
+}
 
-bool is_digit(char32_t c) { return c >= U'0' && c <= U'9'; }
+bool is_digit(char32_t c) {
+    return c >= U'0' && c <= U'9';
+}
 
 // `lone_unmapped`: the character is the span's only unmapped glyph; a run of
 // several cannot be told apart by font name and stays unread.
@@ -121,8 +127,8 @@ std::vector<Atom> separated_span_atoms(const Atom& whole, const std::optional<st
             continue;
         }
         // A dropped "x" between two digits is the multiplication sign.
-        if ((chars[i] == U'x' || chars[i] == U'X') && i > 0 && i + 1 < chars.size() && is_digit(chars[i - 1]) &&
-            is_digit(chars[i + 1]) && allowed_char(allowed, U'×', levers)) {
+        if ((chars[i] == U'x' || chars[i] == U'X') && i > 0 && i + 1 < chars.size() &&
+            is_digit(chars[i - 1]) && is_digit(chars[i + 1]) && allowed_char(allowed, U'×', levers)) {
             text.push_back(U'×');
             gap = false;
             continue;
@@ -140,7 +146,8 @@ std::vector<Atom> separated_span_atoms(const Atom& whole, const std::optional<st
 }
 
 // One atom per maximal run of allowed characters, as the plain extraction cuts them.
-std::vector<Atom> run_span_atoms(const Atom& whole, const std::optional<std::u32string>& allowed, unsigned levers) {
+std::vector<Atom> run_span_atoms(const Atom& whole, const std::optional<std::u32string>& allowed,
+                                 unsigned levers) {
     if (!allowed) {
         return {whole};
     }
@@ -191,7 +198,8 @@ bool piece_inside(const BBox& piece, const BBox& bbox, bool trimmed) {
 }
 
 bool blank_piece(const Piece& piece) {
-    return std::all_of(piece.begin(), piece.end(), [](const ReadChar& ch) { return is_unicode_white_space(ch.c); });
+    return std::all_of(piece.begin(), piece.end(),
+                       [](const ReadChar& ch) { return is_unicode_white_space(ch.c); });
 }
 
 // What of a span counts as inside the box: the whole span when its box (without its
@@ -203,7 +211,8 @@ std::vector<Piece> inside_pieces(const Piece& chars, const BBox& span_box, const
     if (chars.empty() || blank_piece(chars)) {
         return {};
     }
-    const std::optional<BBox> box = trimmed || partial_clip ? piece_box(chars, trimmed) : std::optional(span_box);
+    const std::optional<BBox> box =
+        trimmed || partial_clip ? piece_box(chars, trimmed) : std::optional(span_box);
     if (box && piece_inside(*box, bbox, trimmed)) {
         return {chars};
     }
@@ -279,8 +288,9 @@ void add_piece_atoms(Piece chars, const pdf::TextSpan& span, double angle, int p
     whole.angle = angle;
     whole.page = page_index;
     whole.font_size = span.size != 0.0 ? span.size : std::max(height, MIN_SPAN_EXTENT);
-    std::vector<Atom> pieces = (levers & LEVER_NO_MEANING_CHANGE) != 0 ? separated_span_atoms(whole, allowed, levers)
-                                                                      : run_span_atoms(whole, allowed, levers);
+    std::vector<Atom> pieces = (levers & LEVER_NO_MEANING_CHANGE) != 0
+                                   ? separated_span_atoms(whole, allowed, levers)
+                                   : run_span_atoms(whole, allowed, levers);
     for (auto& a : pieces) {
         atoms.push_back(std::move(a));
     }
@@ -289,7 +299,8 @@ void add_piece_atoms(Piece chars, const pdf::TextSpan& span, double angle, int p
 } // namespace
 
 bool is_attached_word_char(char32_t c) {
-    return (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z') || (c >= U'\u00C0' && c <= U'\u00FF' && c != U'\u00D7' && c != U'\u00F7') ||
+    return (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z') ||
+           (c >= U'\u00C0' && c <= U'\u00FF' && c != U'\u00D7' && c != U'\u00F7') ||
            (c >= U'\u0391' && c <= U'\u03C9') || (c >= U'\u4E00' && c <= U'\u9FFF');
 }
 
@@ -324,7 +335,8 @@ std::vector<Atom> extract_text_atoms_enhanced(const pdf::TextLayer& layer, int p
                     const BBox cb = to_bbox(ch.box);
                     // A glyph its embedded font's cmap names is read as that character.
                     const char32_t c = fonts && ch.c == U'\uFFFD' && ch.recovered != 0 ? ch.recovered : ch.c;
-                    chars.push_back({read_char(c, span.font, lone_unmapped, levers), cb, ch.box.x1 > ch.box.x0 || ch.box.y1 > ch.box.y0});
+                    chars.push_back({read_char(c, span.font, lone_unmapped, levers), cb,
+                                     ch.box.x1 > ch.box.x0 || ch.box.y1 > ch.box.y0});
                 }
                 if (options.partial_clip) {
                     std::erase_if(chars, [&](const ReadChar& ch) {

@@ -20,12 +20,13 @@ bool contains_digit(std::string_view text) {
 }
 
 bool has_any_of(const std::u32string& text, const std::u32string& set) {
-    return std::any_of(text.begin(), text.end(), [&](char32_t c) { return set.find(c) != std::u32string::npos; });
+    return std::any_of(text.begin(), text.end(),
+                       [&](char32_t c) { return set.find(c) != std::u32string::npos; });
 }
 
 bool only_of(const std::u32string& text, const std::u32string& set) {
-    return !text.empty() &&
-           std::all_of(text.begin(), text.end(), [&](char32_t c) { return set.find(c) != std::u32string::npos; });
+    return !text.empty() && std::all_of(text.begin(), text.end(),
+                                        [&](char32_t c) { return set.find(c) != std::u32string::npos; });
 }
 
 // Full-width semicolons become ";" and CR LF or a lone CR become LF.
@@ -64,8 +65,12 @@ std::vector<Atom> filter_by_height(const std::vector<Atom>& atoms, const std::ve
     return kept;
 }
 
-double symbol_extent(const Atom& a) { return std::max(a.w, a.h); }
-double divider_height(const Atom& a) { return a.h > 0.0 ? a.h : std::max(a.font_size, 0.0); }
+double symbol_extent(const Atom& a) {
+    return std::max(a.w, a.h);
+}
+double divider_height(const Atom& a) {
+    return a.h > 0.0 ? a.h : std::max(a.font_size, 0.0);
+}
 
 } // namespace
 
@@ -189,8 +194,8 @@ std::vector<Atom> filter_template_symbols_by_text_height(const std::vector<Atom>
 }
 
 std::vector<Atom> filter_cell_dividers_by_text_height(const std::vector<Atom>& divider_atoms,
-                                                      const std::vector<Atom>& text_atoms, const BBox& work_bbox,
-                                                      double deviation_percent) {
+                                                      const std::vector<Atom>& text_atoms,
+                                                      const BBox& work_bbox, double deviation_percent) {
     return filter_by_height(divider_atoms, text_atoms, work_bbox, deviation_percent, divider_height);
 }
 

@@ -58,7 +58,7 @@ std::vector<Atom> filter_template_symbols_by_text_height(const std::vector<Atom>
                                                          const std::vector<Atom>& text_atoms,
                                                          const BBox& work_bbox, double deviation_percent);
 std::vector<Atom> filter_cell_dividers_by_text_height(const std::vector<Atom>& divider_atoms,
-                                                      const std::vector<Atom>& text_atoms, const BBox& work_bbox,
-                                                      double deviation_percent);
+                                                      const std::vector<Atom>& text_atoms,
+                                                      const BBox& work_bbox, double deviation_percent);
 
 } // namespace kestrona

@@ -42,7 +42,8 @@ BBox rotate_bbox_aabb(const BBox& bbox, double cx, double cy, double angle) {
         if (i == 0) {
             out = {p.x, p.y, p.x, p.y};
         } else {
-            out = {std::min(out.x0, p.x), std::min(out.y0, p.y), std::max(out.x1, p.x), std::max(out.y1, p.y)};
+            out = {std::min(out.x0, p.x), std::min(out.y0, p.y), std::max(out.x1, p.x),
+                   std::max(out.y1, p.y)};
         }
     }
     return out;

@@ -32,7 +32,7 @@ using SharedLines = std::shared_ptr<const std::vector<LineSegment>>;
 using SharedTextLayer = std::shared_ptr<const pdf::TextLayer>;
 
 class PageReading {
-public:
+  public:
     // Records page `page_index` of `document`. Throws pdf::PdfError.
     PageReading(const pdf::Document& document, int page_index);
     // Prepared content (tests, benchmarks, the cache).
@@ -48,7 +48,7 @@ public:
     SharedLines read_lines() const { return lines_; }
     SharedTextLayer read_text_layer() const { return text_layer_; }
 
-private:
+  private:
     void ensure_capture();
 
     const pdf::Document* document_ = nullptr;

@@ -79,7 +79,9 @@ struct Chain {
     bool round = false; // the points lie on the fitted circle
 };
 
-double seg_length(const LineSegment& l) { return std::hypot(l.p2.x - l.p1.x, l.p2.y - l.p1.y); }
+double seg_length(const LineSegment& l) {
+    return std::hypot(l.p2.x - l.p1.x, l.p2.y - l.p1.y);
+}
 
 int find_root(std::vector<int>& parent, int i) {
     while (parent[i] != i) {
@@ -171,7 +173,8 @@ Chain describe_chain(const std::vector<LineSegment>& lines, std::vector<int> mem
 }
 
 // Connected chains of the free short segments.
-std::vector<Chain> short_chains(const std::vector<LineSegment>& lines, const LineIdSet& consumed, double max_piece) {
+std::vector<Chain> short_chains(const std::vector<LineSegment>& lines, const LineIdSet& consumed,
+                                double max_piece) {
     std::vector<int> pieces;
     for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
         const LineSegment& l = lines[i];
@@ -218,11 +221,14 @@ std::vector<Chain> short_chains(const std::vector<LineSegment>& lines, const Lin
             chains.push_back(describe_chain(lines, std::move(members)));
         }
     }
-    std::sort(chains.begin(), chains.end(), [](const Chain& a, const Chain& b) { return a.members < b.members; });
+    std::sort(chains.begin(), chains.end(),
+              [](const Chain& a, const Chain& b) { return a.members < b.members; });
     return chains;
 }
 
-bool is_digit_char(char32_t c) { return c >= U'0' && c <= U'9'; }
+bool is_digit_char(char32_t c) {
+    return c >= U'0' && c <= U'9';
+}
 
 std::u32string trimmed_text(const Atom& a) {
     std::u32string s = utf8_to_u32(a.value);
@@ -266,8 +272,9 @@ bool on_row(const Atom& text, double cy) {
 
 // Free straight strokes through the chain's centre, at least `min_length` long,
 // lines parallel to one already counted (drawn twice) counted once.
-std::vector<int> strokes_through(const Chain& c, const std::vector<LineSegment>& lines, const LineIdSet& consumed,
-                                 const std::vector<bool>& in_chain, double min_length) {
+std::vector<int> strokes_through(const Chain& c, const std::vector<LineSegment>& lines,
+                                 const LineIdSet& consumed, const std::vector<bool>& in_chain,
+                                 double min_length) {
     std::vector<int> out;
     std::vector<double> directions;
     for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
@@ -341,14 +348,18 @@ const Atom* text_beside(const std::vector<Atom>& texts, double edge, double cy, 
     return best;
 }
 
-bool any_text(const Atom&) { return true; }
+bool any_text(const Atom&) {
+    return true;
+}
 
-bool near(const SegmentPoint& a, const SegmentPoint& b, double eps) { return std::hypot(a.x - b.x, a.y - b.y) <= eps; }
+bool near(const SegmentPoint& a, const SegmentPoint& b, double eps) {
+    return std::hypot(a.x - b.x, a.y - b.y) <= eps;
+}
 
 // Depth signs: a stem across the reading direction, a bar centred on its upper end
 // and an open arrowhead of two strokes meeting at its lower end.
-void find_depth_signs(const std::vector<LineSegment>& lines, const std::vector<Atom>& text_atoms, int page_index,
-                      double max_size, LineIdSet& consumed, std::vector<Atom>& out) {
+void find_depth_signs(const std::vector<LineSegment>& lines, const std::vector<Atom>& text_atoms,
+                      int page_index, double max_size, LineIdSet& consumed, std::vector<Atom>& out) {
     auto free_line = [&](int i) { return lines[i].lid && consumed.count(*lines[i].lid) == 0; };
     const int n = static_cast<int>(lines.size());
     for (int s = 0; s < n; ++s) {
@@ -375,14 +386,16 @@ void find_depth_signs(const std::vector<LineSegment>& lines, const std::vector<A
             const double kl = seg_length(l);
             const double kl_lean = lean_deg(l);
             const SegmentPoint mid{(l.p1.x + l.p2.x) / 2.0, (l.p1.y + l.p2.y) / 2.0};
-            if (bar < 0 && (kl_lean <= DEPTH_AXIS_TOLERANCE_DEG || kl_lean >= 180.0 - DEPTH_AXIS_TOLERANCE_DEG) &&
+            if (bar < 0 &&
+                (kl_lean <= DEPTH_AXIS_TOLERANCE_DEG || kl_lean >= 180.0 - DEPTH_AXIS_TOLERANCE_DEG) &&
                 kl >= DEPTH_BAR_MIN * len && kl <= DEPTH_BAR_MAX * len && near(mid, top, 2.0 * eps)) {
                 bar = k;
                 continue;
             }
             const bool at_tip = near(l.p1, tip, eps) || near(l.p2, tip, eps);
             const SegmentPoint other = near(l.p1, tip, eps) ? l.p2 : l.p1;
-            if (at_tip && kl >= DEPTH_HEAD_MIN * len && kl <= DEPTH_HEAD_MAX * len && other.y < tip.y - 0.2 * kl) {
+            if (at_tip && kl >= DEPTH_HEAD_MIN * len && kl <= DEPTH_HEAD_MAX * len &&
+                other.y < tip.y - 0.2 * kl) {
                 head.push_back(k);
             }
         }
@@ -400,7 +413,8 @@ void find_depth_signs(const std::vector<LineSegment>& lines, const std::vector<A
         BBox box{tip.x, std::min(top.y, tip.y), tip.x, std::max(top.y, tip.y)};
         for (int k : {s, bar, head[0], head[1]}) {
             for (const SegmentPoint& p : {lines[k].p1, lines[k].p2}) {
-                box = BBox{std::min(box.x0, p.x), std::min(box.y0, p.y), std::max(box.x1, p.x), std::max(box.y1, p.y)};
+                box = BBox{std::min(box.x0, p.x), std::min(box.y0, p.y), std::max(box.x1, p.x),
+                           std::max(box.y1, p.y)};
             }
         }
         const double cy = (box.y0 + box.y1) / 2.0;
@@ -408,7 +422,8 @@ void find_depth_signs(const std::vector<LineSegment>& lines, const std::vector<A
         if (!beside) {
             beside = text_beside(text_atoms, box.x0, cy, false, -0.2, DEPTH_MAX_GAP, any_text);
         }
-        if (!beside || len < DEPTH_MIN_SIZE * typo_size(*beside) || len > DEPTH_MAX_SIZE * typo_size(*beside)) {
+        if (!beside || len < DEPTH_MIN_SIZE * typo_size(*beside) ||
+            len > DEPTH_MAX_SIZE * typo_size(*beside)) {
             continue;
         }
         out.push_back(sign_atom("↧", box.x0, box.x1, *beside, page_index));
@@ -420,8 +435,9 @@ void find_depth_signs(const std::vector<LineSegment>& lines, const std::vector<A
 
 } // namespace
 
-std::vector<Atom> detect_drawn_symbols(const std::vector<LineSegment>& lines, const std::vector<Atom>& text_atoms,
-                                       int page_index, LineIdSet& consumed) {
+std::vector<Atom> detect_drawn_symbols(const std::vector<LineSegment>& lines,
+                                       const std::vector<Atom>& text_atoms, int page_index,
+                                       LineIdSet& consumed) {
     std::vector<Atom> out;
     double max_size = 0.0;
     for (const Atom& t : text_atoms) {
@@ -438,7 +454,8 @@ std::vector<Atom> detect_drawn_symbols(const std::vector<LineSegment>& lines, co
     // Diameter signs and degree signs: closed circles.
     for (std::size_t k = 0; k < chains.size(); ++k) {
         const Chain& c = chains[k];
-        if (!c.round || c.coverage_deg < CLOSED_COVERAGE_DEG || static_cast<int>(c.members.size()) < MIN_CIRCLE_PIECES) {
+        if (!c.round || c.coverage_deg < CLOSED_COVERAGE_DEG ||
+            static_cast<int>(c.members.size()) < MIN_CIRCLE_PIECES) {
             continue;
         }
         const double d = 2.0 * c.radius;
@@ -456,7 +473,8 @@ std::vector<Atom> detect_drawn_symbols(const std::vector<LineSegment>& lines, co
             }
             const Atom* next = text_beside(text_atoms, c.box.x1, c.centre.y, true, -0.2, DIAMETER_MAX_GAP,
                                            starts_with_digit);
-            if (!next || d < DIAMETER_MIN_SIZE * typo_size(*next) || d > DIAMETER_MAX_SIZE * typo_size(*next)) {
+            if (!next || d < DIAMETER_MIN_SIZE * typo_size(*next) ||
+                d > DIAMETER_MAX_SIZE * typo_size(*next)) {
                 continue;
             }
             out.push_back(sign_atom("φ", c.box.x0, c.box.x1, *next, page_index));
@@ -498,7 +516,8 @@ std::vector<Atom> detect_drawn_symbols(const std::vector<LineSegment>& lines, co
     std::vector<Arc> arcs;
     for (std::size_t k = 0; k < chains.size(); ++k) {
         const Chain& c = chains[k];
-        if (used[k] || !c.round || c.coverage_deg < MIN_ARC_COVERAGE_DEG || c.coverage_deg > MAX_ARC_COVERAGE_DEG) {
+        if (used[k] || !c.round || c.coverage_deg < MIN_ARC_COVERAGE_DEG ||
+            c.coverage_deg > MAX_ARC_COVERAGE_DEG) {
             continue;
         }
         const double span = c.box.height();
@@ -511,9 +530,9 @@ std::vector<Atom> detect_drawn_symbols(const std::vector<LineSegment>& lines, co
         if (!opening && !closing) {
             continue;
         }
-        const Atom* t = opening ? text_beside(text_atoms, c.box.x1, mid_y, true, PAREN_MIN_GAP, PAREN_MAX_GAP, any_text)
-                                : text_beside(text_atoms, c.box.x0, mid_y, false, PAREN_MIN_GAP, PAREN_MAX_GAP,
-                                              any_text);
+        const Atom* t =
+            opening ? text_beside(text_atoms, c.box.x1, mid_y, true, PAREN_MIN_GAP, PAREN_MAX_GAP, any_text)
+                    : text_beside(text_atoms, c.box.x0, mid_y, false, PAREN_MIN_GAP, PAREN_MAX_GAP, any_text);
         if (!t || span < PAREN_MIN_SPAN * typo_size(*t) || span > PAREN_MAX_SPAN * typo_size(*t)) {
             continue;
         }

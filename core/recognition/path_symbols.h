@@ -35,7 +35,8 @@ namespace kestrona {
 // Symbol atoms drawn by the segments of `lines` not yet in `consumed` (segments
 // without id are skipped), next to `text_atoms`. The segments used are added to
 // `consumed`.
-std::vector<Atom> detect_drawn_symbols(const std::vector<LineSegment>& lines, const std::vector<Atom>& text_atoms,
-                                       int page_index, LineIdSet& consumed);
+std::vector<Atom> detect_drawn_symbols(const std::vector<LineSegment>& lines,
+                                       const std::vector<Atom>& text_atoms, int page_index,
+                                       LineIdSet& consumed);
 
 } // namespace kestrona

@@ -37,7 +37,7 @@ struct PassContext {
     const SymbolLibrary& symbol_library() {
         if (!library) {
             library = load_ordered_symbol_library(options.symbol_library_root ? *options.symbol_library_root
-                                                                               : symbol_library_dir());
+                                                                              : symbol_library_dir());
             if (options.uses(LEVER_STARTER_SYMBOLS)) {
                 library = with_starter_symbols(*library);
             }
@@ -66,11 +66,12 @@ std::vector<Atom> concat(std::initializer_list<const std::vector<Atom>*> lists) 
     return out;
 }
 
-PassAtoms symbol_pass(const BBox& work_bbox, std::vector<LineSegment>& lines, const std::vector<Atom>& text_atoms,
-                      PassContext& ctx) {
+PassAtoms symbol_pass(const BBox& work_bbox, std::vector<LineSegment>& lines,
+                      const std::vector<Atom>& text_atoms, PassContext& ctx) {
     const SymbolPassSettings& s = ctx.options.symbol_pass;
     const std::vector<Atom> text =
-        filter_oversized_ignore_symbols({}, text_atoms, s.ignore_large_symbol_chars, s.ignore_large_symbol_ratio_percent)
+        filter_oversized_ignore_symbols({}, text_atoms, s.ignore_large_symbol_chars,
+                                        s.ignore_large_symbol_ratio_percent)
             .text_atoms;
 
     std::vector<Atom> dividers;
@@ -95,8 +96,8 @@ PassAtoms symbol_pass(const BBox& work_bbox, std::vector<LineSegment>& lines, co
         divider_deviation = std::max(divider_deviation, ENHANCED_DIVIDER_HEIGHT_DEVIATION_PERCENT);
     }
     dividers = filter_cell_dividers_by_text_height(dividers, text, work_bbox, divider_deviation);
-    templates =
-        filter_template_symbols_by_text_height(templates, text, work_bbox, s.symbol_text_height_deviation_percent);
+    templates = filter_template_symbols_by_text_height(templates, text, work_bbox,
+                                                       s.symbol_text_height_deviation_percent);
 
     // The oversized filter decides each symbol on its own against the text's digit
     // size, so filtering dividers and templates apart keeps them apart by identity.
@@ -119,17 +120,19 @@ PassAtoms symbol_pass(const BBox& work_bbox, std::vector<LineSegment>& lines, co
 }
 
 ClusterOutcome cluster_on_page(const AtomCluster& cluster, const BBox& recog_bbox, double source_angle) {
-    const OrientedBox ob = std::abs(source_angle) <= CANONICAL_ANGLE_TOL_DEG
-                               ? OrientedBox::from_aabb(cluster.bbox)
-                               : oriented_box_from_canon_aabb(cluster.bbox, (recog_bbox.x0 + recog_bbox.x1) / 2.0,
-                                                              (recog_bbox.y0 + recog_bbox.y1) / 2.0, source_angle);
+    const OrientedBox ob =
+        std::abs(source_angle) <= CANONICAL_ANGLE_TOL_DEG
+            ? OrientedBox::from_aabb(cluster.bbox)
+            : oriented_box_from_canon_aabb(cluster.bbox, (recog_bbox.x0 + recog_bbox.x1) / 2.0,
+                                           (recog_bbox.y0 + recog_bbox.y1) / 2.0, source_angle);
     return ClusterOutcome{cluster.text, ob.aabb(), ob.angle, ob.cx, ob.cy, ob.w, ob.h};
 }
 
 // The text atoms of a pass as aggregation takes them; the enhanced mode joins
 // stacked deviations found by position and lone diameter signs to their numbers.
 std::vector<Atom> pass_text(const std::vector<Atom>& text, const RecognitionOptions& options) {
-    const std::vector<Atom> stacked = options.uses(LEVER_STACKED_GEOMETRY) ? merge_stacked_deviations(text) : text;
+    const std::vector<Atom> stacked =
+        options.uses(LEVER_STACKED_GEOMETRY) ? merge_stacked_deviations(text) : text;
     return options.uses(LEVER_DIAMETER_SIGNS) ? join_prefix_signs(stacked) : stacked;
 }
 
@@ -211,7 +214,8 @@ std::vector<LineSegment> numbered_lines_in_bbox(PageReading& page, const BBox& b
     return lines;
 }
 
-std::vector<Atom> text_atoms_in_bbox(PageReading& page, const BBox& bbox, const std::optional<std::string>& charset,
+std::vector<Atom> text_atoms_in_bbox(PageReading& page, const BBox& bbox,
+                                     const std::optional<std::string>& charset,
                                      const RecognitionOptions& options) {
     TextExtractionOptions text_options;
     text_options.charset = charset;
@@ -228,8 +232,10 @@ std::vector<Atom> text_atoms_in_bbox(PageReading& page, const BBox& bbox, const 
 // Enhanced mode: a turned text atom keeps the length its page box shows along its
 // reading direction instead of the Helvetica estimate (narrow CAD fonts otherwise
 // reach far past their neighbours and change the reading order).
-void fit_turned_widths(CanonicalContent& canon, const std::vector<Atom>& page_atoms, const RecognitionOptions& options) {
-    if (!options.uses(LEVER_TRIMMED_INSIDE) || canon.source_angle == 0.0 || canon.text_atoms.size() != page_atoms.size()) {
+void fit_turned_widths(CanonicalContent& canon, const std::vector<Atom>& page_atoms,
+                       const RecognitionOptions& options) {
+    if (!options.uses(LEVER_TRIMMED_INSIDE) || canon.source_angle == 0.0 ||
+        canon.text_atoms.size() != page_atoms.size()) {
         return;
     }
     constexpr double DEG_TO_RAD = 3.14159265358979323846 / 180.0;
@@ -265,7 +271,8 @@ RecognitionOutcome single_pass_route(const BBox& bbox, std::vector<LineSegment> 
                                      const std::vector<Atom>& text_atoms, PassContext& ctx) {
     const BboxAtomSnapshot snapshot = collect_snapshot(bbox, std::move(lines), text_atoms, ctx);
     const std::vector<Atom> text = pass_text(snapshot.text_atoms, ctx.options);
-    const std::vector<Atom> atoms = concat({&text, &snapshot.template_symbol_atoms, &snapshot.cell_divider_atoms});
+    const std::vector<Atom> atoms =
+        concat({&text, &snapshot.template_symbol_atoms, &snapshot.cell_divider_atoms});
     if (atoms.empty()) {
         return not_recognized_outcome();
     }
@@ -291,8 +298,8 @@ std::vector<LineSegment> available_lines(const std::vector<LineSegment>& lines, 
 }
 
 RecognitionOutcome multi_pass_route(const BBox& bbox, const std::vector<LineSegment>& lines,
-                                    const std::vector<Atom>& text_atoms, const std::vector<AngleBucket>& buckets,
-                                    PassContext& ctx) {
+                                    const std::vector<Atom>& text_atoms,
+                                    const std::vector<AngleBucket>& buckets, PassContext& ctx) {
     const RecognitionOptions& options = ctx.options;
     std::vector<Atom> zero_text;
     std::vector<const AngleBucket*> other_buckets;
@@ -333,8 +340,8 @@ RecognitionOutcome multi_pass_route(const BBox& bbox, const std::vector<LineSegm
     } else {
         CanonicalContent canon = canonicalize_bbox_content(bbox, text_atoms, lines);
         const PassAtoms symbols_only = symbol_pass(canon.work_bbox, canon.lines, text_atoms, ctx);
-        add(aggregate_pass(concat({&symbols_only.dividers, &symbols_only.templates}), bbox, canon.source_angle,
-                           options));
+        add(aggregate_pass(concat({&symbols_only.dividers, &symbols_only.templates}), bbox,
+                           canon.source_angle, options));
         for (const AngleBucket& b : buckets) {
             bucket_pass(b);
         }
@@ -351,16 +358,18 @@ bool outcome_is_finite(const RecognitionOutcome& o) {
         return false;
     }
     for (const ClusterOutcome& c : o.clusters) {
-        if (!finite_box(c.bbox) || !std::isfinite(c.angle) || !std::isfinite(c.box_cx) || !std::isfinite(c.box_cy) ||
-            !std::isfinite(c.box_w) || !std::isfinite(c.box_h)) {
+        if (!finite_box(c.bbox) || !std::isfinite(c.angle) || !std::isfinite(c.box_cx) ||
+            !std::isfinite(c.box_cy) || !std::isfinite(c.box_w) || !std::isfinite(c.box_h)) {
             return false;
         }
     }
-    return std::isfinite(o.ref_font_height) && std::isfinite(o.content_angle) && std::isfinite(o.content_box_cx) &&
-           std::isfinite(o.content_box_cy) && std::isfinite(o.content_box_w) && std::isfinite(o.content_box_h);
+    return std::isfinite(o.ref_font_height) && std::isfinite(o.content_angle) &&
+           std::isfinite(o.content_box_cx) && std::isfinite(o.content_box_cy) &&
+           std::isfinite(o.content_box_w) && std::isfinite(o.content_box_h);
 }
 
-RecognitionOutcome recognize_unguarded(PageReading& page, const BBox& bbox, const std::optional<std::string>& charset,
+RecognitionOutcome recognize_unguarded(PageReading& page, const BBox& bbox,
+                                       const std::optional<std::string>& charset,
                                        const RecognitionOptions& options) {
     if (options.max_line_count > 0) {
         const int count = count_lines_in_recognition_bbox(page, bbox);
@@ -435,7 +444,8 @@ int count_lines_in_recognition_bbox(const pdf::Document& document, int page_inde
     return count_lines_in_recognition_bbox(page, bbox);
 }
 
-BboxAtomSnapshot collect_bbox_atoms(PageReading& page, const BBox& bbox, const std::optional<std::string>& charset,
+BboxAtomSnapshot collect_bbox_atoms(PageReading& page, const BBox& bbox,
+                                    const std::optional<std::string>& charset,
                                     const RecognitionOptions& options) {
     std::vector<LineSegment> lines = numbered_lines_in_bbox(page, bbox);
     const std::vector<Atom> text_atoms = text_atoms_in_bbox(page, bbox, charset, options);
@@ -443,7 +453,8 @@ BboxAtomSnapshot collect_bbox_atoms(PageReading& page, const BBox& bbox, const s
     return collect_snapshot(bbox, std::move(lines), text_atoms, ctx);
 }
 
-RecognitionOutcome recognize_bbox(PageReading& page, const BBox& bbox, const std::optional<std::string>& charset,
+RecognitionOutcome recognize_bbox(PageReading& page, const BBox& bbox,
+                                  const std::optional<std::string>& charset,
                                   const RecognitionOptions& options) noexcept {
     try {
         if (!finite_box(bbox)) {

@@ -50,14 +50,14 @@ struct SymbolPassSettings {
 // The changes the enhanced mode makes, one bit each, so that each can be measured
 // alone (kestrona-cli eval --levers). Strict mode uses none of them.
 enum EnhancedLever : unsigned {
-    LEVER_TRIMMED_INSIDE = 1u << 0,     // inside test on span boxes without edge white space
-    LEVER_STACKED_GEOMETRY = 1u << 1,   // stacked deviations found by position; lone signs joined
-    LEVER_DIAMETER_SIGNS = 1u << 2,     // every diameter encoding read as φ
-    LEVER_DUPLICATE_GLYPHS = 1u << 3,   // coincident duplicate glyphs read once
-    LEVER_NO_MEANING_CHANGE = 1u << 4,  // dropped characters leave a separator; digit x digit is ×
-    LEVER_STARTER_SYMBOLS = 1u << 5,    // the shipped starter symbol library; frame dividers up to 2× text
-    LEVER_SYMBOL_FONT_MAPS = 1u << 6,   // glyph maps of CAD symbol fonts without ToUnicode
-    LEVER_ATTACHED_WORDS = 1u << 7,     // words and units that belong to a dimension kept
+    LEVER_TRIMMED_INSIDE = 1u << 0,    // inside test on span boxes without edge white space
+    LEVER_STACKED_GEOMETRY = 1u << 1,  // stacked deviations found by position; lone signs joined
+    LEVER_DIAMETER_SIGNS = 1u << 2,    // every diameter encoding read as φ
+    LEVER_DUPLICATE_GLYPHS = 1u << 3,  // coincident duplicate glyphs read once
+    LEVER_NO_MEANING_CHANGE = 1u << 4, // dropped characters leave a separator; digit x digit is ×
+    LEVER_STARTER_SYMBOLS = 1u << 5,   // the shipped starter symbol library; frame dividers up to 2× text
+    LEVER_SYMBOL_FONT_MAPS = 1u << 6,  // glyph maps of CAD symbol fonts without ToUnicode
+    LEVER_ATTACHED_WORDS = 1u << 7,    // words and units that belong to a dimension kept
 };
 inline constexpr unsigned ALL_ENHANCED_LEVERS = 0xFFu;
 
@@ -109,10 +109,12 @@ BBox expand_bbox(const BBox& bbox, double percent);
 int count_lines_in_recognition_bbox(PageReading& page, const BBox& bbox);
 int count_lines_in_recognition_bbox(const pdf::Document& document, int page_index, const BBox& bbox);
 
-BboxAtomSnapshot collect_bbox_atoms(PageReading& page, const BBox& bbox, const std::optional<std::string>& charset,
+BboxAtomSnapshot collect_bbox_atoms(PageReading& page, const BBox& bbox,
+                                    const std::optional<std::string>& charset,
                                     const RecognitionOptions& options = {});
 
-RecognitionOutcome recognize_bbox(PageReading& page, const BBox& bbox, const std::optional<std::string>& charset,
+RecognitionOutcome recognize_bbox(PageReading& page, const BBox& bbox,
+                                  const std::optional<std::string>& charset,
                                   const RecognitionOptions& options = {}) noexcept;
 // Reads the page itself (or takes the cached reading of the unchanged file, see
 // page_reading.h); a page that cannot be read gives NOT_RECOGNIZED.

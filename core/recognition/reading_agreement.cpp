@@ -7,9 +7,13 @@
 namespace kestrona {
 namespace {
 
-bool is_number_char(char32_t c) { return (c >= U'0' && c <= U'9') || c == U'.' || c == U','; }
+bool is_number_char(char32_t c) {
+    return (c >= U'0' && c <= U'9') || c == U'.' || c == U',';
+}
 
-bool is_diameter_sign(char32_t c) { return c == U'\u00D8' || c == U'\u2300' || c == U'\u2205' || c == U'\u03C6'; }
+bool is_diameter_sign(char32_t c) {
+    return c == U'\u00D8' || c == U'\u2300' || c == U'\u2205' || c == U'\u03C6';
+}
 
 } // namespace
 

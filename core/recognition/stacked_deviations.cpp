@@ -22,7 +22,9 @@ bool has_digit(std::string_view text) {
     return std::any_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-double centre_y(const Atom& a) { return a.y + a.h / 2.0; }
+double centre_y(const Atom& a) {
+    return a.y + a.h / 2.0;
+}
 
 std::string compact(std::string_view text) {
     std::string out;
@@ -125,7 +127,8 @@ std::vector<Atom> merge_stacked_deviations(const std::vector<Atom>& input) {
             }
             const Atom& d = *atoms[k];
             const bool after = d.x >= right - MAX_OVERLAP_RATIO * h && d.x <= right + MAX_GAP_RATIO * h;
-            const bool level = d.y >= nominal.y - MAX_REACH_RATIO * h && d.y + d.h <= nominal.y + nominal.h + MAX_REACH_RATIO * h;
+            const bool level = d.y >= nominal.y - MAX_REACH_RATIO * h &&
+                               d.y + d.h <= nominal.y + nominal.h + MAX_REACH_RATIO * h;
             if (after && level && d.h <= 1.15 * h) {
                 beside.push_back(k);
             }
@@ -133,8 +136,9 @@ std::vector<Atom> merge_stacked_deviations(const std::vector<Atom>& input) {
         if (beside.size() < 2) {
             continue;
         }
-        std::stable_sort(beside.begin(), beside.end(),
-                         [&](std::size_t a, std::size_t b) { return centre_y(*atoms[a]) < centre_y(*atoms[b]); });
+        std::stable_sort(beside.begin(), beside.end(), [&](std::size_t a, std::size_t b) {
+            return centre_y(*atoms[a]) < centre_y(*atoms[b]);
+        });
         const Atom& upper = *atoms[beside.front()];
         const Atom& lower = *atoms[beside.back()];
         // One over the other, the nominal's middle between them.
@@ -146,7 +150,8 @@ std::vector<Atom> merge_stacked_deviations(const std::vector<Atom>& input) {
         // The joint atom stands on the nominal's line (so that a sign or word before the
         // nominal still joins it) and reaches to the deviations' right edge.
         Atom merged = nominal;
-        merged.value = trim_unicode(nominal.value) + "(" + compact(upper.value) + "," + compact(lower.value) + ")";
+        merged.value =
+            trim_unicode(nominal.value) + "(" + compact(upper.value) + "," + compact(lower.value) + ")";
         merged.w = std::max({nominal.x + nominal.w, upper.x + upper.w, lower.x + lower.w}) - nominal.x;
         for (std::size_t k : beside) { // deviations between the two are not written
             atoms[k].reset();

@@ -136,7 +136,9 @@ std::string recognition_charset_for_match(std::string_view value) {
     return std::string(trimmed);
 }
 
-std::string store_filter_text_exact_patterns(std::string_view value) { return unify_line_breaks(value); }
+std::string store_filter_text_exact_patterns(std::string_view value) {
+    return unify_line_breaks(value);
+}
 
 std::string store_filter_text_exact_patterns(const Json& value) {
     if (!value.is_string()) {

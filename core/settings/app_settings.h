@@ -114,8 +114,7 @@ inline constexpr std::array<ChoiceLabel, 2> FLOAT_EDITOR_SIDE_LABELS{{
 // dialog take keys, defaults and bounds from the same place.
 
 // A numeric setting; a stored value is clamped into [low, high].
-template <class T>
-struct NumberSetting {
+template <class T> struct NumberSetting {
     std::string_view key;
     T fallback;
     T low;
@@ -135,10 +134,9 @@ struct TextSetting {
 };
 
 // Three lines joined by line feeds; the line breaks are layout only.
-inline constexpr TextSetting RECOGNITION_CHARSET{"recognition_charset",
-                                                 "0123456789.ABCDEFGHIJKLMRWQX\n"
-                                                 "gd×±φ°'+-,d※()＇:\n"
-                                                 "小径清根保持尖角处"};
+inline constexpr TextSetting RECOGNITION_CHARSET{"recognition_charset", "0123456789.ABCDEFGHIJKLMRWQX\n"
+                                                                        "gd×±φ°'+-,d※()＇:\n"
+                                                                        "小径清根保持尖角处"};
 inline constexpr TextSetting FILTER_TEXT_PATTERNS{"filter_text_patterns", "处;:;II"};
 inline constexpr TextSetting FILTER_TEXT_EXACT_PATTERNS{"filter_text_exact_patterns",
                                                         "J;K;L;M;N;0\n"
@@ -158,31 +156,32 @@ inline constexpr FlagSetting ISOLATION_CELL_ENABLED{"isolation_cell_enabled", tr
 
 inline constexpr NumberSetting<int> TABLE_PANEL_WIDTH{"table_panel_width", 260, 140, 500};
 inline constexpr NumberSetting<double> SELECTION_EXPAND_PERCENT{"selection_expand_percent", 5.0, 0.0, 100.0};
-inline constexpr NumberSetting<double> PREVENT_DUPLICATE_OVERLAP_PERCENT{"prevent_duplicate_overlap_percent", 80.0,
-                                                                         50.0, 100.0};
-inline constexpr NumberSetting<double> SHRINK_BBOX_MARGIN_FONT_RATIO{"shrink_bbox_margin_font_ratio", 5.0, 0.0,
-                                                                     50.0};
+inline constexpr NumberSetting<double> PREVENT_DUPLICATE_OVERLAP_PERCENT{"prevent_duplicate_overlap_percent",
+                                                                         80.0, 50.0, 100.0};
+inline constexpr NumberSetting<double> SHRINK_BBOX_MARGIN_FONT_RATIO{"shrink_bbox_margin_font_ratio", 5.0,
+                                                                     0.0, 50.0};
 inline constexpr NumberSetting<int> TABLE_PADDING_ROWS{"table_padding_rows", 3, 1, 5};
-inline constexpr NumberSetting<double> SYMBOL_NO_TEXT_HEIGHT_RATIO{"symbol_no_text_height_ratio", 0.85, 0.05, 1.0};
-inline constexpr NumberSetting<double> SYMBOL_MATCH_TOLERANCE_PERCENT{"symbol_match_tolerance_percent", 1.0, 1.0,
-                                                                      30.0};
-inline constexpr NumberSetting<double> ISOLATION_CELL_CONNECTION_PERCENT{"isolation_cell_connection_percent", 1.0,
-                                                                         1.0, 50.0};
-inline constexpr NumberSetting<double> CLUSTER_X_EXPAND_HEIGHT_PERCENT{"cluster_x_expand_height_percent", 80.0, 0.0,
-                                                                       200.0};
+inline constexpr NumberSetting<double> SYMBOL_NO_TEXT_HEIGHT_RATIO{"symbol_no_text_height_ratio", 0.85, 0.05,
+                                                                   1.0};
+inline constexpr NumberSetting<double> SYMBOL_MATCH_TOLERANCE_PERCENT{"symbol_match_tolerance_percent", 1.0,
+                                                                      1.0, 30.0};
+inline constexpr NumberSetting<double> ISOLATION_CELL_CONNECTION_PERCENT{"isolation_cell_connection_percent",
+                                                                         1.0, 1.0, 50.0};
+inline constexpr NumberSetting<double> CLUSTER_X_EXPAND_HEIGHT_PERCENT{"cluster_x_expand_height_percent",
+                                                                       80.0, 0.0, 200.0};
 inline constexpr NumberSetting<int> MAX_RECOGNITION_LINE_COUNT{"max_recognition_line_count", 300, 0, 10000};
-inline constexpr NumberSetting<double> SYMBOL_TEXT_HEIGHT_DEVIATION_PERCENT{"symbol_text_height_deviation_percent",
-                                                                            60.0, 0.0, 200.0};
-inline constexpr NumberSetting<double> CELL_DIVIDER_HEIGHT_DEVIATION_PERCENT{"cell_divider_height_deviation_percent",
-                                                                             50.0, 0.0, 200.0};
-inline constexpr NumberSetting<double> IGNORE_LARGE_SYMBOL_RATIO_PERCENT{"ignore_large_symbol_ratio_percent", 125.0,
-                                                                         50.0, 500.0};
+inline constexpr NumberSetting<double> SYMBOL_TEXT_HEIGHT_DEVIATION_PERCENT{
+    "symbol_text_height_deviation_percent", 60.0, 0.0, 200.0};
+inline constexpr NumberSetting<double> CELL_DIVIDER_HEIGHT_DEVIATION_PERCENT{
+    "cell_divider_height_deviation_percent", 50.0, 0.0, 200.0};
+inline constexpr NumberSetting<double> IGNORE_LARGE_SYMBOL_RATIO_PERCENT{"ignore_large_symbol_ratio_percent",
+                                                                         125.0, 50.0, 500.0};
 
 // ---- The record ---------------------------------------------------------------------
 
 // Thrown by from_dict when the whole record cannot be built.
 class SettingsFormatError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

@@ -19,7 +19,9 @@ std::system_error save_error(std::error_code ec, const std::filesystem::path& pa
 
 } // namespace
 
-std::filesystem::path settings_path() { return app_dir() / SETTINGS_FILENAME; }
+std::filesystem::path settings_path() {
+    return app_dir() / SETTINGS_FILENAME;
+}
 
 std::string settings_file_text(const AppSettings& settings) {
     return settings.to_dict().dump(2, ' ', false, Json::error_handler_t::replace);

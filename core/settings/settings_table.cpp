@@ -16,14 +16,15 @@ using namespace settings_values;
 
 // ---- Generic rows ---------------------------------------------------------------
 
-template <const FlagSetting& D, bool AppSettings::*M>
-SettingRow flag_row() {
-    return {D.key, [](const Json* v, const Json&, AppSettings& s) { s.*M = v == nullptr ? D.fallback : truth_value(*v); },
+template <const FlagSetting& D, bool AppSettings::*M> SettingRow flag_row() {
+    return {D.key,
+            [](const Json* v, const Json&, AppSettings& s) {
+                s.*M = v == nullptr ? D.fallback : truth_value(*v);
+            },
             [](const AppSettings& s) { return Json(s.*M); }};
 }
 
-template <const NumberSetting<int>& D, int AppSettings::*M>
-SettingRow int_row() {
+template <const NumberSetting<int>& D, int AppSettings::*M> SettingRow int_row() {
     return {D.key,
             [](const Json* v, const Json&, AppSettings& s) {
                 s.*M = v == nullptr ? D.fallback : clamp_int(*v, D.low, D.high);
@@ -31,8 +32,7 @@ SettingRow int_row() {
             [](const AppSettings& s) { return Json(s.*M); }};
 }
 
-template <const NumberSetting<double>& D, double AppSettings::*M>
-SettingRow number_row() {
+template <const NumberSetting<double>& D, double AppSettings::*M> SettingRow number_row() {
     return {D.key,
             [](const Json* v, const Json&, AppSettings& s) {
                 s.*M = v == nullptr ? D.fallback : clamp_float(*v, D.low, D.high);
@@ -41,8 +41,7 @@ SettingRow number_row() {
 }
 
 // A text kept as read; another kind of value takes the default.
-template <const TextSetting& D, std::string AppSettings::*M>
-SettingRow text_row() {
+template <const TextSetting& D, std::string AppSettings::*M> SettingRow text_row() {
     return {D.key,
             [](const Json* v, const Json&, AppSettings& s) {
                 s.*M = v != nullptr && v->is_string() ? v->get<std::string>() : std::string(D.fallback);
@@ -54,7 +53,8 @@ SettingRow text_row() {
 
 // A choice: trimmed and lower-cased, then tested against the choices.
 template <size_t N>
-std::string read_choice(const Json* value, const std::array<ChoiceLabel, N>& choices, std::string_view fallback) {
+std::string read_choice(const Json* value, const std::array<ChoiceLabel, N>& choices,
+                        std::string_view fallback) {
     if (value == nullptr || !value->is_string()) {
         return std::string(fallback);
     }
@@ -146,8 +146,10 @@ std::vector<SettingRow> build_table() {
         number_row<ISOLATION_CELL_CONNECTION_PERCENT, &AppSettings::isolation_cell_connection_percent>(),
         number_row<CLUSTER_X_EXPAND_HEIGHT_PERCENT, &AppSettings::cluster_x_expand_height_percent>(),
         int_row<MAX_RECOGNITION_LINE_COUNT, &AppSettings::max_recognition_line_count>(),
-        number_row<SYMBOL_TEXT_HEIGHT_DEVIATION_PERCENT, &AppSettings::symbol_text_height_deviation_percent>(),
-        number_row<CELL_DIVIDER_HEIGHT_DEVIATION_PERCENT, &AppSettings::cell_divider_height_deviation_percent>(),
+        number_row<SYMBOL_TEXT_HEIGHT_DEVIATION_PERCENT,
+                   &AppSettings::symbol_text_height_deviation_percent>(),
+        number_row<CELL_DIVIDER_HEIGHT_DEVIATION_PERCENT,
+                   &AppSettings::cell_divider_height_deviation_percent>(),
         text_row<IGNORE_LARGE_SYMBOL_CHARS, &AppSettings::ignore_large_symbol_chars>(),
         number_row<IGNORE_LARGE_SYMBOL_RATIO_PERCENT, &AppSettings::ignore_large_symbol_ratio_percent>(),
         {"editor_page_click",

@@ -19,7 +19,8 @@ struct SettingRow {
     std::string_view key;
     // Sets the member from the stored object; `value` is the key's value, nullptr
     // when the key is missing (most rows then keep the default).
-    void (*read)(const nlohmann::ordered_json* value, const nlohmann::ordered_json& object, AppSettings& settings);
+    void (*read)(const nlohmann::ordered_json* value, const nlohmann::ordered_json& object,
+                 AppSettings& settings);
     // The member as stored.
     nlohmann::ordered_json (*write)(const AppSettings& settings);
 };

@@ -11,7 +11,9 @@
 namespace kestrona::settings_values {
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 int64_t saturate_to_int64(double v) {
     // Both bounds are exact doubles; values at or beyond them saturate.

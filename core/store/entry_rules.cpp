@@ -6,14 +6,18 @@
 
 namespace kestrona {
 
-bool is_blank_text(std::string_view text) { return trim_white_space(text).empty(); }
+bool is_blank_text(std::string_view text) {
+    return trim_white_space(text).empty();
+}
 
 bool is_placeholder_text(std::string_view text) {
     const std::string_view trimmed = trim_white_space(text);
     return trimmed == RECOGNIZING_TEXT || trimmed == NOT_RECOGNIZED;
 }
 
-bool is_persistable_text(std::string_view text) { return !is_blank_text(text) && !is_placeholder_text(text); }
+bool is_persistable_text(std::string_view text) {
+    return !is_blank_text(text) && !is_placeholder_text(text);
+}
 
 std::vector<DimEntry> saved_entries(const std::vector<DimEntry>& entries) {
     std::vector<DimEntry> out;

@@ -21,7 +21,9 @@ bool is_placeholder_text(std::string_view text);
 // A text a row is saved, counted, copied and exported with: not blank, not a placeholder.
 bool is_persistable_text(std::string_view text);
 // Invalid for confirming a pending box: blank or a placeholder.
-inline bool is_invalid_for_confirmation(std::string_view text) { return !is_persistable_text(text); }
+inline bool is_invalid_for_confirmation(std::string_view text) {
+    return !is_persistable_text(text);
+}
 
 // The entries whose text is persistable, in order (copies).
 std::vector<DimEntry> saved_entries(const std::vector<DimEntry>& entries);

@@ -28,7 +28,9 @@ double alignment_tolerance(const GridLabelCandidate& seed) {
 enum class Edge { Left, Right, Top, Bottom };
 enum class LabelKind { Letter, Number };
 
-bool runs_down(Edge edge) { return edge == Edge::Left || edge == Edge::Right; }
+bool runs_down(Edge edge) {
+    return edge == Edge::Left || edge == Edge::Right;
+}
 
 // A letter label as the grid keys it: one letter of category Lu, or a lower-case
 // ASCII or Latin-1 letter read as its capital (some templates letter the rows a, b…).
@@ -58,10 +60,14 @@ struct PageBands {
     double height = 0.0;
     bool in(Edge edge, const GridLabelCandidate& c) const {
         switch (edge) {
-        case Edge::Left: return c.box[0] <= width * LEFT_BAND_RATIO;
-        case Edge::Right: return c.box[2] >= width * (1.0 - LEFT_BAND_RATIO);
-        case Edge::Top: return c.box[1] <= height * TOP_BAND_RATIO;
-        case Edge::Bottom: return c.box[3] >= height * (1.0 - TOP_BAND_RATIO);
+        case Edge::Left:
+            return c.box[0] <= width * LEFT_BAND_RATIO;
+        case Edge::Right:
+            return c.box[2] >= width * (1.0 - LEFT_BAND_RATIO);
+        case Edge::Top:
+            return c.box[1] <= height * TOP_BAND_RATIO;
+        case Edge::Bottom:
+            return c.box[3] >= height * (1.0 - TOP_BAND_RATIO);
         }
         return false;
     }
@@ -70,10 +76,14 @@ struct PageBands {
 // Nearest to the edge first, then first along it.
 std::pair<double, double> seed_order(Edge edge, const GridLabelCandidate& c) {
     switch (edge) {
-    case Edge::Left: return {c.box[0], c.box[1]};
-    case Edge::Right: return {-c.box[2], c.box[1]};
-    case Edge::Top: return {c.box[1], c.box[0]};
-    case Edge::Bottom: return {-c.box[3], c.box[0]};
+    case Edge::Left:
+        return {c.box[0], c.box[1]};
+    case Edge::Right:
+        return {-c.box[2], c.box[1]};
+    case Edge::Top:
+        return {c.box[1], c.box[0]};
+    case Edge::Bottom:
+        return {-c.box[3], c.box[0]};
     }
     return {0.0, 0.0};
 }
@@ -118,7 +128,8 @@ EdgeLabels edge_labels(const Candidates& candidates, const PageBands& bands, Edg
         if (down) {
             return std::get<1>(a).center_y() < std::get<1>(b).center_y();
         }
-        return std::pair(std::get<1>(a).box[0], std::get<2>(a)) < std::pair(std::get<1>(b).box[0], std::get<2>(b));
+        return std::pair(std::get<1>(a).box[0], std::get<2>(a)) <
+               std::pair(std::get<1>(b).box[0], std::get<2>(b));
     });
     for (const auto& [key, c, value] : found) {
         const bool seen = std::any_of(out.labels.begin(), out.labels.end(),

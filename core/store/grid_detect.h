@@ -19,7 +19,7 @@
 namespace kestrona {
 
 inline constexpr double LEFT_BAND_RATIO = 0.2; // side labels: x0 <= width × 0.2 (right: x1 >= width × 0.8)
-inline constexpr double TOP_BAND_RATIO = 0.2;  // top labels: y0 <= height × 0.2 (bottom: y1 >= height × 0.8)
+inline constexpr double TOP_BAND_RATIO = 0.2; // top labels: y0 <= height × 0.2 (bottom: y1 >= height × 0.8)
 inline constexpr double SIZE_TOL_RATIO = 0.08; // same size: |a − b| / max(a, b) <= 0.08
 inline constexpr double POS_TOL_FACTOR = 0.6;  // alignment: max(2.0, seed size × 0.6)
 inline constexpr double POS_TOL_MIN = 2.0;

@@ -75,7 +75,8 @@ SidecarData read_sidecar_file(const fs::path& path, std::vector<std::string>& hi
 bool original_still_owns(const fs::path& pdf, const std::string& pointer) {
     std::vector<std::string> ignored;
     const SidecarData old = read_sidecar_file(sidecar_path_for_key(pointer), ignored);
-    if (old.source_pdf.empty() || !is_plain_file_name(old.source_pdf) || old.source_pdf == pdf_file_name(pdf)) {
+    if (old.source_pdf.empty() || !is_plain_file_name(old.source_pdf) ||
+        old.source_pdf == pdf_file_name(pdf)) {
         return false;
     }
     const fs::path original = pdf.parent_path() / path_from_utf8(old.source_pdf);
@@ -145,7 +146,8 @@ SidecarData read_sidecar_file(const fs::path& path, std::vector<std::string>& hi
         }
         return sidecar_from_text(file.content);
     } catch (const std::exception&) {
-        hints.push_back("尺寸数据文件损坏（" + path_to_utf8(path.filename()) + "），已忽略；保存时原文件将改名保留");
+        hints.push_back("尺寸数据文件损坏（" + path_to_utf8(path.filename()) +
+                        "），已忽略；保存时原文件将改名保留");
         return {};
     }
 }

@@ -113,7 +113,9 @@ BuiltSymbolEntry read_entry(const std::string& key, const Json& value) {
     return entry;
 }
 
-Json point_json(const SegmentPoint& p) { return Json::array({p.x, p.y}); }
+Json point_json(const SegmentPoint& p) {
+    return Json::array({p.x, p.y});
+}
 
 Json variant_json(const SymbolVariant& v) {
     Json paths = Json::array();
@@ -130,7 +132,9 @@ Json variant_json(const SymbolVariant& v) {
                 {"line_count", v.meta.line_count}};
 }
 
-std::string now_text() { return library_files::format_local_time(std::time(nullptr)); }
+std::string now_text() {
+    return library_files::format_local_time(std::time(nullptr));
+}
 
 std::string relative_source(const fs::path& root, const fs::path& sample) {
     std::string rel = path_to_utf8(sample.lexically_relative(root));
@@ -140,7 +144,9 @@ std::string relative_source(const fs::path& root, const fs::path& sample) {
 
 } // namespace
 
-fs::path built_symbols_path(const fs::path& root) { return resolve_library_root(root) / "built" / "symbols.json"; }
+fs::path built_symbols_path(const fs::path& root) {
+    return resolve_library_root(root) / "built" / "symbols.json";
+}
 
 SymbolLibrary parse_built_symbols(const std::string& json_text) {
     SymbolLibrary library;
@@ -209,7 +215,8 @@ RowStatus row_status(const fs::path& root, const SymbolConfigEntry& entry, const
     if (!built_entry || built_entry->is_empty) {
         return {"未构建", 0};
     }
-    const int count = built_entry->variant_count > 0 ? built_entry->variant_count : built_entry->variants_array_length;
+    const int count =
+        built_entry->variant_count > 0 ? built_entry->variant_count : built_entry->variants_array_length;
     return {static_cast<size_t>(std::max(count, 0)) >= samples ? "正常" : "需重建", count};
 }
 
@@ -285,10 +292,12 @@ LibraryOutcome rebuild_symbol_library(const fs::path& root_in) {
         if (!load_built_symbols(root).empty()) {
             return {true, "无模板符号参与构建（" + now_text() + "），已保留现有 symbols.json。" + skipped};
         }
-        return {false, "没有成功构建任何符号。\n" + (warnings.empty() ? "请检查符号配置与样本 PDF。" : warning_lines)};
+        return {false, "没有成功构建任何符号。\n" +
+                           (warnings.empty() ? "请检查符号配置与样本 PDF。" : warning_lines)};
     }
     library_files::write_text_file(built_symbols_path(root), built_symbols_to_json(built));
-    return {true, "符号库重建成功（" + now_text() + "），共 " + std::to_string(built.size()) + " 个符号。" + skipped};
+    return {true, "符号库重建成功（" + now_text() + "），共 " + std::to_string(built.size()) + " 个符号。" +
+                      skipped};
 }
 
 } // namespace kestrona

@@ -73,7 +73,8 @@ struct RowStatus {
 };
 
 RowStatus row_status(const std::filesystem::path& root, const SymbolConfigEntry& entry);
-RowStatus row_status(const std::filesystem::path& root, const SymbolConfigEntry& entry, const SymbolLibrary& built);
+RowStatus row_status(const std::filesystem::path& root, const SymbolConfigEntry& entry,
+                     const SymbolLibrary& built);
 
 // One line for the library page ("尚未构建 symbols.json", "symbols.json 为空" or
 // "上次构建：{time}  |  φ×2、⌀×1").

@@ -17,7 +17,7 @@ struct Horizontal {
 };
 
 struct Frame {
-    size_t left = 0;  // index into the VerticalInfo list
+    size_t left = 0; // index into the VerticalInfo list
     size_t right = 0;
     double top_band = 0.0;
     double bottom_band = 0.0;
@@ -66,13 +66,15 @@ double band(const std::vector<int>& members, const std::vector<Horizontal>& hori
     return sum / static_cast<double>(members.size());
 }
 
-std::vector<Frame> closed_frames(const std::vector<VerticalInfo>& infos, const std::vector<Horizontal>& horizontals,
-                                 double box_w, double box_h, double eps) {
+std::vector<Frame> closed_frames(const std::vector<VerticalInfo>& infos,
+                                 const std::vector<Horizontal>& horizontals, double box_w, double box_h,
+                                 double eps) {
     std::vector<size_t> order(infos.size());
     for (size_t i = 0; i < order.size(); ++i) {
         order[i] = i;
     }
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return infos[a].mx < infos[b].mx; });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return infos[a].mx < infos[b].mx; });
     const double min_w = std::max(12.0, 0.02 * box_w);
     const double max_w = std::max(2.0 * min_w, 0.98 * box_w);
     const double min_h = std::max(5.0, 0.005 * box_h);
@@ -126,7 +128,8 @@ std::vector<Frame> closed_frames(const std::vector<VerticalInfo>& infos, const s
     return frames;
 }
 
-bool spans_frame(const VerticalInfo& v, const Frame& f, const std::vector<Horizontal>& horizontals, double eps) {
+bool spans_frame(const VerticalInfo& v, const Frame& f, const std::vector<Horizontal>& horizontals,
+                 double eps) {
     const auto near_band = [&](const std::vector<int>& hs, double y) {
         return std::any_of(hs.begin(), hs.end(), [&](int h) {
             return std::abs(horizontals[static_cast<size_t>(h)].mean_y - y) <= eps;
@@ -152,8 +155,9 @@ Atom divider_atom(const VerticalInfo& v, const std::string& text, int page_index
 } // namespace
 
 CellDividerResult detect_cell_divider_symbols(const BBox& box, const std::vector<LineSegment>& page_lines,
-                                              const std::vector<Atom>& text_atoms, const std::string& output_char,
-                                              int page_index, double connection_percent) {
+                                              const std::vector<Atom>& text_atoms,
+                                              const std::string& output_char, int page_index,
+                                              double connection_percent) {
     CellDividerResult result;
     const double box_w = box.x1 - box.x0;
     const double box_h = box.y1 - box.y0;

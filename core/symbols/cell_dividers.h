@@ -22,11 +22,11 @@ inline constexpr double MIN_AXIS_LEN = 1.0;
 struct VerticalInfo {
     int lid = 0;
     LineSegment line;
-    double mx = 0.0;          // mean x
+    double mx = 0.0;           // mean x
     double lx = 0.0, rx = 0.0; // smaller and larger x
     double ty = 0.0, by = 0.0; // smaller and larger y
-    double span = 0.0;        // by - ty
-    SegmentPoint top;         // endpoint with the smaller y (the first on equal y)
+    double span = 0.0;         // by - ty
+    SegmentPoint top;          // endpoint with the smaller y (the first on equal y)
     SegmentPoint bottom;
     std::vector<int> top_hits;    // indices into the horizontals touched at the top end
     std::vector<int> bottom_hits; // … at the bottom end
@@ -39,7 +39,8 @@ struct CellDividerResult {
 
 // Segments without an id are ignored. `box`: only its width and height are used.
 CellDividerResult detect_cell_divider_symbols(const BBox& box, const std::vector<LineSegment>& page_lines,
-                                              const std::vector<Atom>& text_atoms, const std::string& output_char,
-                                              int page_index, double connection_percent = 1.0);
+                                              const std::vector<Atom>& text_atoms,
+                                              const std::string& output_char, int page_index,
+                                              double connection_percent = 1.0);
 
 } // namespace kestrona

@@ -91,7 +91,8 @@ std::vector<std::pair<std::string, std::map<std::string, std::string>>> read_ini
         }
         if (line.front() == '[' && line.back() == ']') {
             const std::string name = line.substr(1, line.size() - 2);
-            auto it = std::find_if(sections.begin(), sections.end(), [&](const auto& s) { return s.first == name; });
+            auto it = std::find_if(sections.begin(), sections.end(),
+                                   [&](const auto& s) { return s.first == name; });
             if (it == sections.end()) {
                 sections.emplace_back(name, std::map<std::string, std::string>{});
                 current = &sections.back().second;
@@ -111,7 +112,8 @@ std::vector<std::pair<std::string, std::map<std::string, std::string>>> read_ini
 
 bool ini_flag(const std::string& value) {
     std::string v = trim_unicode(value);
-    std::transform(v.begin(), v.end(), v.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(v.begin(), v.end(), v.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return v == "1" || v == "true" || v == "yes" || v == "on";
 }
 
@@ -166,9 +168,8 @@ bool is_within(const fs::path& root, const fs::path& target) {
 }
 
 std::string lower_ascii(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) {
-        return static_cast<char>(c < 0x80 ? std::tolower(c) : c);
-    });
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(c < 0x80 ? std::tolower(c) : c); });
     return text;
 }
 
@@ -278,7 +279,9 @@ LibraryConfigLoad load_library_config_with_notice(const fs::path& root) {
     return load;
 }
 
-LibraryConfig load_library_config(const fs::path& root) { return load_library_config_with_notice(root).config; }
+LibraryConfig load_library_config(const fs::path& root) {
+    return load_library_config_with_notice(root).config;
+}
 
 fs::path save_library_config(const fs::path& root, const LibraryConfig& config) {
     const fs::path dir = resolve_library_root(root);
@@ -317,7 +320,8 @@ void sync_config_ini(const fs::path& root, const LibraryConfig& config) {
         text += std::string(INI_KEY_ENABLED) + "=" + (row.enabled ? "1" : "0") + "\n\n";
     }
     std::lock_guard<std::recursive_mutex> guard(library_files::writer_mutex());
-    library_files::write_text_file(resolve_library_root(root) / path_from_utf8(LIBRARY_CONFIG_INI_FILENAME), text);
+    library_files::write_text_file(resolve_library_root(root) / path_from_utf8(LIBRARY_CONFIG_INI_FILENAME),
+                                   text);
 }
 
 std::optional<SymbolConfigEntry> find_symbol_entry(const LibraryConfig& config, std::string_view text) {

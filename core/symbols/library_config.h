@@ -46,11 +46,11 @@ struct LibraryConfig {
 
 // A configuration that fails validation; what() is the messages joined by "\n".
 class LibraryValidationError : public std::runtime_error {
-public:
+  public:
     explicit LibraryValidationError(const std::vector<std::string>& messages);
     const std::vector<std::string>& messages() const { return messages_; }
 
-private:
+  private:
     std::vector<std::string> messages_;
 };
 

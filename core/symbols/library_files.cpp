@@ -110,7 +110,9 @@ std::optional<double> value_number(const Json& value) {
     return std::nullopt;
 }
 
-std::string dump_json(const Json& value) { return value.dump(2, ' ', false, Json::error_handler_t::replace); }
+std::string dump_json(const Json& value) {
+    return value.dump(2, ' ', false, Json::error_handler_t::replace);
+}
 
 std::optional<std::string> read_text_file(const fs::path& path) {
     FileRead file = read_regular_file(path);

@@ -33,7 +33,9 @@ bool segment_fully_in_bbox(const LineSegment& line, const BBox& bbox) {
     const double y0 = bbox.y0 - LINE_CONTAIN_EPS;
     const double x1 = bbox.x1 + LINE_CONTAIN_EPS;
     const double y1 = bbox.y1 + LINE_CONTAIN_EPS;
-    const auto inside = [&](const SegmentPoint& p) { return x0 <= p.x && p.x <= x1 && y0 <= p.y && p.y <= y1; };
+    const auto inside = [&](const SegmentPoint& p) {
+        return x0 <= p.x && p.x <= x1 && y0 <= p.y && p.y <= y1;
+    };
     return inside(line.p1) && inside(line.p2);
 }
 
@@ -47,7 +49,8 @@ std::vector<LineSegment> lines_fully_in_bbox(const std::vector<LineSegment>& lin
     return kept;
 }
 
-std::vector<LineSegment> extract_lines_fully_in_bbox(const pdf::Document& document, int page, const BBox& bbox) {
+std::vector<LineSegment> extract_lines_fully_in_bbox(const pdf::Document& document, int page,
+                                                     const BBox& bbox) {
     return lines_fully_in_bbox(extract_page_lines(document, page), bbox);
 }
 

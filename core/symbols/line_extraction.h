@@ -37,7 +37,8 @@ std::vector<LineSegment> lines_fully_in_bbox(const std::vector<LineSegment>& lin
 bool segment_fully_in_bbox(const LineSegment& line, const BBox& bbox);
 
 // The page's segments fully inside `bbox`, without ids.
-std::vector<LineSegment> extract_lines_fully_in_bbox(const pdf::Document& document, int page, const BBox& bbox);
+std::vector<LineSegment> extract_lines_fully_in_bbox(const pdf::Document& document, int page,
+                                                     const BBox& bbox);
 std::vector<LineSegment> extract_lines_fully_in_bbox(const pdf::PageCapture& capture, const BBox& bbox);
 
 // Converts the MuPDF layer's segments (no ids).

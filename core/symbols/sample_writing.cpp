@@ -60,7 +60,8 @@ std::optional<long> sample_number(const std::string& name) {
         return std::nullopt;
     }
     std::string ext = name.substr(name.size() - 4);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     if (ext != ".pdf") {
         return std::nullopt;
     }
@@ -164,7 +165,8 @@ int write_lines_to_tight_sample_pdf(const std::vector<LineSegment>& segments, co
     return drawn;
 }
 
-void export_bbox_to_sample_pdf(const pdf::Document& document, int page_index, const BBox& box, const fs::path& path) {
+void export_bbox_to_sample_pdf(const pdf::Document& document, int page_index, const BBox& box,
+                               const fs::path& path) {
     const BBox ordered = ordered_bbox(box);
     if (ordered.x1 - ordered.x0 < 1.0 || ordered.y1 - ordered.y0 < 1.0) {
         throw std::runtime_error("框选区域过小");
@@ -176,8 +178,9 @@ void export_bbox_to_sample_pdf(const pdf::Document& document, int page_index, co
     write_lines_to_tight_sample_pdf(lines, path);
 }
 
-LibraryOutcome register_new_symbol(const fs::path& root_in, std::string_view output_text, std::string_view symbol_name,
-                                   const pdf::Document& document, int page_index, const BBox& box, std::string_view) {
+LibraryOutcome register_new_symbol(const fs::path& root_in, std::string_view output_text,
+                                   std::string_view symbol_name, const pdf::Document& document,
+                                   int page_index, const BBox& box, std::string_view) {
     const std::string ch = trim_unicode(output_text);
     if (ch.empty()) {
         return {false, "输出内容不能为空"};
@@ -204,7 +207,8 @@ LibraryOutcome register_new_symbol(const fs::path& root_in, std::string_view out
             }
         }
         fs::path sample;
-        if (auto error = export_to_next_sample(root / path_from_utf8(folder), document, page_index, box, sample)) {
+        if (auto error =
+                export_to_next_sample(root / path_from_utf8(folder), document, page_index, box, sample)) {
             return {false, *error};
         }
         config.symbols.push_back({ch, folder, folder, true, std::string(MATCH_MODE_TEMPLATE)});
@@ -240,10 +244,12 @@ LibraryOutcome append_symbol_sample(const fs::path& root_in, std::string_view ou
             return {false, "符号「" + ch + "」未配置样本文件夹。"};
         }
         fs::path sample;
-        if (auto error = export_to_next_sample(root / path_from_utf8(entry->folder), document, page_index, box, sample)) {
+        if (auto error = export_to_next_sample(root / path_from_utf8(entry->folder), document, page_index,
+                                               box, sample)) {
             return {false, *error};
         }
-        return {true, "已追加样本到符号「" + ch + "」（" + entry->folder + "/）\n样本：" + relative_to_root(root, sample)};
+        return {true, "已追加样本到符号「" + ch + "」（" + entry->folder + "/）\n样本：" +
+                          relative_to_root(root, sample)};
     } catch (const std::exception& e) {
         return {false, e.what()};
     }
@@ -253,9 +259,10 @@ int count_lines_in_bbox(const pdf::Document& document, int page_index, const BBo
     return static_cast<int>(extract_lines_fully_in_bbox(document, page_index, ordered_bbox(box)).size());
 }
 
-std::optional<pdf::RgbImage> render_lines_preview(const pdf::Document& document, int page_index, const BBox& box,
-                                                  int max_px) {
-    const std::vector<LineSegment> lines = extract_lines_fully_in_bbox(document, page_index, ordered_bbox(box));
+std::optional<pdf::RgbImage> render_lines_preview(const pdf::Document& document, int page_index,
+                                                  const BBox& box, int max_px) {
+    const std::vector<LineSegment> lines =
+        extract_lines_fully_in_bbox(document, page_index, ordered_bbox(box));
     if (lines.empty()) {
         return std::nullopt;
     }

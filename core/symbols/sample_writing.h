@@ -41,15 +41,16 @@ std::vector<LineSegment> dedupe_line_segments(const std::vector<LineSegment>& se
 
 // Writes the de-duplicated segments as a tight sample PDF and checks the saved file
 // reads back with as many segments; returns the count written.
-int write_lines_to_tight_sample_pdf(const std::vector<LineSegment>& segments, const std::filesystem::path& path);
+int write_lines_to_tight_sample_pdf(const std::vector<LineSegment>& segments,
+                                    const std::filesystem::path& path);
 
 // The segments of the page fully inside the box, written as a tight sample.
 void export_bbox_to_sample_pdf(const pdf::Document& document, int page_index, const BBox& box,
                                const std::filesystem::path& path);
 
 LibraryOutcome register_new_symbol(const std::filesystem::path& root, std::string_view output_text,
-                                   std::string_view symbol_name, const pdf::Document& document, int page_index,
-                                   const BBox& box, std::string_view source_pdf_name);
+                                   std::string_view symbol_name, const pdf::Document& document,
+                                   int page_index, const BBox& box, std::string_view source_pdf_name);
 
 LibraryOutcome append_symbol_sample(const std::filesystem::path& root, std::string_view output_text,
                                     const pdf::Document& document, int page_index, const BBox& box,
@@ -60,7 +61,7 @@ int count_lines_in_bbox(const pdf::Document& document, int page_index, const BBo
 // The box's segments redrawn at the origin of a tight page, rendered so the larger
 // side is about `max_px` pixels (zoom min(max_px / w, max_px / h, 8), at least 0.5);
 // none when the box holds no segment.
-std::optional<pdf::RgbImage> render_lines_preview(const pdf::Document& document, int page_index, const BBox& box,
-                                                  int max_px = DEFAULT_PREVIEW_MAX_PX);
+std::optional<pdf::RgbImage> render_lines_preview(const pdf::Document& document, int page_index,
+                                                  const BBox& box, int max_px = DEFAULT_PREVIEW_MAX_PX);
 
 } // namespace kestrona

@@ -105,7 +105,8 @@ SymbolLibrary load_ordered_symbol_library(const std::optional<fs::path>& root, b
     return ordered;
 }
 
-std::map<std::string, BuiltSymbolRef> load_symbol_library(const std::optional<fs::path>& root, bool filter_enabled) {
+std::map<std::string, BuiltSymbolRef> load_symbol_library(const std::optional<fs::path>& root,
+                                                          bool filter_enabled) {
     std::map<std::string, BuiltSymbolRef> mapping;
     for (auto& [text, entry] : load_ordered_symbol_library(root, filter_enabled)) {
         mapping.emplace(text, entry);

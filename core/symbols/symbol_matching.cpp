@@ -23,7 +23,9 @@ bool agrees(const SegmentPoint& a, double x, double y, double eps) {
     return std::abs(a.x - x) <= eps && std::abs(a.y - y) <= eps;
 }
 
-double path_length(const LineSegment& path) { return std::hypot(path.p2.x - path.p1.x, path.p2.y - path.p1.y); }
+double path_length(const LineSegment& path) {
+    return std::hypot(path.p2.x - path.p1.x, path.p2.y - path.p1.y);
+}
 
 size_t anchor_index(const std::vector<LineSegment>& paths) {
     size_t best = 0;
@@ -54,8 +56,8 @@ size_t off_vertical_anchor_index(const std::vector<LineSegment>& paths) {
 
 // Lays the template's anchor onto candidate `c` and looks up every other path.
 // Returns the used segment positions in template path order, or nothing.
-std::vector<size_t> anchored_match(const MatchContext& mc, const std::vector<LineSegment>& paths, size_t anchor,
-                                   size_t c) {
+std::vector<size_t> anchored_match(const MatchContext& mc, const std::vector<LineSegment>& paths,
+                                   size_t anchor, size_t c) {
     const LineSegment& ta = paths[anchor];
     const LineSegment& cand = mc.lines[c];
     const double xt1 = ta.p1.x, yt1 = ta.p1.y;
@@ -128,8 +130,8 @@ std::vector<size_t> find_instance(const MatchContext& mc, const BuiltSymbolEntry
     return {};
 }
 
-Atom symbol_atom(const MatchContext& mc, const std::vector<size_t>& used, const std::string& text, int page_index,
-                 double reference_height) {
+Atom symbol_atom(const MatchContext& mc, const std::vector<size_t>& used, const std::string& text,
+                 int page_index, double reference_height) {
     double x0 = mc.lines[used[0]].p1.x, x1 = x0;
     double y0 = mc.lines[used[0]].p1.y, y1 = y0;
     for (size_t j : used) {
@@ -153,7 +155,8 @@ Atom symbol_atom(const MatchContext& mc, const std::vector<size_t>& used, const 
     return atom;
 }
 
-double symbol_reference_height(const std::vector<Atom>& text_atoms, const BBox& box, double no_text_height_ratio) {
+double symbol_reference_height(const std::vector<Atom>& text_atoms, const BBox& box,
+                               double no_text_height_ratio) {
     if (!text_atoms.empty()) {
         double tallest = typo_size(text_atoms.front());
         for (const Atom& atom : text_atoms) {
@@ -170,17 +173,22 @@ double symbol_reference_height(const std::vector<Atom>& text_atoms, const BBox& 
 
 std::vector<Atom> match_symbols_in_bbox(const BBox& box, const std::vector<Atom>& text_atoms,
                                         std::vector<LineSegment>& page_lines, const SymbolLibrary& library,
-                                        int page_index, double no_text_height_ratio, double match_tolerance_percent,
-                                        LineIdSet* consumed_line_ids, bool anchor_off_vertical) {
+                                        int page_index, double no_text_height_ratio,
+                                        double match_tolerance_percent, LineIdSet* consumed_line_ids,
+                                        bool anchor_off_vertical) {
     if (library.empty() || page_lines.empty()) {
         return {};
     }
-    if (std::none_of(page_lines.begin(), page_lines.end(), [](const LineSegment& l) { return l.lid.has_value(); })) {
+    if (std::none_of(page_lines.begin(), page_lines.end(),
+                     [](const LineSegment& l) { return l.lid.has_value(); })) {
         assign_line_ids(page_lines);
     }
     LineIdSet private_set;
     LineIdSet& consumed = consumed_line_ids ? *consumed_line_ids : private_set;
-    MatchContext mc{page_lines, {}, {}, bbox_tolerance_eps(text_atoms, box, match_tolerance_percent),
+    MatchContext mc{page_lines,
+                    {},
+                    {},
+                    bbox_tolerance_eps(text_atoms, box, match_tolerance_percent),
                     anchor_off_vertical};
     mc.ids.reserve(page_lines.size());
     for (const LineSegment& line : page_lines) {

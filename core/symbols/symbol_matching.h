@@ -52,7 +52,8 @@ std::vector<Atom> match_symbols_in_bbox(const BBox& box, const std::vector<Atom>
 SymbolLibrary load_ordered_symbol_library(const std::optional<std::filesystem::path>& root = std::nullopt,
                                           bool filter_enabled = true);
 std::map<std::string, BuiltSymbolRef>
-load_symbol_library(const std::optional<std::filesystem::path>& root = std::nullopt, bool filter_enabled = true);
+load_symbol_library(const std::optional<std::filesystem::path>& root = std::nullopt,
+                    bool filter_enabled = true);
 
 // "built/symbols.json" under the root, or under symbol_library_dir() without one.
 std::filesystem::path symbol_library_path(const std::optional<std::filesystem::path>& root = std::nullopt);

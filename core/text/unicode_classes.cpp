@@ -84,7 +84,9 @@ int digit_value(char32_t c) {
 
 } // namespace
 
-bool is_decimal_digit(char32_t c) { return digit_value(c) >= 0; }
+bool is_decimal_digit(char32_t c) {
+    return digit_value(c) >= 0;
+}
 
 bool is_uppercase_letter(char32_t c) {
     const auto* end = std::end(UPPERCASE_RUNS);

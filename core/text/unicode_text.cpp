@@ -46,7 +46,9 @@ std::string_view trim_white_space(std::string_view text) {
     return text.substr(begin, end - begin);
 }
 
-bool is_blank(std::string_view text) { return trim_white_space(text).empty(); }
+bool is_blank(std::string_view text) {
+    return trim_white_space(text).empty();
+}
 
 std::string unify_line_breaks(std::string_view text) {
     std::string out;
@@ -78,8 +80,12 @@ std::string shift_ascii_case(std::string_view text, char from_first, char from_l
 
 } // namespace
 
-std::string ascii_lower(std::string_view text) { return shift_ascii_case(text, 'A', 'Z', 'a'); }
+std::string ascii_lower(std::string_view text) {
+    return shift_ascii_case(text, 'A', 'Z', 'a');
+}
 
-std::string ascii_upper(std::string_view text) { return shift_ascii_case(text, 'a', 'z', 'A'); }
+std::string ascii_upper(std::string_view text) {
+    return shift_ascii_case(text, 'a', 'z', 'A');
+}
 
 } // namespace kestrona

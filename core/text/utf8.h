@@ -26,6 +26,8 @@ void append_utf8(std::string& out, char32_t c);
 std::size_t utf8_length(std::string_view text);
 
 // Leading and trailing White_Space removed, as an owned string.
-inline std::string trim_unicode(std::string_view text) { return std::string(trim_white_space(text)); }
+inline std::string trim_unicode(std::string_view text) {
+    return std::string(trim_white_space(text));
+}
 
 } // namespace kestrona

@@ -6,14 +6,31 @@
 
 #include <stddef.h>
 
-typedef enum { GUMBO_NODE_DOCUMENT, GUMBO_NODE_ELEMENT, GUMBO_NODE_TEXT, GUMBO_NODE_CDATA,
-               GUMBO_NODE_COMMENT, GUMBO_NODE_WHITESPACE, GUMBO_NODE_TEMPLATE } GumboNodeType;
+typedef enum {
+    GUMBO_NODE_DOCUMENT,
+    GUMBO_NODE_ELEMENT,
+    GUMBO_NODE_TEXT,
+    GUMBO_NODE_CDATA,
+    GUMBO_NODE_COMMENT,
+    GUMBO_NODE_WHITESPACE,
+    GUMBO_NODE_TEMPLATE
+} GumboNodeType;
 typedef enum { GUMBO_TAG_UNKNOWN, GUMBO_TAG_LAST } GumboTag;
 typedef enum { GUMBO_NAMESPACE_HTML } GumboNamespaceEnum;
 
-typedef struct { void** data; unsigned int length; unsigned int capacity; } GumboVector;
-typedef struct { const char* data; size_t length; } GumboStringPiece;
-typedef struct { const char* name; const char* value; } GumboAttribute;
+typedef struct {
+    void** data;
+    unsigned int length;
+    unsigned int capacity;
+} GumboVector;
+typedef struct {
+    const char* data;
+    size_t length;
+} GumboStringPiece;
+typedef struct {
+    const char* name;
+    const char* value;
+} GumboAttribute;
 
 typedef struct GumboNode {
     GumboNodeType type;
@@ -24,11 +41,16 @@ typedef struct GumboNode {
             GumboStringPiece original_tag;
             GumboVector attributes;
         } element;
-        struct { const char* text; } text;
+        struct {
+            const char* text;
+        } text;
     } v;
 } GumboNode;
 
-typedef struct { GumboNode* document; GumboNode* root; } GumboOutput;
+typedef struct {
+    GumboNode* document;
+    GumboNode* root;
+} GumboOutput;
 
 typedef void* (*GumboAllocatorFunction)(void* userdata, size_t size);
 typedef void (*GumboDeallocatorFunction)(void* userdata, void* ptr);
@@ -44,13 +66,20 @@ typedef struct {
     GumboNamespaceEnum fragment_namespace;
 } GumboOptions;
 
-static inline const char* gumbo_normalized_tagname(GumboTag tag) { (void)tag; return ""; }
-static inline GumboOutput* gumbo_parse_with_options(const GumboOptions* options, const char* text, size_t length) {
-    (void)options; (void)text; (void)length;
+static inline const char* gumbo_normalized_tagname(GumboTag tag) {
+    (void)tag;
+    return "";
+}
+static inline GumboOutput* gumbo_parse_with_options(const GumboOptions* options, const char* text,
+                                                    size_t length) {
+    (void)options;
+    (void)text;
+    (void)length;
     return NULL;
 }
 static inline void gumbo_destroy_output(const GumboOptions* options, GumboOutput* output) {
-    (void)options; (void)output;
+    (void)options;
+    (void)output;
 }
 
 #endif

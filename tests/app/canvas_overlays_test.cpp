@@ -39,14 +39,14 @@ QList<QGraphicsItem*> entry_items(PdfCanvas& canvas) {
 class CanvasOverlaysTest : public QObject {
     Q_OBJECT
 
-private:
+  private:
     QTemporaryDir dir_;
     QString pdf_;
     std::unique_ptr<PdfCanvas> canvas_;
 
     QPoint at(double x, double y) { return canvas_->mapFromScene(QPointF(x, y)); }
 
-private slots:
+  private slots:
     void initTestCase() {
         QVERIFY(dir_.isValid());
         pdf_ = test::write_pages_pdf(dir_.filePath("two.pdf"), 2, fixture::PageSetup::a4_portrait());
@@ -70,7 +70,8 @@ private slots:
         DimEntry turned = entry(0, 300, 300, 400, 400);
         turned.angle = 30.0;
         turned.box_cx = 350, turned.box_cy = 350, turned.box_w = 80, turned.box_h = 20;
-        canvas_->set_entry_overlays({{0, flat}, {1, turned}, {2, entry(1, 10, 10, 50, 50)}}, std::set<int>{1});
+        canvas_->set_entry_overlays({{0, flat}, {1, turned}, {2, entry(1, 10, 10, 50, 50)}},
+                                    std::set<int>{1});
         const auto items = entry_items(*canvas_);
         QCOMPARE(items.size(), 2);
         for (QGraphicsItem* item : items) {

@@ -20,7 +20,9 @@ namespace kestrona::test {
 // A black block at this page-space rectangle marks the page's top-left corner.
 inline const Rect MARK{20.0, 20.0, 140.0, 80.0};
 
-inline std::filesystem::path to_path(const QString& text) { return path_from_utf8(text.toStdString()); }
+inline std::filesystem::path to_path(const QString& text) {
+    return path_from_utf8(text.toStdString());
+}
 
 // `pages` pages of `setup`, each with the corner mark and a frame.
 inline QString write_pages_pdf(const QString& path, int pages, const fixture::PageSetup& setup) {
@@ -42,7 +44,7 @@ inline void write_bytes(const QString& path, const QByteArray& bytes) {
 
 // Records the title and text of the next modal message box and closes it.
 class ModalBoxCatcher : public QObject {
-public:
+  public:
     ModalBoxCatcher() {
         connect(&timer_, &QTimer::timeout, this, [this] {
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
@@ -58,7 +60,7 @@ public:
     QString text;
     int count = 0;
 
-private:
+  private:
     QTimer timer_;
 };
 

@@ -29,7 +29,7 @@ QString font_file() {
 class EngineeringFontTest : public QObject {
     Q_OBJECT
 
-private:
+  private:
     std::unique_ptr<QTemporaryDir> program_dir_;
 
     // A fresh program folder with an empty 符号库 folder and a fresh attempt.
@@ -41,7 +41,7 @@ private:
         detail::reset_engineering_font_registration_for_testing();
     }
 
-private slots:
+  private slots:
     // Catches: a family invented for a missing file, or a non-empty fragment.
     void missing_file_falls_back_to_default_family() {
         fresh_program_dir();

@@ -41,14 +41,14 @@ void on_next_message_box(std::function<void(QMessageBox*)> action) {
 class FeedbackTest : public QObject {
     Q_OBJECT
 
-private:
+  private:
     QTemporaryDir program_dir_;
     std::unique_ptr<MainWindow> window_;
 
     ResultTable* table() { return qobject_cast<ResultTable*>(window_->result_table()); }
     QLabel* toast() { return table()->toast_label(); }
 
-private slots:
+  private slots:
     void initTestCase() {
         QVERIFY(program_dir_.isValid());
         set_program_dir_override(path_from_utf8(program_dir_.path().toStdString()));
@@ -81,7 +81,8 @@ private slots:
         notify_sidecar_hints(window_.get(), {});
         QCOMPARE(toast()->text(), QStringLiteral("keep"));
         QCOMPARE(window_->statusBar()->currentMessage(), QStringLiteral("status stays"));
-        notify_sidecar_hints(window_.get(), {QStringLiteral("已按 PDF 元数据找回数据"), QStringLiteral("数据文件已改名")});
+        notify_sidecar_hints(window_.get(),
+                             {QStringLiteral("已按 PDF 元数据找回数据"), QStringLiteral("数据文件已改名")});
         QCOMPARE(toast()->text(), QStringLiteral("已按 PDF 元数据找回数据；数据文件已改名"));
         QCOMPARE(toast()->property("toastKind").toString(), QStringLiteral("warn"));
     }
@@ -99,7 +100,8 @@ private slots:
         const QString path = QDir::temp().filePath(QStringLiteral("data/导出尺寸.xlsx"));
         notify_export_opened(window_.get(), path);
         QCOMPARE(toast()->text(), QStringLiteral("✓ 已打开 导出尺寸.xlsx"));
-        QCOMPARE(window_->statusBar()->currentMessage(), QStringLiteral("已打开: ") + QDir::toNativeSeparators(path));
+        QCOMPARE(window_->statusBar()->currentMessage(),
+                 QStringLiteral("已打开: ") + QDir::toNativeSeparators(path));
     }
 
     // Catches: a toast shorter than 800 ms.

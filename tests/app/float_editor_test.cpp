@@ -31,7 +31,8 @@ struct Host {
 
 // The width the rules give for the bar's current texts, measured with its fonts.
 int expected_width(const FloatEditor& bar, int canvas_width) {
-    const QString text = bar.edit_text()->text().isEmpty() ? QStringLiteral("输出内容") : bar.edit_text()->text();
+    const QString text =
+        bar.edit_text()->text().isEmpty() ? QStringLiteral("输出内容") : bar.edit_text()->text();
     const int text_width = bar.edit_text()->fontMetrics().horizontalAdvance(text) + 20;
     const int zone_width = bar.zone_label()->fontMetrics().horizontalAdvance(bar.zone_label()->text()) + 10;
     const int multi = bar.is_multi_confirm_visible() ? 42 : 0;
@@ -45,10 +46,10 @@ int expected_width(const FloatEditor& bar, int canvas_width) {
 class FloatEditorTest : public QObject {
     Q_OBJECT
 
-private:
+  private:
     QTemporaryDir program_dir_;
 
-private slots:
+  private slots:
     void initTestCase() {
         QVERIFY(program_dir_.isValid());
         set_program_dir_override(path_from_utf8(program_dir_.path().toStdString()));

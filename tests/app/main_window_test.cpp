@@ -68,13 +68,13 @@ QPushButton* button(MainWindow& window, const QString& text) {
 class MainWindowTest : public QObject {
     Q_OBJECT
 
-private:
+  private:
     QTemporaryDir dir_;
     QString twelve_;
     QString two_;
     QString bad_;
 
-private slots:
+  private slots:
     void initTestCase() {
         QVERIFY(dir_.isValid());
         QVERIFY(QDir(dir_.path()).mkpath("program"));
@@ -233,34 +233,42 @@ private slots:
         bool returned = false;
         std::optional<int> delivered;
         QThread* delivered_on = nullptr;
-        run_in_thread(&owner, [] { return std::optional<int>(); },
-                      [&](TaskResult<std::optional<int>> result) {
-                          ++calls;
-                          QVERIFY(returned);
-                          QVERIFY(!result.is_error());
-                          delivered = result.value();
-                          delivered_on = QThread::currentThread();
-                      });
+        run_in_thread(
+            &owner, [] { return std::optional<int>(); },
+            [&](TaskResult<std::optional<int>> result) {
+                ++calls;
+                QVERIFY(returned);
+                QVERIFY(!result.is_error());
+                delivered = result.value();
+                delivered_on = QThread::currentThread();
+            });
         returned = true;
         QTRY_COMPARE(calls, 1);
         QVERIFY(!delivered.has_value()); // "none" is a value too
         QCOMPARE(delivered_on, gui);
 
         QString message;
-        run_in_thread(&owner, []() -> int { throw std::runtime_error("坏文件"); },
-                      [&](TaskResult<int> result) {
-                          ++calls;
-                          QVERIFY(result.is_error());
-                          message = QString::fromStdString(result.error_message());
-                          QCOMPARE(QThread::currentThread(), gui);
-                      });
+        run_in_thread(
+            &owner, []() -> int { throw std::runtime_error("坏文件"); },
+            [&](TaskResult<int> result) {
+                ++calls;
+                QVERIFY(result.is_error());
+                message = QString::fromStdString(result.error_message());
+                QCOMPARE(QThread::currentThread(), gui);
+            });
         QTRY_COMPARE(calls, 2);
         QCOMPARE(message, QStringLiteral("坏文件"));
 
         auto doomed = std::make_unique<QObject>();
         std::atomic<bool> finished{false};
-        run_in_thread(doomed.get(), [&finished] { QThread::msleep(50); finished = true; return 1; },
-                      [&](TaskResult<int>) { ++calls; });
+        run_in_thread(
+            doomed.get(),
+            [&finished] {
+                QThread::msleep(50);
+                finished = true;
+                return 1;
+            },
+            [&](TaskResult<int>) { ++calls; });
         doomed.reset();
         QTRY_VERIFY(finished.load());
         QTest::qWait(50);
@@ -270,9 +278,7 @@ private slots:
     }
 
     // Catches: missing resources failing instead of giving empty icons.
-    void missing_toolbar_icon_is_empty() {
-        QVERIFY(toolbar_icon("no_such_icon").isNull());
-    }
+    void missing_toolbar_icon_is_empty() { QVERIFY(toolbar_icon("no_such_icon").isNull()); }
 };
 
 QTEST_MAIN(MainWindowTest)

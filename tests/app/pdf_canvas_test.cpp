@@ -41,19 +41,21 @@ void drag(PdfCanvas& canvas, QPoint from, QPoint to, Qt::MouseButton button = Qt
     QTest::mouseRelease(viewport, button, {}, to);
 }
 
-QPoint viewport_point(PdfCanvas& canvas, QPointF page_point) { return canvas.mapFromScene(page_point); }
+QPoint viewport_point(PdfCanvas& canvas, QPointF page_point) {
+    return canvas.mapFromScene(page_point);
+}
 
 } // namespace
 
 class PdfCanvasTest : public QObject {
     Q_OBJECT
 
-private:
+  private:
     QTemporaryDir dir_;
-    QString portrait_;  // 3 A4 portrait pages
-    QString rotated_;   // 1 landscape page made with /Rotate 90
-    QString a0_;        // 1 A0 landscape page
-    QString tiny_;      // 1 page of 100 x 100 points: cheap renders at high scales
+    QString portrait_; // 3 A4 portrait pages
+    QString rotated_;  // 1 landscape page made with /Rotate 90
+    QString a0_;       // 1 A0 landscape page
+    QString tiny_;     // 1 page of 100 x 100 points: cheap renders at high scales
 
     // A shown canvas of 800 x 600 with `path` open and fitted.
     std::unique_ptr<PdfCanvas> open_canvas(const QString& path) {
@@ -68,10 +70,11 @@ private:
         return canvas;
     }
 
-private slots:
+  private slots:
     void initTestCase() {
         QVERIFY(dir_.isValid());
-        portrait_ = test::write_pages_pdf(dir_.filePath("portrait.pdf"), 3, fixture::PageSetup::a4_portrait());
+        portrait_ =
+            test::write_pages_pdf(dir_.filePath("portrait.pdf"), 3, fixture::PageSetup::a4_portrait());
         rotated_ = test::write_pages_pdf(dir_.filePath("rotated.pdf"), 1, {841.89, 595.276, 90, {}});
         a0_ = test::write_pages_pdf(dir_.filePath("a0.pdf"), 1, fixture::PageSetup::a0_landscape());
         tiny_ = test::write_pages_pdf(dir_.filePath("tiny.pdf"), 1, {200.0, 100.0, 0, {}});
@@ -111,8 +114,10 @@ private slots:
         // The queued fit: whole page in the viewport, scroll at 0.
         const QSize vp = canvas->maximumViewportSize();
         QVERIFY2(canvas->horizontalScrollBar()->maximum() == 0 && canvas->verticalScrollBar()->maximum() == 0,
-                 qPrintable(QString("%1 %2 %3 %4").arg(canvas->horizontalScrollBar()->maximum())
-                                .arg(canvas->verticalScrollBar()->maximum()).arg(canvas->view_scale())
+                 qPrintable(QString("%1 %2 %3 %4")
+                                .arg(canvas->horizontalScrollBar()->maximum())
+                                .arg(canvas->verticalScrollBar()->maximum())
+                                .arg(canvas->view_scale())
                                 .arg(canvas->viewport()->height())));
         QVERIFY(std::abs(canvas->view_scale() - std::min(vp.width() / width, vp.height() / height)) < 1e-6);
         QCOMPARE(changed.count(), 0);
@@ -174,8 +179,11 @@ private slots:
             const QPointF after = canvas->mapToScene(cursor);
             const double tol = 1.0 / canvas->view_scale();
             QVERIFY2(std::abs(after.x() - before.x()) <= tol && std::abs(after.y() - before.y()) <= tol,
-                     qPrintable(QString("(%1,%2) -> (%3,%4)").arg(before.x()).arg(before.y())
-                                    .arg(after.x()).arg(after.y())));
+                     qPrintable(QString("(%1,%2) -> (%3,%4)")
+                                    .arg(before.x())
+                                    .arg(before.y())
+                                    .arg(after.x())
+                                    .arg(after.y())));
         }
         send_wheel(*canvas, QPoint(400, 300), QPoint(0, -120), Qt::ControlModifier);
         QVERIFY(std::abs(canvas->view_scale() - start * std::pow(1.15, 5)) < 1e-9);
@@ -221,7 +229,8 @@ private slots:
         QCOMPARE(h->value(), h_before);
         QCOMPARE(v->value(), v_bottom);
         send_wheel(*canvas, QPoint(400, 300), QPoint(0, -120), Qt::ShiftModifier); // wheel back: right
-        QCOMPARE(h->value(), std::min<int>(h_before + 120, std::lround(canvas->page_width() * s - vp.width())));
+        QCOMPARE(h->value(),
+                 std::min<int>(h_before + 120, std::lround(canvas->page_width() * s - vp.width())));
         QCOMPARE(v->value(), v_bottom);
         for (int i = 0; i < 30; ++i) {
             send_wheel(*canvas, QPoint(400, 300), QPoint(0, 120), Qt::ShiftModifier);
@@ -283,13 +292,17 @@ private slots:
         QTest::addColumn<double>("target");
         QTest::addColumn<double>("rendered");
         // A0 "ultra": the cap alone gives about 2.12; the minimum 3.0 wins.
-        QTest::newRow("A0 ultra: minimum wins") << "ultra" << "a0" << 20.0 << 3.0 << 3.0;
+        QTest::newRow("A0 ultra: minimum wins") << "ultra"
+                                                << "a0" << 20.0 << 3.0 << 3.0;
         // A4 "standard": sqrt(16e6 / (595.276 * 841.89)) = 5.6503, to the quarter step 5.75.
-        QTest::newRow("A4 standard: megapixel cap") << "standard" << "portrait" << 20.0 << 5.6503 << 5.75;
+        QTest::newRow("A4 standard: megapixel cap") << "standard"
+                                                    << "portrait" << 20.0 << 5.6503 << 5.75;
         // 200 x 100 page fitted to 4.0 (800 wide); 4.0 * 1.7 = 6.8 -> 6.75.
-        QTest::newRow("small page: view scale") << "high" << "tiny" << 1.7 << 6.8 << 6.75;
+        QTest::newRow("small page: view scale") << "high"
+                                                << "tiny" << 1.7 << 6.8 << 6.75;
         // 4.0 * 3.5 = 14 is above the "high" maximum 12.
-        QTest::newRow("small page: preset maximum") << "high" << "tiny" << 3.5 << 12.0 << 12.0;
+        QTest::newRow("small page: preset maximum") << "high"
+                                                    << "tiny" << 3.5 << 12.0 << 12.0;
     }
     void rerender_follows_presets() {
         QFETCH(QString, clarity);

@@ -145,7 +145,7 @@ void double_click_text_cell(ResultTable& table, int row) {
 class ResultTableTest : public QObject {
     Q_OBJECT
 
-private:
+  private:
     QTemporaryDir program_dir_;
 
     std::unique_ptr<ResultTable> shown_table(const std::vector<DimEntry>& entries) {
@@ -159,7 +159,7 @@ private:
         return table;
     }
 
-private slots:
+  private slots:
     void initTestCase() {
         QVERIFY(program_dir_.isValid());
         set_program_dir_override(path_from_utf8(program_dir_.path().toStdString()));
@@ -202,7 +202,8 @@ private slots:
         ResultTable table;
         table.set_entries({entry("A"), entry("B")});
         table.insert_empty_row(1);
-        QCOMPARE(kinds(table), (std::vector<std::string>{"data", "inserted", "data", "padding", "padding", "padding"}));
+        QCOMPARE(kinds(table),
+                 (std::vector<std::string>{"data", "inserted", "data", "padding", "padding", "padding"}));
         const BoxTarget fill = table.resolve_box_target();
         QCOMPARE(fill.index, 1);
         QVERIFY(fill.fill_existing);
@@ -247,7 +248,8 @@ private slots:
         table.insert_empty_row(1);
         table.assign_box_entry(1, entry("x"), true);
         table.clear_row(1); // inserted: emptied in place
-        QCOMPARE(kinds(table), (std::vector<std::string>{"data", "inserted", "data", "padding", "padding", "padding"}));
+        QCOMPARE(kinds(table),
+                 (std::vector<std::string>{"data", "inserted", "data", "padding", "padding", "padding"}));
         QCOMPARE(table.slot_at(1)->entry, empty_entry());
         table.clear_row(0); // data: removed
         QCOMPARE(texts(table), (std::vector<std::string>{"", "B", "", "", ""}));
@@ -303,7 +305,8 @@ private slots:
         QTest::mouseClick(table->grid()->viewport(), Qt::LeftButton, {}, text_cell_center(*table, 0));
         QCOMPARE(selected.count(), 1);
         QCOMPARE(selected.takeFirst().at(0).toInt(), 0);
-        QTest::mouseClick(table->grid()->viewport(), Qt::LeftButton, Qt::ShiftModifier, text_cell_center(*table, 2));
+        QTest::mouseClick(table->grid()->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                          text_cell_center(*table, 2));
         QCOMPARE(selected.count(), 1);
         QCOMPARE(selected.takeFirst().at(0).toInt(), 1);
     }
@@ -482,7 +485,8 @@ private slots:
         table.remove_rows({1, 2});
         table.restore_deleted_rows(items);
         QCOMPARE(texts(table), (std::vector<std::string>{"a", "b", "c", "", "", ""}));
-        QCOMPARE(kinds(table), (std::vector<std::string>{"data", "data", "data", "padding", "padding", "padding"}));
+        QCOMPARE(kinds(table),
+                 (std::vector<std::string>{"data", "data", "data", "padding", "padding", "padding"}));
     }
 
     // Catches: undo of a multi-row box that depends on item order, or that removes
@@ -503,7 +507,8 @@ private slots:
         QVERIFY(action.is_revert_add());
         table.revert_added_rows(action.revert_items());
         QCOMPARE(texts(table), (std::vector<std::string>{"a", "b", "", "", "", ""}));
-        QCOMPARE(kinds(table), (std::vector<std::string>{"data", "data", "inserted", "padding", "padding", "padding"}));
+        QCOMPARE(kinds(table),
+                 (std::vector<std::string>{"data", "data", "inserted", "padding", "padding", "padding"}));
     }
 
     // Catches: records sharing state with the table.

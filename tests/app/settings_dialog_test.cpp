@@ -41,17 +41,19 @@ struct NumberCase {
     double value;
 };
 
-AppSettings settings_from(QSignalSpy& spy) { return qvariant_cast<AppSettings>(spy.takeFirst().at(0)); }
+AppSettings settings_from(QSignalSpy& spy) {
+    return qvariant_cast<AppSettings>(spy.takeFirst().at(0));
+}
 
 } // namespace
 
 class SettingsDialogTest : public QObject {
     Q_OBJECT
 
-private:
+  private:
     QTemporaryDir dir_;
 
-private slots:
+  private slots:
     void initTestCase() {
         qRegisterMetaType<AppSettings>();
         QVERIFY(dir_.isValid());
@@ -153,11 +155,13 @@ private slots:
         QCOMPARE(mode->itemText(0), QStringLiteral("增强"));
         QCOMPARE(mode->itemText(1), QStringLiteral("标准"));
         QCOMPARE(mode->currentData().toString(), QStringLiteral("enhanced"));
-        for (const char* text : {"启动时最大化窗口（保留标题栏与任务栏）", "平滑缩放位图（关闭通常更锐、略多锯齿）",
-                                 "识别成功后收紧框线（确认时保存）", "点击表格尺寸时，将对应框移动到视图中心"}) {
+        for (const char* text :
+             {"启动时最大化窗口（保留标题栏与任务栏）", "平滑缩放位图（关闭通常更锐、略多锯齿）",
+              "识别成功后收紧框线（确认时保存）", "点击表格尺寸时，将对应框移动到视图中心"}) {
             QVERIFY2(test::button_of<QCheckBox>(&dialog, QString::fromUtf8(text)), text);
         }
-        for (const char* hint : {"修改后下次启动应用时生效。", "表格底部始终保留的灰色空行数量，便于继续框选。", "路径: /尺寸模板.xlsx"}) {
+        for (const char* hint : {"修改后下次启动应用时生效。",
+                                 "表格底部始终保留的灰色空行数量，便于继续框选。", "路径: /尺寸模板.xlsx"}) {
             QVERIFY2(test::label_of(&dialog, QString::fromUtf8(hint)), hint);
         }
         auto* exact = qobject_cast<QPlainTextEdit*>(test::field_of(&dialog, "尺寸丢弃关键词（完全匹配）："));
@@ -198,8 +202,10 @@ private slots:
             QCOMPARE(label->cursor().shape(), Qt::WhatsThisCursor);
         }
         auto* expand = test::label_of(&dialog, "框选扩大：");
-        QCOMPARE(static_cast<HelpSettingLabel*>(expand)->help_text(),
-                 QStringLiteral("识别时在框选范围基础上向四周扩大该比例，便于框住略超出框选的符号或文字。0 表示不扩大。"));
+        QCOMPARE(
+            static_cast<HelpSettingLabel*>(expand)->help_text(),
+            QStringLiteral(
+                "识别时在框选范围基础上向四周扩大该比例，便于框住略超出框选的符号或文字。0 表示不扩大。"));
         QVERIFY(dialog.tab_widget()->widget(3)->findChildren<HelpSettingLabel*>().isEmpty());
         HelpSettingLabel trimmed("x", "  帮助 \n");
         QCOMPARE(trimmed.help_text(), QStringLiteral("帮助"));
@@ -217,7 +223,8 @@ private slots:
         host.show();
         QVERIFY(QTest::qWaitForWindowExposed(&host));
         QToolTip::hideText();
-        QEnterEvent enter(QPointF(2, 2), label->mapToGlobal(QPointF(2, 2)), label->mapToGlobal(QPointF(2, 2)));
+        QEnterEvent enter(QPointF(2, 2), label->mapToGlobal(QPointF(2, 2)),
+                          label->mapToGlobal(QPointF(2, 2)));
         QApplication::sendEvent(label, &enter);
         QVERIFY(label->help_pending());
         QTest::qWait(60);
@@ -258,8 +265,8 @@ private slots:
         QVERIFY(!wheel.isAccepted()); // left for the parents, which scroll the page
         // The page itself scrolls with the wheel.
         const int scrolled_before = scroll->verticalScrollBar()->value();
-        QWheelEvent on_page(QPointF(5, 5), scroll->viewport()->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120),
-                            Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QWheelEvent on_page(QPointF(5, 5), scroll->viewport()->mapToGlobal(QPointF(5, 5)), QPoint(),
+                            QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(scroll->viewport(), &on_page);
         QVERIFY(scroll->verticalScrollBar()->value() > scrolled_before);
         QCOMPARE(spin->focusPolicy(), Qt::StrongFocus);
@@ -285,7 +292,8 @@ private slots:
         qobject_cast<PlainDoubleSpinBox*>(test::field_of(&dialog, "框选扩大："))->setValue(12.5);
         qobject_cast<PlainSpinBox*>(test::field_of(&dialog, "矢量线数量上限："))->setValue(0);
         qobject_cast<QPlainTextEdit*>(test::field_of(&dialog, "参与识别的字符："))->setPlainText(" \r\n \n");
-        qobject_cast<QPlainTextEdit*>(test::field_of(&dialog, "尺寸丢弃关键词（完全匹配）："))->setPlainText("A\r\nB");
+        qobject_cast<QPlainTextEdit*>(test::field_of(&dialog, "尺寸丢弃关键词（完全匹配）："))
+            ->setPlainText("A\r\nB");
         qobject_cast<QLineEdit*>(test::field_of(&dialog, "尺寸丢弃关键词（包含）："))->setText("  处;TYP  ");
         qobject_cast<QLineEdit*>(test::field_of(&dialog, "忽略大符号内容："))->setText(" ( ");
         qobject_cast<QLineEdit*>(test::field_of(&dialog, "输出字符："))->setText("   ");
@@ -349,7 +357,8 @@ private slots:
         mode->setCurrentIndex(0);
         QSignalSpy applied2(&dialog, &SettingsDialog::settings_applied);
         dialog.accept();
-        QCOMPARE(settings_from(applied2).extra["recognition_mode"].get<std::string>(), std::string("enhanced"));
+        QCOMPARE(settings_from(applied2).extra["recognition_mode"].get<std::string>(),
+                 std::string("enhanced"));
     }
 
     // Catches: an invalid reference accepted, the wrong title, or the dialog closing

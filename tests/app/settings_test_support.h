@@ -49,8 +49,7 @@ inline QLabel* label_of(QWidget* root, const QString& label) {
     return nullptr;
 }
 
-template <class Button = QAbstractButton>
-Button* button_of(QWidget* root, const QString& text) {
+template <class Button = QAbstractButton> Button* button_of(QWidget* root, const QString& text) {
     for (auto* button : root->findChildren<Button*>()) {
         if (button->text() == text) {
             return button;
@@ -102,14 +101,16 @@ inline void type_text(QWidget* widget, const QString& text) {
     }
 }
 
-inline BBox bbox_of(const Rect& r) { return BBox{r.x0, r.y0, r.x1, r.y1}; }
+inline BBox bbox_of(const Rect& r) {
+    return BBox{r.x0, r.y0, r.x1, r.y1};
+}
 
 // Runs queued steps from a 20 ms timer. A step returns false while it waits for its
 // moment (a dialog to come up, a build to finish) and true once it has acted. A
 // failed check records a message and stops the script; `abort_modals` then closes
 // every modal window so the blocked code under test can return.
 class StepRunner : public QObject {
-public:
+  public:
     using Step = std::function<bool()>;
 
     // Gives up (a failure) when the steps have not all run after `limit_ms`.
@@ -136,9 +137,11 @@ public:
         return ok;
     }
 
-    static QMessageBox* message_box() { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); }
+    static QMessageBox* message_box() {
+        return qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    }
 
-private:
+  private:
     // The step is taken off the queue before it runs, so a step that blocks in a
     // modal loop lets the following steps run inside that loop; a step that is not
     // ready yet goes back to the front.

@@ -39,14 +39,16 @@ namespace {
 
 using kestrona::test_support::read_file;
 
-SettingsDialog* open_dialog() { return qobject_cast<SettingsDialog*>(QApplication::activeModalWidget()); }
+SettingsDialog* open_dialog() {
+    return qobject_cast<SettingsDialog*>(QApplication::activeModalWidget());
+}
 
 } // namespace
 
 class SymbolCaptureFlowTest : public QObject {
     Q_OBJECT
 
-private:
+  private:
     QTemporaryDir dir_;
     QString drawing_;
     std::unique_ptr<MainWindow> window_;
@@ -80,7 +82,7 @@ private:
         run.then([this] { return window_->capture_flow()->is_active() && panel()->isVisible(); });
     }
 
-private slots:
+  private slots:
     void initTestCase() {
         QVERIFY(dir_.isValid());
         set_program_dir_override(test::to_path(dir_.filePath("program")));
@@ -143,22 +145,27 @@ private slots:
         open_symbol_tab_and_press(run, "+ 添加新符号");
         wait_for_capture(run);
         run.then([&] {
-            run.check(status() == QStringLiteral("符号采集：请在 PDF 上框选符号区域（Esc 取消）"), "entry status: " + status());
+            run.check(status() == QStringLiteral("符号采集：请在 PDF 上框选符号区域（Esc 取消）"),
+                      "entry status: " + status());
             run.check(canvas()->viewport()->cursor().shape() == Qt::CrossCursor, "no cross cursor");
             // Placement: top-right of the page view, 7 px in, width from the table's.
             const QWidget* room = window_->canvas_panel();
             const QPoint room_right = room->mapTo(window_.get(), QPoint(room->width(), 0));
-            const int expected = std::max(SymbolCapturePanel::MIN_PANEL_WIDTH,
-                                          std::min(static_cast<int>(std::max(window_->table_panel()->width() - 14, 200) * 1.1),
-                                                   room->width() - 14));
-            run.check(panel()->width() == expected, QString("panel width %1, expected %2").arg(panel()->width()).arg(expected));
-            run.check(panel()->geometry().right() + 1 == room_right.x() - 7 && panel()->y() == room_right.y() + 7,
+            const int expected =
+                std::max(SymbolCapturePanel::MIN_PANEL_WIDTH,
+                         std::min(static_cast<int>(std::max(window_->table_panel()->width() - 14, 200) * 1.1),
+                                  room->width() - 14));
+            run.check(panel()->width() == expected,
+                      QString("panel width %1, expected %2").arg(panel()->width()).arg(expected));
+            run.check(panel()->geometry().right() + 1 == room_right.x() - 7 &&
+                          panel()->y() == room_right.y() + 7,
                       "panel not at the top-right corner");
             test::drag_page_box(canvas(), test::bbox_of(test::TEXT_ONLY));
             return true;
         });
         run.then([&] {
-            run.check(panel()->meta_label()->text() == QStringLiteral("0 条线段"), "meta: " + panel()->meta_label()->text());
+            run.check(panel()->meta_label()->text() == QStringLiteral("0 条线段"),
+                      "meta: " + panel()->meta_label()->text());
             run.check(!panel()->ok_button()->isEnabled(), "✓ enabled without lines");
             run.check(window_->capture_flow()->is_active(), "capture ended by a box without lines");
             run.check(window_->result_table()->entries().empty(), "a box was recognised into the table");
@@ -166,8 +173,10 @@ private slots:
             return true;
         });
         run.then([&] {
-            run.check(panel()->meta_label()->text() == QStringLiteral("2 条线段"), "meta: " + panel()->meta_label()->text());
-            run.check(status() == QStringLiteral("请确认符号信息，或点「重选」重新框选"), "status: " + status());
+            run.check(panel()->meta_label()->text() == QStringLiteral("2 条线段"),
+                      "meta: " + panel()->meta_label()->text());
+            run.check(status() == QStringLiteral("请确认符号信息，或点「重选」重新框选"),
+                      "status: " + status());
             run.check(panel()->ok_button()->isEnabled(), "✓ disabled");
             test::type_text(panel()->name_edit(), "直径");
             panel()->output_edit()->selectAll();
@@ -197,7 +206,8 @@ private slots:
                 return false;
             }
             run.check(dialog->current_tab_key() == "symbol", "not on the symbol tab");
-            const QTableWidgetItem* item = dialog->symbol_page()->table()->item(0, SymbolLibraryPage::COL_CHAR);
+            const QTableWidgetItem* item =
+                dialog->symbol_page()->table()->item(0, SymbolLibraryPage::COL_CHAR);
             run.check(item && item->text() == QStringLiteral("φ"), "the page was not reloaded");
             dialog->reject();
             return true;
@@ -206,7 +216,8 @@ private slots:
         QVERIFY2(run.failures.isEmpty(), qPrintable(run.failures.join("\n")));
         QVERIFY(run.finished());
         QCOMPARE(title, QStringLiteral("符号已添加"));
-        QVERIFY2(text.startsWith(QStringLiteral("已添加符号「φ」到 直径/\n样本：直径/样本1.pdf\n")), qPrintable(text));
+        QVERIFY2(text.startsWith(QStringLiteral("已添加符号「φ」到 直径/\n样本：直径/样本1.pdf\n")),
+                 qPrintable(text));
         QVERIFY(over_dialog);
         QCOMPARE(canvas()->viewport()->cursor().shape(), Qt::ArrowCursor);
         QVERIFY(panel()->isHidden());
@@ -372,7 +383,8 @@ private slots:
         AppSettings maximized = window_->settings();
         maximized.start_maximized = true;
         window_->apply_settings(maximized);
-        QCOMPARE(status(), QStringLiteral("已应用设置：清晰度 超高（更锐、更慢）；启动最大化将在下次启动时生效"));
+        QCOMPARE(status(),
+                 QStringLiteral("已应用设置：清晰度 超高（更锐、更慢）；启动最大化将在下次启动时生效"));
 
         const std::string before = read_file(file);
         test::StepRunner cancel;
@@ -403,7 +415,7 @@ private slots:
         fs::remove_all(file);
         QCOMPARE(catcher.title, QStringLiteral("保存设置失败"));
         QVERIFY(!catcher.text.isEmpty());
-        QCOMPARE(window_->settings().table_padding_rows, 2); // kept in memory
+        QCOMPARE(window_->settings().table_padding_rows, 2);  // kept in memory
         QCOMPARE(window_->result_table()->padding_rows(), 5); // not applied
     }
 };

@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 class SymbolCapturePanelTest : public QObject {
     Q_OBJECT
 
-private:
+  private:
     QTemporaryDir dir_;
     std::unique_ptr<pdf::Document> doc_;
     std::unique_ptr<QWidget> host_;
@@ -28,7 +28,7 @@ private:
 
     const SymbolConfigEntry diameter_{"φ", "直径", "直径", true, "template"};
 
-private slots:
+  private slots:
     void initTestCase() {
         QVERIFY(dir_.isValid());
         set_program_dir_override(test::to_path(dir_.filePath("program")));
@@ -97,7 +97,8 @@ private slots:
         panel_->output_edit()->setText("  ");
         QCOMPARE(panel_->validate().value_or(""), QStringLiteral("请填写输出内容。"));
         panel_->output_edit()->setText(" φ ");
-        QCOMPARE(panel_->validate().value_or(""), QStringLiteral("输出符号「φ」已存在，请使用「添加样本」。"));
+        QCOMPARE(panel_->validate().value_or(""),
+                 QStringLiteral("输出符号「φ」已存在，请使用「添加样本」。"));
         panel_->output_edit()->setText("⊥");
         panel_->name_edit()->setText(" :?* ");
         QCOMPARE(panel_->validate().value_or(""), QStringLiteral("请填写有效的符号名称。"));

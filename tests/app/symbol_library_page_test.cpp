@@ -37,7 +37,7 @@ QString cell(SymbolLibraryPage& page, int row, int col) {
 class SymbolLibraryPageTest : public QObject {
     Q_OBJECT
 
-private:
+  private:
     QTemporaryDir dir_;
     QString drawing_;
     fs::path root_;
@@ -56,7 +56,7 @@ private:
         QVERIFY(rebuild_symbol_library(root_).success);
     }
 
-private slots:
+  private slots:
     void initTestCase() {
         QVERIFY(dir_.isValid());
         set_program_dir_override(test::to_path(dir_.filePath("program")));
@@ -207,7 +207,9 @@ private slots:
         answer(QMessageBox::Yes);
         page.delete_selected();
         QCOMPARE(text, QStringLiteral("确定删除「φ」？"));
-        QCOMPARE(informative, QStringLiteral("将同时删除样本文件夹：符号库/直径/（不可恢复）\n\n删除后请重新构建符号库。"));
+        QCOMPARE(
+            informative,
+            QStringLiteral("将同时删除样本文件夹：符号库/直径/（不可恢复）\n\n删除后请重新构建符号库。"));
         QVERIFY(!fs::exists(root_ / fs::u8path("直径")));
         QCOMPARE(page.table()->rowCount(), 2);
         // The rule row has no folder of its own: only the rebuild hint.
@@ -323,7 +325,8 @@ private slots:
         test::ModalBoxCatcher missing;
         page.open_sample_folder();
         QCOMPARE(missing.title, QStringLiteral("文件夹不存在"));
-        QVERIFY2(missing.text.startsWith(QStringLiteral("样本文件夹不存在：\n")) && missing.text.endsWith("方形"),
+        QVERIFY2(missing.text.startsWith(QStringLiteral("样本文件夹不存在：\n")) &&
+                     missing.text.endsWith("方形"),
                  qPrintable(missing.text));
     }
 };

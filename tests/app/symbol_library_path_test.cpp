@@ -58,16 +58,20 @@ const QString FRAME_READING_WITHOUT_A = QStringLiteral("◎丨 0,02丨");
 
 using kestrona::test_support::read_file;
 
-SettingsDialog* open_dialog() { return qobject_cast<SettingsDialog*>(QApplication::activeModalWidget()); }
+SettingsDialog* open_dialog() {
+    return qobject_cast<SettingsDialog*>(QApplication::activeModalWidget());
+}
 
-int count_of(const QString& text, const QString& part) { return static_cast<int>(text.count(part)); }
+int count_of(const QString& text, const QString& part) {
+    return static_cast<int>(text.count(part));
+}
 
 } // namespace
 
 class SymbolLibraryPathTest : public QObject {
     Q_OBJECT
 
-private:
+  private:
     QTemporaryDir dir_;
     std::unique_ptr<MainWindow> window_;
     fs::path root_;
@@ -79,8 +83,8 @@ private:
         const AppSettings& settings = window_->settings();
         const pdf::Document doc = pdf::Document::open(test::to_path(DRAWING));
         const RecognitionRequest request = recognition_request_from_settings(settings, false, {});
-        const RecognitionOutcome outcome = recognize_bbox(doc, 0, expand_bbox(box, settings.selection_expand_percent),
-                                                          request.charset, request.options);
+        const RecognitionOutcome outcome = recognize_bbox(
+            doc, 0, expand_bbox(box, settings.selection_expand_percent), request.charset, request.options);
         return QString::fromStdString(outcome.text);
     }
 
@@ -148,7 +152,7 @@ private:
         QTest::mouseClick(window_->settings_button(), Qt::LeftButton);
     }
 
-private slots:
+  private slots:
     void initTestCase() {
         if (!QFileInfo::exists(DRAWING)) {
             if (qEnvironmentVariableIsSet("CI")) {
@@ -190,7 +194,8 @@ private slots:
             if (!panel()->ok_button()->isEnabled()) {
                 return false;
             }
-            run.check(panel()->meta_label()->text().endsWith(QStringLiteral(" 条线段")), "meta " + panel()->meta_label()->text());
+            run.check(panel()->meta_label()->text().endsWith(QStringLiteral(" 条线段")),
+                      "meta " + panel()->meta_label()->text());
             panel()->name_edit()->setFocus();
             test::type_text(panel()->name_edit(), "同轴度");
             panel()->output_edit()->setFocus();
@@ -221,9 +226,8 @@ private slots:
             if (!dialog) {
                 return false;
             }
-            QTimer::singleShot(0, [dialog] {
-                QTest::mouseClick(dialog->symbol_page()->rebuild_button(), Qt::LeftButton);
-            });
+            QTimer::singleShot(
+                0, [dialog] { QTest::mouseClick(dialog->symbol_page()->rebuild_button(), Qt::LeftButton); });
             return true;
         });
         run.then([&] {
@@ -247,7 +251,8 @@ private slots:
         QVERIFY2(run.failures.isEmpty(), qPrintable(run.failures.join("\n")));
         QVERIFY(run.finished());
         QCOMPARE(title, QStringLiteral("符号已添加"));
-        QVERIFY2(text.startsWith(QStringLiteral("已添加符号「◎」到 同轴度/\n样本：同轴度/样本1.pdf")), qPrintable(text));
+        QVERIFY2(text.startsWith(QStringLiteral("已添加符号「◎」到 同轴度/\n样本：同轴度/样本1.pdf")),
+                 qPrintable(text));
         QCOMPARE(rebuild_title, QStringLiteral("重建完成"));
 
         const LibraryConfig config = load_library_config(root_);
@@ -274,7 +279,8 @@ private slots:
         start_capture(run, "+ 添加样本", "◎");
         run.then([&] {
             run.check(panel()->is_append_mode(), "not in append mode");
-            run.check(window_->statusBar()->currentMessage() == QStringLiteral("符号采集：为「◎」框选样本（Esc 取消）"),
+            run.check(window_->statusBar()->currentMessage() ==
+                          QStringLiteral("符号采集：为「◎」框选样本（Esc 取消）"),
                       "status " + window_->statusBar()->currentMessage());
             test::drag_page_box(window_->canvas(), TOP_MARK);
             return true;
@@ -293,7 +299,8 @@ private slots:
         QVERIFY2(run.failures.isEmpty(), qPrintable(run.failures.join("\n")));
         QVERIFY(run.finished());
         QCOMPARE(title, QStringLiteral("样本已添加"));
-        QVERIFY2(text.startsWith(QStringLiteral("已追加样本到符号「◎」（同轴度/）\n样本：同轴度/样本2.pdf")), qPrintable(text));
+        QVERIFY2(text.startsWith(QStringLiteral("已追加样本到符号「◎」（同轴度/）\n样本：同轴度/样本2.pdf")),
+                 qPrintable(text));
         QCOMPARE(list_sample_pdfs(root_ / fs::u8path("同轴度")).size(), size_t(2));
         QCOMPARE(load_library_config(root_).symbols.size(), size_t(1));
         const SymbolLibrary built = load_built_symbols(root_);
@@ -452,7 +459,8 @@ private slots:
         QVERIFY2(run.failures.isEmpty(), qPrintable(run.failures.join("\n")));
         QCOMPARE(seen.size(), 2);
         QCOMPARE(seen[0], QStringLiteral("符号库|符号库配置无效：\n第 2 行：符号「◎」重复"));
-        QVERIFY2(seen[1].startsWith(QStringLiteral("导出映射|")) && seen[1].contains("3D"), qPrintable(seen[1]));
+        QVERIFY2(seen[1].startsWith(QStringLiteral("导出映射|")) && seen[1].contains("3D"),
+                 qPrintable(seen[1]));
         QCOMPARE(read_file(config_file), config_before);
         QCOMPARE(read_file(settings_path()), settings_before);
         QCOMPARE(read_file(root_ / "built/symbols.json"), built_before);

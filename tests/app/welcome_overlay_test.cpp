@@ -41,7 +41,7 @@ void on_next_dialog(std::function<void(QDialog*)> check) {
 class WelcomeOverlayTest : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     // Catches: missing texts or object names the style sheet relies on.
     void card_holds_texts_and_button() {
         WelcomeOverlay overlay;

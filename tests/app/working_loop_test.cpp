@@ -46,7 +46,9 @@ fixture::PlacedDimension demo_dimension(const std::string& text, int page = 0) {
     return {};
 }
 
-BBox box_of(const Rect& r) { return {r.x0, r.y0, r.x1, r.y1}; }
+BBox box_of(const Rect& r) {
+    return {r.x0, r.y0, r.x1, r.y1};
+}
 
 // Three plain numbers far apart on an otherwise empty page, and one more below.
 void write_three_numbers(const fs::path& path) {
@@ -82,14 +84,16 @@ int overlay_item_count(PdfCanvas& canvas) {
 class WorkingLoopTest : public QObject {
     Q_OBJECT
 
-private:
+  private:
     std::unique_ptr<QTemporaryDir> dir_;
     std::unique_ptr<MainWindow> window_;
     fs::path demo_;
     fs::path three_;
 
     fs::path program() const { return test::to_path(dir_->filePath("program")); }
-    fs::path sidecar_file(const std::string& pdf_name) const { return program() / "data" / (pdf_name + ".dim.json"); }
+    fs::path sidecar_file(const std::string& pdf_name) const {
+        return program() / "data" / (pdf_name + ".dim.json");
+    }
     std::vector<DimEntry> sidecar_entries(const std::string& pdf_name) const {
         const std::string text = read_file(sidecar_file(pdf_name));
         return text.empty() ? std::vector<DimEntry>{} : sidecar_from_text(text).entries;
@@ -114,7 +118,8 @@ private:
         QVERIFY(window_->load_pdf(QString::fromStdString(path.string())));
         QTest::qWait(50); // the queued fit
         if (wait_grid) {
-            QTRY_VERIFY_WITH_TIMEOUT(controller().cached_page_grid(canvas().page_index()).has_value(), WAIT_MS);
+            QTRY_VERIFY_WITH_TIMEOUT(controller().cached_page_grid(canvas().page_index()).has_value(),
+                                     WAIT_MS);
         }
         // The first page's grid (found or not) is stored and its debounced save done.
         QTRY_VERIFY_WITH_TIMEOUT(controller().sidecar_data()->grid_by_page.count(canvas().page_index()) == 1,
@@ -146,10 +151,8 @@ private:
         return entry ? QString::fromStdString(entry->text) : QString();
     }
 
-private slots:
-    void initTestCase() {
-        qRegisterMetaType<kestrona::BBox>("kestrona::BBox");
-    }
+  private slots:
+    void initTestCase() { qRegisterMetaType<kestrona::BBox>("kestrona::BBox"); }
 
     void init() {
         dir_ = std::make_unique<QTemporaryDir>();
@@ -403,7 +406,8 @@ private slots:
         QVERIFY(window_->load_pdf(QString::fromStdString(copy.string())));
         QVERIFY2(status().contains(QStringLiteral("PDF 为副本，已复制 sidecar 为 copy.pdf.dim.json")),
                  qPrintable(status()));
-        QCOMPARE(table().toast_label()->text(), QStringLiteral("PDF 为副本，已复制 sidecar 为 copy.pdf.dim.json"));
+        QCOMPARE(table().toast_label()->text(),
+                 QStringLiteral("PDF 为副本，已复制 sidecar 为 copy.pdf.dim.json"));
         QCOMPARE(texts_of(table().entries()), std::vector<std::string>{"78"});
         open(three_, false);
         QCOMPARE(texts_of(table().entries()), std::vector<std::string>{"78"});

@@ -47,11 +47,8 @@ INSTANTIATE_TEST_SUITE_P(
         // A lone atom: its trimmed value (catches untrimmed output).
         AggregateCase{"one_atom", {text("  12.5 ", 0, 0, 20, 10, 10)}, 55.0, {"12.5"}, "12.5"},
         // Same size, 2 pt apart, one baseline: joined without a space.
-        AggregateCase{"same_line_digits",
-                      {text("1", 0, 0, 6, 10, 10), text("2", 8, 0, 6, 10, 10)},
-                      55.0,
-                      {"12"},
-                      "12"},
+        AggregateCase{
+            "same_line_digits", {text("1", 0, 0, 6, 10, 10), text("2", 8, 0, 6, 10, 10)}, 55.0, {"12"}, "12"},
         // Vertical centres 1.5 apart with size 10: the strict same-line rule keeps
         // them apart (catches a rule measured against the wrong size or tolerance).
         AggregateCase{"same_tier_offset",
@@ -60,11 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
                       {"1", "2"},
                       "1 2"},
         // A size-6 digit right of a size-10 one with its centre inside: joined.
-        AggregateCase{"small_index_joins",
-                      {text("5", 0, 0, 6, 10, 10), text("2", 7, 0, 4, 6, 6)},
-                      55.0,
-                      {"52"},
-                      "52"},
+        AggregateCase{
+            "small_index_joins", {text("5", 0, 0, 6, 10, 10), text("2", 7, 0, 4, 6, 6)}, 55.0, {"52"}, "52"},
         // With 80 %, height-10 boxes widen by 4 a side: a gap of 7.9 overlaps.
         AggregateCase{"gap_7_9_overlaps",
                       {text("1", 0, 0, 5, 10, 10), text("2", 12.9, 0, 5, 10, 10)},
@@ -98,12 +92,12 @@ INSTANTIATE_TEST_SUITE_P(
                       {"20(+0.1,-0.2)"},
                       "20(+0.1,-0.2)"},
         // Two small texts side by side at one height: the left one is the upper.
-        AggregateCase{"tolerances_side_by_side",
-                      {text("20", 0, 0, 14, 10, 10), text("-0.2", 22, 3, 8, 4, 4),
-                       text("+0.1", 14, 3, 8, 4, 4)},
-                      55.0,
-                      {"20(+0.1,-0.2)"},
-                      "20(+0.1,-0.2)"},
+        AggregateCase{
+            "tolerances_side_by_side",
+            {text("20", 0, 0, 14, 10, 10), text("-0.2", 22, 3, 8, 4, 4), text("+0.1", 14, 3, 8, 4, 4)},
+            55.0,
+            {"20(+0.1,-0.2)"},
+            "20(+0.1,-0.2)"},
         // All of one size: no tolerance form, plain join.
         AggregateCase{"one_size_plain",
                       {text("20", 0, 0, 14, 10, 10), text("H7", 15, 0, 14, 10, 10)},

@@ -14,7 +14,9 @@ namespace {
 
 using test_support::text_atom;
 
-Atom at_angle(double angle) { return text_atom("1", 0, 0, 5, 5, angle); }
+Atom at_angle(double angle) {
+    return text_atom("1", 0, 0, 5, 5, angle);
+}
 
 TEST(Atom, DerivedValuesAndTypoSize) {
     const Atom a = text_atom("12", 10, 20, 30, 8, 0.0, 0.0);
@@ -28,22 +30,28 @@ TEST(Atom, DerivedValuesAndTypoSize) {
     EXPECT_DOUBLE_EQ(typo_size(b), 3.5);
     const auto c = atom_aabb_corners(a);
     // Corner order is fixed: every corner-based rule depends on it.
-    EXPECT_EQ(c[0].x, 10); EXPECT_EQ(c[0].y, 20);
-    EXPECT_EQ(c[1].x, 40); EXPECT_EQ(c[1].y, 20);
-    EXPECT_EQ(c[2].x, 40); EXPECT_EQ(c[2].y, 28);
-    EXPECT_EQ(c[3].x, 10); EXPECT_EQ(c[3].y, 28);
+    EXPECT_EQ(c[0].x, 10);
+    EXPECT_EQ(c[0].y, 20);
+    EXPECT_EQ(c[1].x, 40);
+    EXPECT_EQ(c[1].y, 20);
+    EXPECT_EQ(c[2].x, 40);
+    EXPECT_EQ(c[2].y, 28);
+    EXPECT_EQ(c[3].x, 10);
+    EXPECT_EQ(c[3].y, 28);
 }
 
 TEST(ReadingGeometry, AngleDiffTable) {
-    struct Case { double a, b, expected; };
+    struct Case {
+        double a, b, expected;
+    };
     // Catches a missing modulo reduction and the wrong half of the circle.
-    const Case cases[] = {{359, 1, 2}, {-90, 270, 0}, {0, 180, 180}, {10, -10, 20}, {720.5, 0, 0.5},
-                          {-179, 179, 2}, {90, -90, 180}};
+    const Case cases[] = {{359, 1, 2},     {-90, 270, 0},  {0, 180, 180}, {10, -10, 20},
+                          {720.5, 0, 0.5}, {-179, 179, 2}, {90, -90, 180}};
     for (const auto& c : cases) {
         EXPECT_NEAR(angle_diff(c.a, c.b), c.expected, 1e-12) << c.a << " vs " << c.b;
     }
     EXPECT_TRUE(same_angle(at_angle(359), at_angle(1)));
-    EXPECT_TRUE(same_angle(at_angle(10), at_angle(12)));     // exactly 2.0: inclusive
+    EXPECT_TRUE(same_angle(at_angle(10), at_angle(12))); // exactly 2.0: inclusive
     EXPECT_FALSE(same_angle(at_angle(10), at_angle(12.01)));
     EXPECT_TRUE(same_angle(at_angle(10), at_angle(15), 5.0));
 }
@@ -79,20 +87,26 @@ TEST(ReadingGeometry, DirectionsAndProjection) {
 
 TEST(ReadingGeometry, BboxToleranceEps) {
     const BBox box{0, 0, 50, 20};
-    EXPECT_DOUBLE_EQ(bbox_tolerance_eps({}, box, 1.0), 0.2);   // no text: the box height
-    EXPECT_DOUBLE_EQ(bbox_tolerance_eps({}, box, 0.0), 1e-6);  // never below 1e-6
+    EXPECT_DOUBLE_EQ(bbox_tolerance_eps({}, box, 1.0), 0.2);  // no text: the box height
+    EXPECT_DOUBLE_EQ(bbox_tolerance_eps({}, box, 0.0), 1e-6); // never below 1e-6
     EXPECT_DOUBLE_EQ(bbox_tolerance_eps({}, box, -5.0), 1e-6);
     const std::vector<Atom> atoms{text_atom("1", 0, 0, 5, 4, 0, 3.5), text_atom("2", 0, 0, 5, 12, 0, 0),
                                   text_atom("3", 0, 0, 5, 4, 0, 10)};
-    EXPECT_DOUBLE_EQ(bbox_tolerance_eps(atoms, box, 10.0), 1.2); // largest typo_size: the h of the unsized atom
+    EXPECT_DOUBLE_EQ(bbox_tolerance_eps(atoms, box, 10.0),
+                     1.2); // largest typo_size: the h of the unsized atom
 }
 
 TEST(ReadingGeometry, RoundDecimalsIsCorrectlyRoundedHalfEven) {
-    struct Case { double x; int d; double expected; };
+    struct Case {
+        double x;
+        int d;
+        double expected;
+    };
     // 2.675 is stored below the half (2.67499999…): naive x*100 rounding gives 2.68.
     // 0.125 is an exact half: ties go to even. -29.9998 comes back as -30.
-    const Case cases[] = {{2.675, 2, 2.67}, {0.125, 2, 0.12}, {0.375, 2, 0.38}, {-29.9998, 2, -30.0},
-                          {0.004, 2, 0.0}, {0.006, 2, 0.01}, {1.25, 1, 1.2}, {1.35, 1, 1.4}, {-0.25, 1, -0.2}};
+    const Case cases[] = {{2.675, 2, 2.67},     {0.125, 2, 0.12}, {0.375, 2, 0.38},
+                          {-29.9998, 2, -30.0}, {0.004, 2, 0.0},  {0.006, 2, 0.01},
+                          {1.25, 1, 1.2},       {1.35, 1, 1.4},   {-0.25, 1, -0.2}};
     for (const auto& c : cases) {
         EXPECT_EQ(round_decimals(c.x, c.d), c.expected) << c.x;
     }
@@ -129,13 +143,15 @@ TEST(ReadingGeometry, BucketAnglesAndReferenceAngle) {
 TEST(ReadingGeometry, ReadingLineBottomTolerance) {
     // Font size 10: lines join when bottoms differ by at most 3.0.
     for (const auto& [dy, lines] : std::vector<std::pair<double, std::size_t>>{{3.0, 1}, {3.01, 2}}) {
-        const std::vector<Atom> atoms{text_atom("A", 0, 0, 8, 10, 0, 10), text_atom("B", 20, dy, 8, 10, 0, 10)};
+        const std::vector<Atom> atoms{text_atom("A", 0, 0, 8, 10, 0, 10),
+                                      text_atom("B", 20, dy, 8, 10, 0, 10)};
         EXPECT_EQ(group_atoms_reading_lines(atoms, 0).size(), lines) << dy;
     }
 }
 
 TEST(ReadingGeometry, JoinHorizontalLinesTopFirstLeftToRight) {
-    const std::vector<Atom> atoms{text_atom(" 7 ", 30, 20, 5, 10, 0, 10), text_atom("lower", 0, 40, 20, 10, 0, 10),
+    const std::vector<Atom> atoms{text_atom(" 7 ", 30, 20, 5, 10, 0, 10),
+                                  text_atom("lower", 0, 40, 20, 10, 0, 10),
                                   text_atom("1", 0, 20, 5, 10, 0, 10), text_atom("  ", 50, 20, 5, 10, 0, 10)};
     EXPECT_EQ(join_atoms_reading_order(atoms, 0), "17 lower");
     EXPECT_EQ(join_atoms_reading_order(atoms, 0, "\n"), "17\nlower");
@@ -144,8 +160,9 @@ TEST(ReadingGeometry, JoinHorizontalLinesTopFirstLeftToRight) {
 TEST(ReadingGeometry, JoinUpwardTextBottomToTopLinesLeftToRight) {
     // Text at -90: each word box is tall and narrow; within a line the word lower on
     // the page comes first; the line further left comes first.
-    const std::vector<Atom> atoms{text_atom("B", 100, 50, 10, 8, -90, 10), text_atom("A", 100, 80, 10, 8, -90, 10),
-                                  text_atom("D", 60, 50, 10, 8, -90, 10), text_atom("C", 60, 80, 10, 8, -90, 10)};
+    const std::vector<Atom> atoms{
+        text_atom("B", 100, 50, 10, 8, -90, 10), text_atom("A", 100, 80, 10, 8, -90, 10),
+        text_atom("D", 60, 50, 10, 8, -90, 10), text_atom("C", 60, 80, 10, 8, -90, 10)};
     const auto lines = group_atoms_reading_lines(atoms, -90);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(join_atoms_reading_order(atoms, -90), "CD AB");
@@ -157,22 +174,30 @@ TEST(ReadingGeometry, JoinUpwardTextBottomToTopLinesLeftToRight) {
     EXPECT_EQ(join_atoms_reading_order(down, 90), "DC BA");
     // Upside-down text: the right word first; lines still come top of the page first
     // (180 counts as nearer to 90 than to 0, so the line key is not negated).
-    const std::vector<Atom> flipped{text_atom("X", 0, 0, 5, 10, 180, 10), text_atom("Y", 20, 0, 5, 10, 180, 10),
+    const std::vector<Atom> flipped{text_atom("X", 0, 0, 5, 10, 180, 10),
+                                    text_atom("Y", 20, 0, 5, 10, 180, 10),
                                     text_atom("Z", 0, 30, 5, 10, 180, 10)};
     EXPECT_EQ(join_atoms_reading_order(flipped, 180), "YX Z");
 }
 
 TEST(ReadingGeometry, JoinOfBlankAtomsIsEmpty) {
-    const std::vector<Atom> atoms{text_atom(" ", 0, 0, 5, 10, 0, 10), text_atom("\u3000\u00a0", 0, 30, 5, 10, 0, 10)};
+    const std::vector<Atom> atoms{text_atom(" ", 0, 0, 5, 10, 0, 10),
+                                  text_atom("\u3000\u00a0", 0, 30, 5, 10, 0, 10)};
     EXPECT_EQ(join_atoms_reading_order(atoms, 0), "");
     EXPECT_TRUE(group_atoms_reading_lines({}, 0).empty());
 }
 
 TEST(AtomText, WhiteSpaceTrimming) {
-    struct Case { const char* in; const char* out; };
+    struct Case {
+        const char* in;
+        const char* out;
+    };
     // NBSP and U+3000 are white space; U+200B is not.
-    const Case cases[] = {{"  12 ", "12"}, {"\u00a0\u00b112\u3000", "\u00b112"}, {"\u200b1", "\u200b1"},
-                          {"\t\n", ""}, {"中 文", "中 文"}};
+    const Case cases[] = {{"  12 ", "12"},
+                          {"\u00a0\u00b112\u3000", "\u00b112"},
+                          {"\u200b1", "\u200b1"},
+                          {"\t\n", ""},
+                          {"中 文", "中 文"}};
     for (const auto& c : cases) {
         EXPECT_EQ(trim_unicode(c.in), c.out) << c.in;
     }
@@ -180,7 +205,9 @@ TEST(AtomText, WhiteSpaceTrimming) {
     EXPECT_FALSE(is_blank("\u200b"));
     EXPECT_EQ(utf8_length("Ø12丨"), 4u);
     EXPECT_EQ(u32_to_utf8(utf8_to_u32("φ±°⌀中")), "φ±°⌀中");
-    EXPECT_EQ(utf8_to_u32("\xff" "a"), (std::u32string{0xFFFD, U'a'}));
+    EXPECT_EQ(utf8_to_u32("\xff"
+                          "a"),
+              (std::u32string{0xFFFD, U'a'}));
 }
 
 } // namespace

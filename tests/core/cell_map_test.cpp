@@ -51,7 +51,8 @@ TEST(CellMapRule, DefaultMap) {
         const char* text;
         const char* zone;
     };
-    const Case cases[] = {{1, "D2", nullptr}, {2, "D4", "B4"}, {3, "D5", "B5"}, {6, "D8", "B8"}, {100, "D102", "B102"}};
+    const Case cases[] = {
+        {1, "D2", nullptr}, {2, "D4", "B4"}, {3, "D5", "B5"}, {6, "D8", "B8"}, {100, "D102", "B102"}};
     for (const auto& c : cases) {
         const EntryCells cells = resolve_entry_cells(c.n, map);
         EXPECT_EQ(cells.text.value_or("-"), c.text) << c.n;

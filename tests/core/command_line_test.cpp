@@ -31,10 +31,11 @@ TEST(CommandLine, Utf16BecomesUtf8) {
         {u"", ""},
         {u"info", "info"},
         {u"图纸-测试.pdf", "\xE5\x9B\xBE\xE7\xBA\xB8-\xE6\xB5\x8B\xE8\xAF\x95.pdf"},
-        {u"\u00D8\u00B1\u2300", "\xC3\x98\xC2\xB1\xE2\x8C\x80"},                // two- and three-byte forms
-        {u"\U0001D538x", "\xF0\x9D\x94\xB8x"},                                  // a surrogate pair
-        {std::u16string(1, char16_t(0xD800)) + u"a", "\xEF\xBF\xBD" "a"},        // lone high surrogate
-        {std::u16string(1, char16_t(0xDC00)), "\xEF\xBF\xBD"},                   // lone low surrogate
+        {u"\u00D8\u00B1\u2300", "\xC3\x98\xC2\xB1\xE2\x8C\x80"}, // two- and three-byte forms
+        {u"\U0001D538x", "\xF0\x9D\x94\xB8x"},                   // a surrogate pair
+        {std::u16string(1, char16_t(0xD800)) + u"a", "\xEF\xBF\xBD"
+                                                     "a"},     // lone high surrogate
+        {std::u16string(1, char16_t(0xDC00)), "\xEF\xBF\xBD"}, // lone low surrogate
     };
     for (const auto& c : cases) {
         EXPECT_EQ(utf8_from_utf16(c.utf16), c.utf8) << c.utf8;
@@ -50,7 +51,8 @@ TEST(CommandLine, CliOpensAChineseFileNameAndPrintsUtf8) {
     builder.add_page(fixture::PageSetup::a4_landscape()).text("Ø12", {100, 100}, 10);
     builder.save(pdf);
     const fs::path program = dir / "程序目录";
-    const auto run = process_test::run_cli({"--program-dir", path_to_utf8(program), "info", path_to_utf8(pdf)});
+    const auto run =
+        process_test::run_cli({"--program-dir", path_to_utf8(program), "info", path_to_utf8(pdf)});
     ASSERT_EQ(run.exit_code, 0) << run.err;
     EXPECT_EQ(run.out.find('\r'), std::string::npos) << "line ends must be LF";
     const Json info = Json::parse(run.out);
@@ -58,8 +60,9 @@ TEST(CommandLine, CliOpensAChineseFileNameAndPrintsUtf8) {
     EXPECT_EQ(info["page_count"], 1);
     EXPECT_NEAR(info["pages"][0]["width"].get<double>(), 841.89, 0.01);
 
-    const auto text = process_test::run_cli({"--program-dir", path_to_utf8(program), "text", path_to_utf8(pdf), "--page",
-                                             "1", "--box", "90,85,140,105", "--all-chars"});
+    const auto text =
+        process_test::run_cli({"--program-dir", path_to_utf8(program), "text", path_to_utf8(pdf), "--page",
+                               "1", "--box", "90,85,140,105", "--all-chars"});
     ASSERT_EQ(text.exit_code, 0) << text.err;
     EXPECT_EQ(Json::parse(text.out).at(0).at("value"), "Ø12");
 
@@ -75,7 +78,8 @@ TEST(CommandLine, CliLibraryStatusFindsAChineseSymbolFolder) {
     const fs::path root = dir / "符号库";
     write_lines_to_tight_sample_pdf({symbols_test::seg(0, 0, 10, 0), symbols_test::seg(0, 0, 0, 5)},
                                     root / path_from_utf8("直径") / path_from_utf8("样本1.pdf"));
-    save_library_config(root, {{SymbolConfigEntry{"⌀", "直径", "直径"}, SymbolConfigEntry{"⊥", "垂直度", "垂直度"}}});
+    save_library_config(
+        root, {{SymbolConfigEntry{"⌀", "直径", "直径"}, SymbolConfigEntry{"⊥", "垂直度", "垂直度"}}});
     const auto status = process_test::run_cli({"library", "status", "--root", path_to_utf8(root)});
     ASSERT_EQ(status.exit_code, 0) << status.err;
     const Json rows = Json::parse(status.out).at("symbols");

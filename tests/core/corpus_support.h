@@ -8,13 +8,13 @@
 #include <cstdlib>
 #include <filesystem>
 
-#define KESTRONA_REQUIRE_CORPUS_FILE(path)                                                                  \
-    do {                                                                                                    \
-        std::error_code corpus_ec_;                                                                         \
-        if (!std::filesystem::exists((path), corpus_ec_)) {                                                 \
-            if (std::getenv("CI") != nullptr) {                                                             \
-                FAIL() << "corpus file missing: " << (path);                                                \
-            }                                                                                               \
-            GTEST_SKIP() << "corpus file missing (" << (path) << "); skipped (set CI to fail instead)";     \
-        }                                                                                                   \
+#define KESTRONA_REQUIRE_CORPUS_FILE(path)                                                                   \
+    do {                                                                                                     \
+        std::error_code corpus_ec_;                                                                          \
+        if (!std::filesystem::exists((path), corpus_ec_)) {                                                  \
+            if (std::getenv("CI") != nullptr) {                                                              \
+                FAIL() << "corpus file missing: " << (path);                                                 \
+            }                                                                                                \
+            GTEST_SKIP() << "corpus file missing (" << (path) << "); skipped (set CI to fail instead)";      \
+        }                                                                                                    \
     } while (0)

@@ -23,8 +23,8 @@ std::vector<LineSegment> with_ids(std::vector<LineSegment> lines) {
 }
 
 // A frame (10,20)-(110,30) with inner verticals at the given x, top to bottom.
-std::vector<LineSegment> frame(const std::vector<double>& dividers, double x0 = 10, double y0 = 20, double x1 = 110,
-                               double y1 = 30) {
+std::vector<LineSegment> frame(const std::vector<double>& dividers, double x0 = 10, double y0 = 20,
+                               double x1 = 110, double y1 = 30) {
     std::vector<LineSegment> lines = rect(x0, y0, x1, y1);
     for (double x : dividers) {
         lines.push_back(seg(x, y0, x, y1));
@@ -86,20 +86,24 @@ std::vector<LineSegment> cells_as_own_rectangles() {
     return lines;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    CellDividers, NoDividers,
-    ::testing::Values(
-        // Each cell its own rectangle: no horizontal carries both outer corners.
-        NoDividerCase{"cells_drawn_as_own_rectangles", cells_as_own_rectangles()},
-        // Frame without inner verticals: its lines stay for template matching.
-        NoDividerCase{"frame_without_dividers", frame({})},
-        // Inner vertical stopping 2 pt short of the bottom (eps is 1 pt).
-        NoDividerCase{"divider_short_of_bottom", [] { auto l = frame({}); l.push_back(seg(50, 20, 50, 28)); return l; }()},
-        // Narrower than 12 pt, or lower than 5 pt: not frames.
-        NoDividerCase{"too_narrow", frame({15}, 10, 20, 21, 30)},
-        NoDividerCase{"too_low", frame({50}, 10, 20, 110, 24)},
-        NoDividerCase{"no_segments", {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(CellDividers, NoDividers,
+                         ::testing::Values(
+                             // Each cell its own rectangle: no horizontal carries both outer corners.
+                             NoDividerCase{"cells_drawn_as_own_rectangles", cells_as_own_rectangles()},
+                             // Frame without inner verticals: its lines stay for template matching.
+                             NoDividerCase{"frame_without_dividers", frame({})},
+                             // Inner vertical stopping 2 pt short of the bottom (eps is 1 pt).
+                             NoDividerCase{"divider_short_of_bottom",
+                                           [] {
+                                               auto l = frame({});
+                                               l.push_back(seg(50, 20, 50, 28));
+                                               return l;
+                                           }()},
+                             // Narrower than 12 pt, or lower than 5 pt: not frames.
+                             NoDividerCase{"too_narrow", frame({15}, 10, 20, 21, 30)},
+                             NoDividerCase{"too_low", frame({50}, 10, 20, 110, 24)},
+                             NoDividerCase{"no_segments", {}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CellDividers, DoubledStrokeGivesOneDivider) {
     const auto result = detect(with_ids(frame({50, 50.5})));

@@ -16,7 +16,8 @@
 namespace kestrona {
 namespace {
 
-DimEntry entry(int page, const std::string& text, std::array<double, 4> bbox, const std::string& zone = "B3") {
+DimEntry entry(int page, const std::string& text, std::array<double, 4> bbox,
+               const std::string& zone = "B3") {
     DimEntry e;
     e.page = page;
     e.text = text;
@@ -45,8 +46,8 @@ TEST(EntryRules, PersistableTexts) {
         const char* text;
         bool persistable;
     } cases[] = {
-        {"12", true},        {" Ø25 ", true},     {"", false},          {" \u3000", false},
-        {"识别中…", false},  {"未识别到", false}, {" 未识别到 ", false}, {"未识别到x", true},
+        {"12", true},       {" Ø25 ", true},     {"", false},           {" \u3000", false},
+        {"识别中…", false}, {"未识别到", false}, {" 未识别到 ", false}, {"未识别到x", true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(is_persistable_text(c.text), c.persistable) << c.text;

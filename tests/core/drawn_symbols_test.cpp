@@ -20,7 +20,6 @@
 namespace kestrona {
 namespace {
 
-
 constexpr double DEG = std::numbers::pi / 180.0;
 
 std::vector<Point> circle_points(Point c, double r, int n, double from_deg = 0.0, double to_deg = 360.0) {
@@ -107,7 +106,7 @@ TEST(DrawnSymbols, ShapeRulesAgainstTheAdjacentText) {
     add_polyline(low_octagon, circle_points({137.0, 104.0}, 1.5, 8, 22.5, 382.5));
     std::vector<LineSegment> parens;
     add_polyline(parens, circle_points({110.0, 99.5}, 14.0, 8, 152.0, 208.0)); // bulges left, x ≈ 97.6
-    add_polyline(parens, circle_points({104.0, 99.5}, 14.0, 8, -28.0, 28.0)); // bulges right, x ≈ 116.4
+    add_polyline(parens, circle_points({104.0, 99.5}, 14.0, 8, -28.0, 28.0));  // bulges right, x ≈ 116.4
     std::vector<LineSegment> one_paren;
     add_polyline(one_paren, circle_points({110.0, 99.5}, 14.0, 8, 152.0, 208.0));
     const Atom fifteen = text_atom("15", 100.0, 93.0, 114.0, 106.0, 11.0);
@@ -127,16 +126,20 @@ TEST(DrawnSymbols, ShapeRulesAgainstTheAdjacentText) {
     const std::vector<ShapeCase> cases = {
         {"diameter, fine circle", diameter_sign({100, 100}, 3.7, 52, 1.5, 68.0), {value}, {"φ"}},
         {"diameter, 12-piece circle", diameter_sign({100, 100}, 4.2, 12, 1.7, 61.0), {value}, {"φ"}},
-        {"circle with a short stroke, too large for a degree", with(diameter_sign({100, 100}, 3.7, 52, 0.5, 68.0), {}),
-         {value}, {}},
+        {"circle with a short stroke, too large for a degree",
+         with(diameter_sign({100, 100}, 3.7, 52, 0.5, 68.0), {}),
+         {value},
+         {}},
         {"centre mark cross", cross, {value}, {}},
         {"upright stroke", diameter_sign({100, 100}, 3.7, 52, 1.5, 90.0), {value}, {}},
         {"backward stroke", diameter_sign({100, 100}, 3.7, 52, 1.5, 112.0), {value}, {}},
         {"stroke too long", diameter_sign({100, 100}, 3.7, 52, 2.5, 68.0), {value}, {}},
         {"hole: circle far larger than the text", diameter_sign({70, 100}, 20.0, 64, 1.5, 68.0), {value}, {}},
         {"too far from the text", diameter_sign({70, 100}, 3.7, 52, 1.5, 68.0), {value}, {}},
-        {"before a word", diameter_sign({100, 100}, 3.7, 52, 1.5, 68.0),
-         {text_atom("A", 106.0, 93.0, 114.0, 106.5, 11.0)}, {}},
+        {"before a word",
+         diameter_sign({100, 100}, 3.7, 52, 1.5, 68.0),
+         {text_atom("A", 106.0, 93.0, 114.0, 106.5, 11.0)},
+         {}},
         {"off the text's row", diameter_sign({100, 115}, 3.7, 52, 1.5, 68.0), {value}, {}},
         {"degree at the upper right of a number", octagon, {five}, {"°"}},
         {"small circle at the lower right", low_octagon, {five}, {}},
@@ -145,7 +148,10 @@ TEST(DrawnSymbols, ShapeRulesAgainstTheAdjacentText) {
         {"a lone arc", one_paren, {fifteen}, {}},
         {"depth sign before words", depth(1.0, false), {words}, {"↧"}},
         {"arrow ending on a line (dimension arrow)", depth(1.0, true), {words}, {}},
-        {"depth shape far larger than the text", depth(5.0, false), {text_atom("完全贯穿", 126.0, 90.0, 170.0, 103.0, 12.4)}, {}},
+        {"depth shape far larger than the text",
+         depth(5.0, false),
+         {text_atom("完全贯穿", 126.0, 90.0, 170.0, 103.0, 12.4)},
+         {}},
         {"no text", diameter_sign({100, 100}, 3.7, 52, 1.5, 68.0), {}, {}},
     };
     for (const ShapeCase& c : cases) {
@@ -200,7 +206,7 @@ TEST(DrawnSymbols, LoneDiameterSignJoinsTheNumberAfterIt) {
 }
 
 class DrawnSymbolsPdf : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         set_program_dir_override(dir_.path());
         clear_symbol_library_cache();

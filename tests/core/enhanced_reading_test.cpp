@@ -53,44 +53,102 @@ struct LeverCase {
 TEST(EnhancedReading, EachLeverAloneAndTogether) {
     const std::vector<LeverCase> cases = {
         // Trailing blanks stick out of a tight box around the lettering.
-        {"trimmed inside", {{"12.5    ", 100, 100, 10}}, {99, 88, 120.5, 104}, LEVER_TRIMMED_INSIDE,
-         NOT_RECOGNIZED, "12.5", "12.5"},
+        {"trimmed inside",
+         {{"12.5    ", 100, 100, 10}},
+         {99, 88, 120.5, 104},
+         LEVER_TRIMMED_INSIDE,
+         NOT_RECOGNIZED,
+         "12.5",
+         "12.5"},
         // A glyph box a fraction of a point past the box still counts; a glyph cut
         // by the box does not.
-        {"glyph overhang", {{"12.5    ", 100, 100, 10}}, {99, 88, 118.7, 104}, LEVER_TRIMMED_INSIDE,
-         NOT_RECOGNIZED, "12.5", "12.5"},
-        {"glyph cut", {{"12.5    ", 100, 100, 10}}, {99, 88, 117.0, 104}, LEVER_TRIMMED_INSIDE, NOT_RECOGNIZED,
-         NOT_RECOGNIZED, NOT_RECOGNIZED},
+        {"glyph overhang",
+         {{"12.5    ", 100, 100, 10}},
+         {99, 88, 118.7, 104},
+         LEVER_TRIMMED_INSIDE,
+         NOT_RECOGNIZED,
+         "12.5",
+         "12.5"},
+        {"glyph cut",
+         {{"12.5    ", 100, 100, 10}},
+         {99, 88, 117.0, 104},
+         LEVER_TRIMMED_INSIDE,
+         NOT_RECOGNIZED,
+         NOT_RECOGNIZED,
+         NOT_RECOGNIZED},
         // Ø U+00D8, ⌀ U+2300 and ∅ U+2205 all read as the character set's φ.
         {"diameter Ø", {{"Ø12", 100, 100, 10}}, {95, 85, 130, 106}, LEVER_DIAMETER_SIGNS, "12", "φ12", "φ12"},
-        {"diameter ⌀", {{"⌀12", 100, 100, 10, Font::dejavu_sans()}}, {95, 85, 130, 106}, LEVER_DIAMETER_SIGNS, "12",
-         "φ12", "φ12"},
-        {"diameter ∅", {{"∅12", 100, 100, 10, Font::dejavu_sans()}}, {95, 85, 130, 106}, LEVER_DIAMETER_SIGNS, "12",
-         "φ12", "φ12"},
+        {"diameter ⌀",
+         {{"⌀12", 100, 100, 10, Font::dejavu_sans()}},
+         {95, 85, 130, 106},
+         LEVER_DIAMETER_SIGNS,
+         "12",
+         "φ12",
+         "φ12"},
+        {"diameter ∅",
+         {{"∅12", 100, 100, 10, Font::dejavu_sans()}},
+         {95, 85, 130, 106},
+         LEVER_DIAMETER_SIGNS,
+         "12",
+         "φ12",
+         "φ12"},
         // A hidden layer over the visible lettering: the same glyphs twice.
-        {"duplicate glyphs", {{"±0.1", 100, 100, 10}, {"±0.1", 100.3, 100, 10}}, {95, 85, 130, 106},
-         LEVER_DUPLICATE_GLYPHS, "±0.1±0.1", "±0.1", "±0.1"},
+        {"duplicate glyphs",
+         {{"±0.1", 100, 100, 10}, {"±0.1", 100.3, 100, 10}},
+         {95, 85, 130, 106},
+         LEVER_DUPLICATE_GLYPHS,
+         "±0.1±0.1",
+         "±0.1",
+         "±0.1"},
         // A dropped character between two kept runs leaves a separator.
-        {"separator", {{"13.5 3X", 100, 100, 10}}, {95, 85, 150, 106}, LEVER_NO_MEANING_CHANGE, "13.53X", "13.5 3X",
+        {"separator",
+         {{"13.5 3X", 100, 100, 10}},
+         {95, 85, 150, 106},
+         LEVER_NO_MEANING_CHANGE,
+         "13.53X",
+         "13.5 3X",
          "13.5 3X"},
-        {"digit x digit", {{"M4x0.7", 100, 100, 10}}, {95, 85, 140, 106}, LEVER_NO_MEANING_CHANGE, "M40.7", "M4×0.7",
+        {"digit x digit",
+         {{"M4x0.7", 100, 100, 10}},
+         {95, 85, 140, 106},
+         LEVER_NO_MEANING_CHANGE,
+         "M40.7",
+         "M4×0.7",
          "M4x0.7"},
         // Words and units that belong to the dimension.
-        {"attached words", {{"6,00 DEEP", 100, 100, 10}}, {95, 85, 160, 106}, LEVER_ATTACHED_WORDS, "6,00DEE",
-         "6,00DEEP", "6,00 DEEP"},
-        {"attached CJK", {{"完全贯穿", 100, 100, 10, Font::chinese()}, {"M3", 75, 100, 10}}, {70, 85, 150, 106},
-         LEVER_ATTACHED_WORDS, "M3", "M3完全贯穿", "M3完全贯穿"},
+        {"attached words",
+         {{"6,00 DEEP", 100, 100, 10}},
+         {95, 85, 160, 106},
+         LEVER_ATTACHED_WORDS,
+         "6,00DEE",
+         "6,00DEEP",
+         "6,00 DEEP"},
+        {"attached CJK",
+         {{"完全贯穿", 100, 100, 10, Font::chinese()}, {"M3", 75, 100, 10}},
+         {70, 85, 150, 106},
+         LEVER_ATTACHED_WORDS,
+         "M3",
+         "M3完全贯穿",
+         "M3完全贯穿"},
         // Deviations at the nominal's size, 0 over -0,02, the sign its own text.
         {"stacked same size",
          {{"3,99", 100, 100, 10}, {"0", 122, 95, 10}, {"-", 122, 106, 10}, {"0,02", 125.4, 106, 10}},
-         {95, 80, 150, 110}, LEVER_STACKED_GEOMETRY, "3,99 -0,02", "3,99(0,-0,02)", "3,99(0,-0,02)"},
+         {95, 80, 150, 110},
+         LEVER_STACKED_GEOMETRY,
+         "3,99 -0,02",
+         "3,99(0,-0,02)",
+         "3,99(0,-0,02)"},
         // The same reading up the page: the upper deviation stands one line to the left.
         {"stacked vertical",
          {{"3,99", 300, 300, 10, Font::helvetica(), -90.0},
           {"0", 290, 278, 10, Font::helvetica(), -90.0},
           {"-", 300, 278, 10, Font::helvetica(), -90.0},
           {"0,02", 300, 274.6, 10, Font::helvetica(), -90.0}},
-         {275, 250, 305, 305}, LEVER_STACKED_GEOMETRY, "3,99-0,02", "3,99(0,-0,02)", "3,99(0,-0,02)"},
+         {275, 250, 305, 305},
+         LEVER_STACKED_GEOMETRY,
+         "3,99-0,02",
+         "3,99(0,-0,02)",
+         "3,99(0,-0,02)"},
     };
     fixture::TempFolder dir("enhanced_levers");
     for (const auto& c : cases) {
@@ -105,7 +163,8 @@ TEST(EnhancedReading, EachLeverAloneAndTogether) {
         EXPECT_EQ(read_box(file, c.box, RecognitionMode::Strict), c.strict);
         EXPECT_EQ(read_box(file, c.box, RecognitionMode::Enhanced, c.lever), c.alone);
         EXPECT_EQ(read_box(file, c.box, RecognitionMode::Enhanced), c.enhanced);
-        EXPECT_EQ(read_box(file, c.box, RecognitionMode::Enhanced, 0), c.strict) << "no lever: strict reading";
+        EXPECT_EQ(read_box(file, c.box, RecognitionMode::Enhanced, 0), c.strict)
+            << "no lever: strict reading";
     }
 }
 
@@ -123,9 +182,8 @@ TEST(EnhancedReading, StackedDeviationsNeedAPairBesideTheNominal) {
         return out;
     };
     using Values = std::vector<std::string>;
-    EXPECT_EQ(values(merge_stacked_deviations(
-                  {text("20", 0, 0, 12, 10), text("+0.1", 13, -3, 25, 4), text("-", 13, 6, 16, 13),
-                   text("0.2", 16.5, 6, 25, 13)})),
+    EXPECT_EQ(values(merge_stacked_deviations({text("20", 0, 0, 12, 10), text("+0.1", 13, -3, 25, 4),
+                                               text("-", 13, 6, 16, 13), text("0.2", 16.5, 6, 25, 13)})),
               (Values{"20(+0.1,-0.2)"}));
     // Too far right, side by side, or not numbers: left alone.
     EXPECT_EQ(values(merge_stacked_deviations(
@@ -175,8 +233,10 @@ TEST(RecognitionModeSetting, StoredInExtra) {
     struct {
         nlohmann::ordered_json value;
         RecognitionMode mode;
-    } table[] = {{"enhanced", RecognitionMode::Enhanced}, {" STRICT ", RecognitionMode::Strict},
-                 {"fast", RecognitionMode::Enhanced},     {42, RecognitionMode::Enhanced},
+    } table[] = {{"enhanced", RecognitionMode::Enhanced},
+                 {" STRICT ", RecognitionMode::Strict},
+                 {"fast", RecognitionMode::Enhanced},
+                 {42, RecognitionMode::Enhanced},
                  {nullptr, RecognitionMode::Enhanced}};
     for (const auto& row : table) {
         AppSettings t;
@@ -193,13 +253,14 @@ TEST(ReadingAgreement, ComparesAsAPersonReads) {
         const char* expected;
         bool agrees;
     } table[] = {
-        {"Ø9,14 ±0,02", "Ø9,14±0,02", true}, {"⌀3.30", "φ3.30", true},     {"∅6", "Ø6", true},
+        {"Ø9,14 ±0,02", "Ø9,14±0,02", true}, {"⌀3.30", "φ3.30", true},      {"∅6", "Ø6", true},
         {"13.53X", "13.5 3X", false},        {"13.5  3X", "13.5 3X", true}, {"1.6 1.8", "1.61.8", false},
         {"4 x CHAMFER", "4xCHAMFER", true},  {NOT_RECOGNIZED, "", true},    {"12", "", false},
         {"R0,50", "R0.50", false},
     };
     for (const auto& row : table) {
-        EXPECT_EQ(reading_agrees(row.reading, row.expected), row.agrees) << row.reading << " / " << row.expected;
+        EXPECT_EQ(reading_agrees(row.reading, row.expected), row.agrees)
+            << row.reading << " / " << row.expected;
     }
     EXPECT_TRUE(zone_agrees("B3", "B3", ""));
     EXPECT_TRUE(zone_agrees("B4", "B3", "B4"));

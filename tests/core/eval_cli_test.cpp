@@ -36,7 +36,9 @@ CliRun run_cli(const std::string& args) {
     return CliRun{run.exit_code, run.out};
 }
 
-std::string quoted(const fs::path& p) { return "'" + path_to_utf8(p) + "'"; }
+std::string quoted(const fs::path& p) {
+    return "'" + path_to_utf8(p) + "'";
+}
 
 // A sheet with a margin grid (A, B down the left, 1, 2 along the top) and three
 // dimensions; the annotation file lies in <dir>/annotations, the sheet in <dir>/corpus.
@@ -60,12 +62,25 @@ struct Annotated {
         page.text("13.5 3X", {600, 150}, 10);
         pdf.save(dir / "corpus" / "sheet.pdf");
         const Json cases = Json::array({
-            {{"id", "plain"}, {"file", "sheet.pdf"}, {"page", 1}, {"box", {195, 135, 225, 155}},
-             {"human", "12.5"}, {"zone", "A1"}},
-            {{"id", "diameter"}, {"file", "sheet.pdf"}, {"page", 1}, {"box", {595, 435, 625, 455}},
-             {"human", "Ø8"}, {"zone", "B2"}},
-            {{"id", "separator"}, {"file", "sheet.pdf"}, {"page", 1}, {"box", {595, 135, 645, 155}},
-             {"human", "13.5 3X"}, {"zone", "B1"}, {"zone_alt", ""}},
+            {{"id", "plain"},
+             {"file", "sheet.pdf"},
+             {"page", 1},
+             {"box", {195, 135, 225, 155}},
+             {"human", "12.5"},
+             {"zone", "A1"}},
+            {{"id", "diameter"},
+             {"file", "sheet.pdf"},
+             {"page", 1},
+             {"box", {595, 435, 625, 455}},
+             {"human", "Ø8"},
+             {"zone", "B2"}},
+            {{"id", "separator"},
+             {"file", "sheet.pdf"},
+             {"page", 1},
+             {"box", {595, 135, 645, 155}},
+             {"human", "13.5 3X"},
+             {"zone", "B1"},
+             {"zone_alt", ""}},
         });
         std::ofstream(annotations) << cases.dump(1);
     }
@@ -122,7 +137,8 @@ TEST(EvalCli, CorpusFolderAndUsage) {
     EXPECT_EQ(Json::parse(run_cli(a.eval("--mode strict --corpus " + quoted(moved))).out)["agreed"], 1);
     EXPECT_EQ(run_cli(a.eval("--mode fast")).status, 2);
     EXPECT_EQ(run_cli(a.eval("--levers 9")).status, 2);
-    EXPECT_EQ(run_cli("--program-dir " + quoted(a.program) + " eval " + quoted(a.dir / "none.json")).status, 1);
+    EXPECT_EQ(run_cli("--program-dir " + quoted(a.program) + " eval " + quoted(a.dir / "none.json")).status,
+              1);
 }
 
 // Catches: recognize --mode not reaching the recognition, or a bad value accepted.
@@ -145,7 +161,8 @@ TEST(EvalCli, DevelopmentAnnotationsInEnhancedMode) {
         GTEST_SKIP() << "shared annotations not present: " << dev;
     }
     const fixture::TempFolder program("eval_dev");
-    const CliRun run = run_cli("--program-dir " + quoted(program.path()) + " eval " + quoted(dev) + " --mode enhanced");
+    const CliRun run =
+        run_cli("--program-dir " + quoted(program.path()) + " eval " + quoted(dev) + " --mode enhanced");
     ASSERT_EQ(run.status, 0);
     const Json j = Json::parse(run.out);
     EXPECT_EQ(j["cases"], 81);

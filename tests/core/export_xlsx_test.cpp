@@ -10,7 +10,6 @@
 #include <sstream>
 #include <thread>
 
-
 #include "core/common/program_folders.h"
 #include "core/export/excel_export.h"
 #include "core/export/xlsx_zip.h"
@@ -128,7 +127,7 @@ std::string export_message(const std::vector<DimEntry>& entries, const ExportCel
 }
 
 class ExcelExport : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { set_program_dir_override(dir_.path()); }
     void TearDown() override { set_program_dir_override({}); }
 
@@ -153,7 +152,8 @@ protected:
     }
 
     // Every part of `after` except `changed` holds the same bytes as in `before`.
-    void expect_parts_unchanged(const fs::path& before, const fs::path& after, const std::set<std::string>& changed,
+    void expect_parts_unchanged(const fs::path& before, const fs::path& after,
+                                const std::set<std::string>& changed,
                                 const std::set<std::string>& removed = {}) {
         ZipArchive a(before, ZipArchive::Mode::Read);
         ZipArchive b(after, ZipArchive::Mode::Read);
@@ -176,17 +176,17 @@ TEST_F(ExcelExport, DefaultTemplateReceivesNumbersTextsAndZones) {
     }
     ASSERT_TRUE(ensure_export_template());
     const std::vector<DimEntry> entries = {
-        entry("25", "A1"),              // D2: integer
-        entry("-3.5", "B3"),            // D4: float, zone B4
-        entry("12.50", "C2", 1),        // D5: 12.5, zone on page 2
-        entry("007", "12"),             // D6: 7, zone stays the text 12
-        entry(" 25±0.1 ", " D4 "),      // D7: trimmed text
-        entry("φ8", "E1", 2),           // D8
-        entry("+5", "A2"),              // D9: text
-        entry(".5", "A2"),              // D10: text
-        entry("30°", "A2"),             // D11
-        entry("M8×1.25-6H", "A2"),      // D12
-        entry("0.30000000000000004", "A2"), // D13: shortest round trip kept
+        entry("25", "A1"),                             // D2: integer
+        entry("-3.5", "B3"),                           // D4: float, zone B4
+        entry("12.50", "C2", 1),                       // D5: 12.5, zone on page 2
+        entry("007", "12"),                            // D6: 7, zone stays the text 12
+        entry(" 25±0.1 ", " D4 "),                     // D7: trimmed text
+        entry("φ8", "E1", 2),                          // D8
+        entry("+5", "A2"),                             // D9: text
+        entry(".5", "A2"),                             // D10: text
+        entry("30°", "A2"),                            // D11
+        entry("M8×1.25-6H", "A2"),                     // D12
+        entry("0.30000000000000004", "A2"),            // D13: shortest round trip kept
         entry("123456789012345678901234567890", "A2"), // D14: a huge integer stays a number
     };
     const fs::path out = export_dimensions_to_temp_xls(entries, default_export_cell_map());
@@ -195,14 +195,22 @@ TEST_F(ExcelExport, DefaultTemplateReceivesNumbersTextsAndZones) {
     const Json wb = read_workbook(out);
     const Json& cells = wb["cells"]["检验记录"];
     const std::vector<std::pair<const char*, Json>> expected = {
-        {"D2", Json::array({25, "int"})},           {"D4", Json::array({-3.5, "float"})},
-        {"B4", Json::array({"B3", "str"})},         {"D5", Json::array({12.5, "float"})},
-        {"B5", Json::array({"P2-C2", "str"})},      {"D6", Json::array({7, "int"})},
-        {"B6", Json::array({"12", "str"})},         {"D7", Json::array({"25±0.1", "str"})},
-        {"B7", Json::array({"D4", "str"})},         {"D8", Json::array({"φ8", "str"})},
-        {"B8", Json::array({"P3-E1", "str"})},      {"D9", Json::array({"+5", "str"})},
-        {"D10", Json::array({".5", "str"})},        {"D11", Json::array({"30°", "str"})},
-        {"D12", Json::array({"M8×1.25-6H", "str"})}, {"D13", Json::array({0.30000000000000004, "float"})},
+        {"D2", Json::array({25, "int"})},
+        {"D4", Json::array({-3.5, "float"})},
+        {"B4", Json::array({"B3", "str"})},
+        {"D5", Json::array({12.5, "float"})},
+        {"B5", Json::array({"P2-C2", "str"})},
+        {"D6", Json::array({7, "int"})},
+        {"B6", Json::array({"12", "str"})},
+        {"D7", Json::array({"25±0.1", "str"})},
+        {"B7", Json::array({"D4", "str"})},
+        {"D8", Json::array({"φ8", "str"})},
+        {"B8", Json::array({"P3-E1", "str"})},
+        {"D9", Json::array({"+5", "str"})},
+        {"D10", Json::array({".5", "str"})},
+        {"D11", Json::array({"30°", "str"})},
+        {"D12", Json::array({"M8×1.25-6H", "str"})},
+        {"D13", Json::array({0.30000000000000004, "float"})},
         {"D14", Json::array({1.2345678901234568e+29, "float"})},
     };
     for (const auto& [ref, value] : expected) {
@@ -215,7 +223,8 @@ TEST_F(ExcelExport, DefaultTemplateReceivesNumbersTextsAndZones) {
     EXPECT_EQ(cells["A4"], Json::parse(R"(["=ROW()-2", "str"])"));
     EXPECT_EQ(cells["D45"], Json::parse(R"J(["=COUNTA(D2,D4:D43)", "str"])J"));
     EXPECT_EQ(cells["D3"], Json::parse(R"(["尺寸", "str"])"));
-    const Json original = read_workbook(path_from_utf8(std::string(KESTRONA_SOURCE_DIR) + "/samples/尺寸模板.xlsx"));
+    const Json original =
+        read_workbook(path_from_utf8(std::string(KESTRONA_SOURCE_DIR) + "/samples/尺寸模板.xlsx"));
     EXPECT_EQ(wb["merged"], original["merged"]);
     EXPECT_EQ(wb["names"], original["names"]);
     EXPECT_EQ(wb["validations"], original["validations"]);
@@ -338,12 +347,8 @@ TEST_F(ExcelExport, CellsOutsideTheSheetFailWithAClearMessage) {
         const char* expected_part;
     };
     const Case cases[] = {
-        {"D0", "D0"},
-        {"D0", "1 到 1048576"},
-        {"D1048577", "1 到 1048576"},
-        {"XFE1", "A 到 XFD"},
-        {"ABCD1", "A 到 XFD"},
-        {"3D", "无效的单元格引用：'3D'（示例：D3、C8）"},
+        {"D0", "D0"},         {"D0", "1 到 1048576"}, {"D1048577", "1 到 1048576"},
+        {"XFE1", "A 到 XFD"}, {"ABCD1", "A 到 XFD"},  {"3D", "无效的单元格引用：'3D'（示例：D3、C8）"},
     };
     for (const auto& c : cases) {
         ExportCellMap map(EXPORT_SLOT_COUNT);
@@ -358,17 +363,18 @@ TEST_F(ExcelExport, CellsOutsideTheSheetFailWithAClearMessage) {
     // every cell of the sheet.
     ZipArchive zip(out, ZipArchive::Mode::Read);
     const std::string sheet = zip.read("xl/worksheets/sheet1.xml").value_or("");
-    EXPECT_NE(sheet.find("<row r=\"1048576\"><c r=\"XFD1048576\" t=\"inlineStr\"><is><t>φ1</t></is></c></row>"),
-              std::string::npos);
+    EXPECT_NE(
+        sheet.find("<row r=\"1048576\"><c r=\"XFD1048576\" t=\"inlineStr\"><is><t>φ1</t></is></c></row>"),
+        std::string::npos);
 }
 
 TEST_F(ExcelExport, ValuesAndZones) {
     const std::pair<const char*, ExcelValue> cases[] = {
-        {"25", {true, "25"}},       {"-3.5", {true, "-3.5"}},     {"12.50", {true, "12.5"}},
-        {"007", {true, "7"}},       {"-0", {true, "0"}},          {" 42 ", {true, "42"}},
-        {"25±0.1", {false, "25±0.1"}}, {"R5", {false, "R5"}},     {"+5", {false, "+5"}},
-        {".5", {false, ".5"}},      {"5.", {false, "5."}},        {"1e5", {false, "1e5"}},
-        {"１２", {false, "１２"}},  {"", {false, ""}},            {"-", {false, "-"}},
+        {"25", {true, "25"}},          {"-3.5", {true, "-3.5"}}, {"12.50", {true, "12.5"}},
+        {"007", {true, "7"}},          {"-0", {true, "0"}},      {" 42 ", {true, "42"}},
+        {"25±0.1", {false, "25±0.1"}}, {"R5", {false, "R5"}},    {"+5", {false, "+5"}},
+        {".5", {false, ".5"}},         {"5.", {false, "5."}},    {"1e5", {false, "1e5"}},
+        {"１２", {false, "１２"}},     {"", {false, ""}},        {"-", {false, "-"}},
     };
     for (const auto& [text, value] : cases) {
         EXPECT_EQ(dimension_cell_value(text), value) << text;
@@ -405,8 +411,9 @@ TEST_F(ExcelExport, CliExportsTheSidecarsValidEntriesAndOpensTheResult) {
     const fs::path bin = dir_ / "bin";
     fs::create_directories(bin);
     const fs::path record = dir_ / "opened.txt";
-    write_file(bin / "xdg-open", "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > " + shell_quote(path_to_utf8(record)) +
-                                     ".tmp && mv " + shell_quote(path_to_utf8(record)) + ".tmp " +
+    write_file(bin / "xdg-open", "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > " +
+                                     shell_quote(path_to_utf8(record)) + ".tmp && mv " +
+                                     shell_quote(path_to_utf8(record)) + ".tmp " +
                                      shell_quote(path_to_utf8(record)) + "\necho noise\n");
     fs::permissions(bin / "xdg-open", fs::perms::owner_all);
     int status = 0;
@@ -433,7 +440,8 @@ TEST_F(ExcelExport, CliExportsTheSidecarsValidEntriesAndOpensTheResult) {
 TEST_F(ExcelExport, CliWithoutEntriesFails) {
     const fs::path pdf = dir_ / "empty.pdf";
     fixture::write_demo_drawing(pdf);
-    const auto run = process_test::run_cli({"--program-dir", path_to_utf8(dir_.path()), "export-xlsx", path_to_utf8(pdf)});
+    const auto run =
+        process_test::run_cli({"--program-dir", path_to_utf8(dir_.path()), "export-xlsx", path_to_utf8(pdf)});
     EXPECT_EQ(run.exit_code, 1) << run.out << run.err;
     EXPECT_FALSE(fs::exists(dir_ / "data" / u8"导出尺寸.xlsx"));
 }

@@ -14,7 +14,9 @@ Atom atom(AtomKind kind, const std::string& value, double w, double h, double fo
                                   : test_support::symbol_atom(value, 0, 0, w, h, 0.0, font_size);
 }
 
-Atom text(const std::string& value, double size) { return atom(AtomKind::Text, value, size, size, size); }
+Atom text(const std::string& value, double size) {
+    return atom(AtomKind::Text, value, size, size, size);
+}
 
 std::vector<std::string> values(const std::vector<Atom>& atoms) {
     std::vector<std::string> out;
@@ -33,7 +35,8 @@ TEST(FilterPatterns, ParsesSeparatorsAndLineBreaks) {
 }
 
 TEST(FilterPatterns, DefaultsParseToTheDocumentedLists) {
-    EXPECT_EQ(parse_filter_text_patterns(FILTER_TEXT_PATTERNS.fallback), (std::vector<std::string>{"处", ":", "II"}));
+    EXPECT_EQ(parse_filter_text_patterns(FILTER_TEXT_PATTERNS.fallback),
+              (std::vector<std::string>{"处", ":", "II"}));
     const auto exact = parse_filter_text_patterns(FILTER_TEXT_EXACT_PATTERNS.fallback);
     ASSERT_EQ(exact.size(), 20u);
     EXPECT_EQ(exact[5], "0");
@@ -57,11 +60,12 @@ TEST_P(DefaultKeywordTable, DiscardsAsDocumented) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keywords, DefaultKeywordTable,
-    ::testing::Values(DiscardCase{"one_I_kept", "M6-I", false}, DiscardCase{"II_discarded", "SECTION II", true},
-                      DiscardCase{"zero_discarded", "0", true}, DiscardCase{"zero_spaced_discarded", " 0 ", true},
-                      DiscardCase{"ten_kept", "10", false}, DiscardCase{"half_kept", "0.5", false},
-                      DiscardCase{"section_discarded", "A-A", true}, DiscardCase{"letter_kept", "A", false},
-                      DiscardCase{"other_section_kept", "A-B", false},
+    ::testing::Values(DiscardCase{"one_I_kept", "M6-I", false},
+                      DiscardCase{"II_discarded", "SECTION II", true},
+                      DiscardCase{"zero_discarded", "0", true},
+                      DiscardCase{"zero_spaced_discarded", " 0 ", true}, DiscardCase{"ten_kept", "10", false},
+                      DiscardCase{"half_kept", "0.5", false}, DiscardCase{"section_discarded", "A-A", true},
+                      DiscardCase{"letter_kept", "A", false}, DiscardCase{"other_section_kept", "A-B", false},
                       DiscardCase{"dividers_discarded", "丨丨丨", true},
                       DiscardCase{"six_dividers_kept", "丨丨丨丨丨丨", false},
                       DiscardCase{"colon_discarded", "比例 1:2", true}, DiscardCase{"empty_kept", "", false}),
@@ -136,12 +140,15 @@ TEST_P(TemplateHeightTable, SixtyPercentAroundTen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Heights, TemplateHeightTable,
-                         ::testing::Values(HeightCase{"h16_kept", 16.0, true}, HeightCase{"h16_1_dropped", 16.1, false},
-                                           HeightCase{"h4_kept", 4.0, true}, HeightCase{"h3_9_dropped", 3.9, false}),
+                         ::testing::Values(HeightCase{"h16_kept", 16.0, true},
+                                           HeightCase{"h16_1_dropped", 16.1, false},
+                                           HeightCase{"h4_kept", 4.0, true},
+                                           HeightCase{"h3_9_dropped", 3.9, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HeightFilters, WithoutTextTheWorkBoxHeightIsTheReference) {
-    const std::vector<Atom> dividers{atom(AtomKind::Symbol, "丨", 0.1, 19), atom(AtomKind::Symbol, "丨", 0.1, 9)};
+    const std::vector<Atom> dividers{atom(AtomKind::Symbol, "丨", 0.1, 19),
+                                     atom(AtomKind::Symbol, "丨", 0.1, 9)};
     const auto kept = filter_cell_dividers_by_text_height(dividers, {}, {0, 0, 50, 20}, 50.0);
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(kept[0].h, 19.0);

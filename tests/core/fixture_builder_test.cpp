@@ -31,7 +31,9 @@ fs::path temp_dir() {
     return folder.path();
 }
 
-bool have_mutool() { return mutool_available(); }
+bool have_mutool() {
+    return mutool_available();
+}
 
 // Every line of `page` (1-based, as mutool counts) with its first character's origin.
 struct Line {
@@ -174,7 +176,8 @@ TEST(FixtureBuilder, TextWidthMatchesReaderAdvanceAndBoundsTurnWithTheRun) {
     };
     for (const auto& c : cases) {
         page.text(c.text, c.origin, c.size, c.angle, c.font);
-        page.text("X", {c.origin.x + pdf.text_width(c.font, c.text, c.size), c.origin.y + 200}, c.size, 0.0, c.font);
+        page.text("X", {c.origin.x + pdf.text_width(c.font, c.text, c.size), c.origin.y + 200}, c.size, 0.0,
+                  c.font);
     }
     pdf.save(file);
     const auto lines = read_lines(file, 1);

@@ -22,10 +22,10 @@
 
 namespace fs = std::filesystem;
 using namespace kestrona::fixture;
-using kestrona::Point;
-using kestrona::Rect;
 using kestrona::path_from_utf8;
 using kestrona::path_to_utf8;
+using kestrona::Point;
+using kestrona::Rect;
 namespace process_test = kestrona::process_test;
 
 namespace {
@@ -124,7 +124,8 @@ TEST(FixtureDrawings, DemoSampleBoxesHoldExactlyTheirDimensions) {
         }
     }
     // The pieces the drawing promises are there.
-    for (const char* kind : {"linear", "diameter", "radius", "angle", "thread", "frame", "datum", "label", "note"}) {
+    for (const char* kind :
+         {"linear", "diameter", "radius", "angle", "thread", "frame", "datum", "label", "note"}) {
         EXPECT_GT(kinds[kind], 0) << kind;
     }
     auto has = [&](const std::string& text, double angle) {
@@ -220,8 +221,9 @@ TEST(FixtureDrawings, DemoBoxesRecogniseToTheirText) {
         char box[160];
         std::snprintf(box, sizeof box, "%.2f,%.2f,%.2f,%.2f", d.box.x0, d.box.y0, d.box.x1, d.box.y1);
         const std::string output =
-            process_test::run_cli({"--program-dir", path_to_utf8(program.path()), "recognize", path_to_utf8(sample),
-                                   "--page", std::to_string(d.page + 1), "--box", box, "--bypass", "--mode", "strict"})
+            process_test::run_cli({"--program-dir", path_to_utf8(program.path()), "recognize",
+                                   path_to_utf8(sample), "--page", std::to_string(d.page + 1), "--box", box,
+                                   "--bypass", "--mode", "strict"})
                 .out;
         const auto json = nlohmann::json::parse(output, nullptr, false);
         ASSERT_FALSE(json.is_discarded()) << output;

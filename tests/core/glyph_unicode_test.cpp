@@ -49,11 +49,15 @@ std::vector<unsigned char> format4(std::vector<Segment> segs) {
     put16(b, 0);
     put16(b, 0);
     put16(b, 0);
-    for (const auto& s : segs) put16(b, s.end);
+    for (const auto& s : segs)
+        put16(b, s.end);
     put16(b, 0);
-    for (const auto& s : segs) put16(b, s.start);
-    for (const auto& s : segs) put16(b, s.delta & 0xFFFF);
-    for (std::size_t i = 0; i < segs.size(); ++i) put16(b, 0);
+    for (const auto& s : segs)
+        put16(b, s.start);
+    for (const auto& s : segs)
+        put16(b, s.delta & 0xFFFF);
+    for (std::size_t i = 0; i < segs.size(); ++i)
+        put16(b, 0);
     return b;
 }
 
@@ -74,7 +78,8 @@ std::vector<unsigned char> format12(const std::vector<std::array<unsigned long, 
 }
 
 // An sfnt with one table, cmap, holding the subtables with their (platform, encoding).
-std::vector<unsigned char> sfnt(const std::vector<std::pair<std::pair<unsigned, unsigned>, std::vector<unsigned char>>>& subs) {
+std::vector<unsigned char>
+sfnt(const std::vector<std::pair<std::pair<unsigned, unsigned>, std::vector<unsigned char>>>& subs) {
     std::vector<unsigned char> cmap;
     put16(cmap, 0);
     put16(cmap, static_cast<unsigned>(subs.size()));
@@ -85,7 +90,8 @@ std::vector<unsigned char> sfnt(const std::vector<std::pair<std::pair<unsigned, 
         put32(cmap, offset);
         offset += data.size();
     }
-    for (const auto& sub : subs) cmap.insert(cmap.end(), sub.second.begin(), sub.second.end());
+    for (const auto& sub : subs)
+        cmap.insert(cmap.end(), sub.second.begin(), sub.second.end());
     std::vector<unsigned char> font;
     put32(font, 0x00010000);
     put16(font, 1);
@@ -104,9 +110,10 @@ std::vector<unsigned char> sfnt(const std::vector<std::pair<std::pair<unsigned, 
 // as text, non-Unicode subtables read, and a truncated font read past its end.
 TEST(GlyphUnicode, ReadsTheUnicodeSubtablesOfTheCmap) {
     // '0'..'9' at glyphs 10..19, '±' at 40, a private-use run at 50..51.
-    const auto font = sfnt({{{3, 1}, format4({{0x30, 0x39, static_cast<unsigned>(10 - 0x30)},
-                                               {0xB1, 0xB1, static_cast<unsigned>(40 - 0xB1)},
-                                               {0xF000, 0xF001, static_cast<unsigned>(50 - 0xF000)}})},
+    const auto font = sfnt({{{3, 1},
+                             format4({{0x30, 0x39, static_cast<unsigned>(10 - 0x30)},
+                                      {0xB1, 0xB1, static_cast<unsigned>(40 - 0xB1)},
+                                      {0xF000, 0xF001, static_cast<unsigned>(50 - 0xF000)}})},
                             {{1, 0}, format4({{0x41, 0x41, static_cast<unsigned>(60 - 0x41)}})},
                             {{3, 10}, format12({{0x2300, 0x2300, 70}, {0x3C6, 0x3C6, 71}})}});
     const auto map = pdf::sfnt_glyph_unicode(font.data(), font.size());
@@ -118,7 +125,8 @@ TEST(GlyphUnicode, ReadsTheUnicodeSubtablesOfTheCmap) {
     EXPECT_EQ(map.count(50), 0u) << "private use";
     EXPECT_EQ(map.count(60), 0u) << "Macintosh subtable";
     EXPECT_EQ(map.size(), 13u);
-    for (std::size_t cut : {std::size_t{0}, std::size_t{5}, std::size_t{30}, font.size() / 2, font.size() - 3}) {
+    for (std::size_t cut :
+         {std::size_t{0}, std::size_t{5}, std::size_t{30}, font.size() / 2, font.size() - 3}) {
         const auto part = pdf::sfnt_glyph_unicode(font.data(), cut);
         for (const auto& [glyph, c] : part) {
             EXPECT_EQ(map.at(glyph), c) << "cut at " << cut;
@@ -157,7 +165,7 @@ TEST(GlyphUnicode, RepeatedSubtablesAreReadOnce) {
 }
 
 class UnmappedFontPdf : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         set_program_dir_override(dir_.path());
         clear_symbol_library_cache();
@@ -207,8 +215,8 @@ TEST_F(UnmappedFontPdf, EmbeddedFontWithoutToUnicode) {
     }
 
     const auto doc = pdf::Document::open(file);
-    for (const pdf::TextLayer& layer : {pdf::read_text_layer(pdf::PageCapture(doc, 0)),
-                                        pdf::read_text_layer_direct(doc, 0)}) {
+    for (const pdf::TextLayer& layer :
+         {pdf::read_text_layer(pdf::PageCapture(doc, 0)), pdf::read_text_layer_direct(doc, 0)}) {
         std::u32string recovered;
         std::string text;
         for (const auto& block : layer.blocks) {

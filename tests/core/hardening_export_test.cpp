@@ -62,7 +62,8 @@ std::string export_message(const std::vector<DimEntry>& entries) {
 std::string export_label(const fs::path& path) {
     try {
         XlsxWorkbook book(path, ZipArchive::Mode::Read);
-        const std::string sheet = ZipArchive(path, ZipArchive::Mode::Read).read(book.active_sheet_part()).value();
+        const std::string sheet =
+            ZipArchive(path, ZipArchive::Mode::Read).read(book.active_sheet_part()).value();
         for (const char* label : {"A", "B"}) {
             if (sheet.find(std::string(label) + "-0<") != std::string::npos) {
                 return label;
@@ -78,12 +79,13 @@ std::string export_label(const fs::path& path) {
 void python(const fs::path& folder, const std::string& script, const fs::path& argument) {
     const fs::path file = folder / "make.py";
     write_file(file, script);
-    const std::string command = "/usr/bin/python3 '" + path_to_utf8(file) + "' '" + path_to_utf8(argument) + "'";
+    const std::string command =
+        "/usr/bin/python3 '" + path_to_utf8(file) + "' '" + path_to_utf8(argument) + "'";
     ASSERT_EQ(std::system(command.c_str()), 0) << script;
 }
 
 class ExportHardening : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         set_program_dir_override(dir_.path());
         ASSERT_TRUE(ensure_export_template());
@@ -102,8 +104,8 @@ bool lock_folder(const fs::path& folder, bool locked) {
                         fs::perm_options::replace);
         return true;
     }
-    const std::string command = std::string("chattr ") + (locked ? "+i" : "-i") + " '" + folder.string() +
-                                "' 2>/dev/null";
+    const std::string command =
+        std::string("chattr ") + (locked ? "+i" : "-i") + " '" + folder.string() + "' 2>/dev/null";
     return std::system(command.c_str()) == 0;
 }
 
@@ -156,7 +158,8 @@ TEST_F(ExportHardening, ReadOnlyDataFolderGivesTheRealReason) {
     }
     const std::string message = export_message({entry("2")});
     lock_folder(output.parent_path(), false);
-    EXPECT_EQ(message, "无法在「" + path_to_utf8(output.parent_path()) + "」中写入导出文件：没有写入权限（文件夹可能为只读）");
+    EXPECT_EQ(message, "无法在「" + path_to_utf8(output.parent_path()) +
+                           "」中写入导出文件：没有写入权限（文件夹可能为只读）");
     EXPECT_EQ(export_label(output), "no export in the workbook") << "the old export stays";
 }
 #endif
@@ -205,7 +208,8 @@ open(sys.argv[1], "wb").write(bytes(data))
     };
     const Case cases[] = {
         {"active sheet inflating 2000-fold",
-         rebuild_head + "parts = [(n, (b' ' * (16 << 20)) if n == sheet else d) for n, d in parts]\n" + write_tail,
+         rebuild_head + "parts = [(n, (b' ' * (16 << 20)) if n == sheet else d) for n, d in parts]\n" +
+             write_tail,
          "模板文件异常：部件「"},
         {"sheet claiming 1 GiB", rebuild_head + write_tail + lie_about_size, "模板文件异常：部件「"},
         {"two entries of one name", rebuild_head + "parts.append((sheet, b'<worksheet/>'))\n" + write_tail,

@@ -48,7 +48,9 @@ std::vector<std::string> names_in(const fs::path& folder) {
     return names;
 }
 
-std::string nested_arrays(int depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+std::string nested_arrays(int depth) {
+    return std::string(depth, '[') + std::string(depth, ']');
+}
 
 // A sidecar whose "grid_by_page" page 0 has `count` rows, in a known order.
 std::string sidecar_with_many_rows(int count) {
@@ -56,7 +58,8 @@ std::string sidecar_with_many_rows(int count) {
     for (int i = count - 1; i >= 0; --i) {
         text += "\"k" + std::to_string(i) + "\": " + std::to_string(i) + ".5" + (i ? ", " : "");
     }
-    return text + R"(}, "cols": {}}}, "entries": [{"page": 0, "zone": "B3", "text": "φ8", "bbox": [1, 2, 3, 4]}]})";
+    return text +
+           R"(}, "cols": {}}}, "entries": [{"page": 0, "zone": "B3", "text": "φ8", "bbox": [1, 2, 3, 4]}]})";
 }
 
 // ---------------------------------------------------------------- atomic writer
@@ -82,8 +85,8 @@ bool lock_folder(const fs::path& folder, bool locked) {
                         fs::perm_options::replace);
         return true;
     }
-    const std::string command = std::string("chattr ") + (locked ? "+i" : "-i") + " '" + folder.string() +
-                                "' 2>/dev/null";
+    const std::string command =
+        std::string("chattr ") + (locked ? "+i" : "-i") + " '" + folder.string() + "' 2>/dev/null";
     return std::system(command.c_str()) == 0;
 }
 
@@ -136,15 +139,15 @@ TEST(AtomicFile, NextWriteRemovesLeftoversOfKilledWritesOnly) {
         bool removed;
     };
     const Case cases[] = {
-        {".tmp-" + dead + "-0-123456", std::chrono::seconds(0), true},       // killed writer
-        {".tmp-" + alive + "-3-99", std::chrono::seconds(0), false},         // a writer still running
-        {".tmp-" + alive + "-3-98", std::chrono::seconds(2 * 86400), true},  // its id long reused
-        {".tmp7-123456", std::chrono::seconds(600), true},                   // earlier store version
-        {".tmp7-123457", std::chrono::seconds(0), false},                    // …perhaps still writing
-        {".12345.7.tmp", std::chrono::seconds(600), true},                   // earlier library version
-        {".aB3xYz", std::chrono::seconds(600), true},                        // libzip's rewrite of a zip
-        {".backup", std::chrono::seconds(600), false},                       // the user's copy
-        {".damaged-20260101-120000", std::chrono::seconds(600), false},      // a kept damaged file
+        {".tmp-" + dead + "-0-123456", std::chrono::seconds(0), true},      // killed writer
+        {".tmp-" + alive + "-3-99", std::chrono::seconds(0), false},        // a writer still running
+        {".tmp-" + alive + "-3-98", std::chrono::seconds(2 * 86400), true}, // its id long reused
+        {".tmp7-123456", std::chrono::seconds(600), true},                  // earlier store version
+        {".tmp7-123457", std::chrono::seconds(0), false},                   // …perhaps still writing
+        {".12345.7.tmp", std::chrono::seconds(600), true},                  // earlier library version
+        {".aB3xYz", std::chrono::seconds(600), true},                       // libzip's rewrite of a zip
+        {".backup", std::chrono::seconds(600), false},                      // the user's copy
+        {".damaged-20260101-120000", std::chrono::seconds(600), false},     // a kept damaged file
         {".tmp-x-1-2", std::chrono::seconds(600), false},
     };
     for (const auto& c : cases) {
@@ -332,9 +335,9 @@ TEST(RegularFilesOnly, FifoInPlaceOfAFileNeverBlocks) {
 // row in it is gone with no copy kept.
 TEST(DamagedSidecar, FirstSaveKeepsTheDamagedFileAside) {
     const std::string damaged[] = {
-        std::string("{\"version\": 1, \"entries\": [{\"text\": \"\xff\"}]}"), // invalid UTF-8
-        std::string("{\"version\": 1, \"entries\": [{\"text\": \"Ø8\", \"bb"),  // truncated
-        std::string("{\"version\": 1,\0 \"entries\": []}", 30),                 // a NUL
+        std::string("{\"version\": 1, \"entries\": [{\"text\": \"\xff\"}]}"),  // invalid UTF-8
+        std::string("{\"version\": 1, \"entries\": [{\"text\": \"Ø8\", \"bb"), // truncated
+        std::string("{\"version\": 1,\0 \"entries\": []}", 30),                // a NUL
     };
     for (const auto& text : damaged) {
         TempProgramDir dir;

@@ -28,7 +28,8 @@ SymbolConfigEntry row(std::string ch, std::string name, std::string folder, bool
 }
 
 // A sample PDF with an L shape (two segments) below root/folder.
-void add_sample(const fs::path& root, const std::string& folder, const std::string& file, double size = 10.0) {
+void add_sample(const fs::path& root, const std::string& folder, const std::string& file,
+                double size = 10.0) {
     write_lines_to_tight_sample_pdf({seg(0, 0, size, 0), seg(0, 0, 0, size / 2)},
                                     root / path_from_utf8(folder) / path_from_utf8(file));
 }
@@ -48,13 +49,16 @@ TEST(LibraryConfig, SavedFilesHaveTheFixedFormat) {
     LibraryConfig config{{row(" φ ", "直径", "a\\b"), row("⊥", "", "垂直", false), row("", "dropped", "x")}};
     EXPECT_EQ(save_library_config(root, config), root / "library_config.json");
     EXPECT_EQ(read_file(root / "library_config.json"),
-              "{\n  \"symbols\": [\n    {\n      \"char\": \"φ\",\n      \"name\": \"直径\",\n      \"folder\": \"a/b\",\n"
-              "      \"enabled\": true,\n      \"match_mode\": \"template\"\n    },\n    {\n      \"char\": \"⊥\",\n"
+              "{\n  \"symbols\": [\n    {\n      \"char\": \"φ\",\n      \"name\": \"直径\",\n      "
+              "\"folder\": \"a/b\",\n"
+              "      \"enabled\": true,\n      \"match_mode\": \"template\"\n    },\n    {\n      \"char\": "
+              "\"⊥\",\n"
               "      \"name\": \"垂直\",\n      \"folder\": \"垂直\",\n      \"enabled\": false,\n"
               "      \"match_mode\": \"template\"\n    }\n  ]\n}\n");
-    EXPECT_EQ(read_file(root / "config.ini"),
-              "# 由应用根据 library_config.json 自动生成，请勿手工编辑。\n# 文件夹路径相对于本文件所在目录。\n\n"
-              "[直径]\n符号=φ\n文件夹=a/b\n启用=1\n\n[垂直]\n符号=⊥\n文件夹=垂直\n启用=0\n\n");
+    EXPECT_EQ(
+        read_file(root / "config.ini"),
+        "# 由应用根据 library_config.json 自动生成，请勿手工编辑。\n# 文件夹路径相对于本文件所在目录。\n\n"
+        "[直径]\n符号=φ\n文件夹=a/b\n启用=1\n\n[垂直]\n符号=⊥\n文件夹=垂直\n启用=0\n\n");
     const LibraryConfig loaded = load_library_config(root);
     ASSERT_EQ(loaded.symbols.size(), 2u);
     EXPECT_EQ(loaded.symbols[0], row("φ", "直径", "a/b"));
@@ -71,8 +75,10 @@ TEST(LibraryConfig, FallsBackToConfigIniAndRecreatesJson) {
         if (*broken) {
             write_file(root / "library_config.json", broken);
         }
-        write_file(root / "config.ini", "# comment\n; other comment\n[直径]\n符号 = φ \n文件夹=直径\n启用= Yes\n\n"
-                                        "[关]\n符号=⊥\n文件夹=垂直\n启用=no\n[缺符号]\n文件夹=x\n[默认启用]\n符号=∥\n文件夹=平行\n");
+        write_file(
+            root / "config.ini",
+            "# comment\n; other comment\n[直径]\n符号 = φ \n文件夹=直径\n启用= Yes\n\n"
+            "[关]\n符号=⊥\n文件夹=垂直\n启用=no\n[缺符号]\n文件夹=x\n[默认启用]\n符号=∥\n文件夹=平行\n");
         const LibraryConfig config = load_library_config(root);
         ASSERT_EQ(config.symbols.size(), 3u) << broken;
         EXPECT_EQ(config.symbols[0], row("φ", "直径", "直径"));
@@ -117,7 +123,9 @@ struct ValidationCase {
 
 class Validation : public ::testing::TestWithParam<ValidationCase> {};
 
-TEST_P(Validation, Messages) { EXPECT_EQ(validate_symbols(GetParam().rows), GetParam().messages); }
+TEST_P(Validation, Messages) {
+    EXPECT_EQ(validate_symbols(GetParam().rows), GetParam().messages);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Library, Validation,
@@ -135,13 +143,16 @@ INSTANTIATE_TEST_SUITE_P(
         ValidationCase{"rule_row_folder_checked",
                        {row("a", "", "x"), row("b", "", "x", true, "cell_divider")},
                        {"第 2 行：文件夹「x」重复"}},
-        ValidationCase{"backslash_folder_same_as_slash", {row("a", "", "p\\q"), row("b", "", "p/q")},
+        ValidationCase{"backslash_folder_same_as_slash",
+                       {row("a", "", "p\\q"), row("b", "", "p/q")},
                        {"第 2 行：文件夹「p/q」重复"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LibraryConfig, SaveRejectsInvalidRowsAndWritesNothing) {
     TempDir dir("library");
-    EXPECT_EQ(error_of([&] { save_library_config(dir.path(), {{row("φ", "", "a"), row("", "", "b"), row("φ", "", "c")}}); }),
+    EXPECT_EQ(error_of([&] {
+                  save_library_config(dir.path(), {{row("φ", "", "a"), row("", "", "b"), row("φ", "", "c")}});
+              }),
               "第 2 行：符号「φ」重复");
     EXPECT_FALSE(fs::exists(dir / "library_config.json"));
     EXPECT_FALSE(fs::exists(dir / "config.ini"));
@@ -149,8 +160,8 @@ TEST(LibraryConfig, SaveRejectsInvalidRowsAndWritesNothing) {
 
 TEST(LibraryConfig, LookupsOverNormalisedRows) {
     TempDir dir("library");
-    save_library_config(dir.path(), {{row("φ", "直径", "d"), row("⊥", "", "p", false), row("丨", "", "", true, "cell_divider"),
-                                      row("∥", "", "par")}});
+    save_library_config(dir.path(), {{row("φ", "直径", "d"), row("⊥", "", "p", false),
+                                      row("丨", "", "", true, "cell_divider"), row("∥", "", "par")}});
     const LibraryConfig config = load_library_config(dir.path());
     EXPECT_EQ(find_symbol_entry(config, " ⊥ ")->folder, "p");
     EXPECT_FALSE(find_symbol_entry(config, ""));
@@ -209,9 +220,10 @@ TEST(LibraryBuild, BuildsVariantsInSampleOrderWithStatusAndSummary) {
     fs::create_directories(root / path_from_utf8("空"));
     const LibraryOutcome outcome = rebuild_symbol_library(root);
     ASSERT_TRUE(outcome.success) << outcome.message;
-    EXPECT_TRUE(std::regex_match(outcome.message,
-                                 std::regex("符号库重建成功（\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d），共 1 个符号。\n\n已跳过：\n"
-                                            "「⊥」：文件夹不存在 \\(垂直\\)\n「∥」：文件夹内无 PDF 样本 \\(空\\)")))
+    EXPECT_TRUE(std::regex_match(
+        outcome.message,
+        std::regex("符号库重建成功（\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d），共 1 个符号。\n\n已跳过：\n"
+                   "「⊥」：文件夹不存在 \\(垂直\\)\n「∥」：文件夹内无 PDF 样本 \\(空\\)")))
         << outcome.message;
 
     const SymbolLibrary built = load_built_symbols(root);
@@ -224,7 +236,8 @@ TEST(LibraryBuild, BuildsVariantsInSampleOrderWithStatusAndSummary) {
     EXPECT_EQ(entry.variants[0].source, "直径/样本1.pdf");
     EXPECT_EQ(entry.variants[1].source, "直径/样本10.pdf");
     EXPECT_EQ(entry.variants[2].source, "直径/样本2.pdf");
-    EXPECT_TRUE(symbols_test::same_segments(entry.variants[1].paths, {seg(0, 0, 1, 0), seg(0, 0, 0, 0.5)}, 1e-6));
+    EXPECT_TRUE(
+        symbols_test::same_segments(entry.variants[1].paths, {seg(0, 0, 1, 0), seg(0, 0, 0, 0.5)}, 1e-6));
     EXPECT_NEAR(entry.variants[1].meta.width, 30.0, 1e-3);
     EXPECT_EQ(entry.variants[1].meta.line_count, 2);
     EXPECT_EQ(entry.variants[1].meta.aspect_ratio, 2.0);
@@ -275,9 +288,10 @@ TEST(LibraryBuild, NothingToBuildKeepsExistingFile) {
     save_library_config(root, {{row("φ", "", "a", false), row("⊥", "", "gone")}});
     const LibraryOutcome outcome = rebuild_symbol_library(root);
     EXPECT_TRUE(outcome.success);
-    EXPECT_TRUE(std::regex_match(outcome.message,
-                                 std::regex("无模板符号参与构建（[-0-9: ]{19}），已保留现有 symbols.json。\n\n已跳过：\n"
-                                            "「⊥」：文件夹不存在 \\(gone\\)")))
+    EXPECT_TRUE(std::regex_match(
+        outcome.message,
+        std::regex("无模板符号参与构建（[-0-9: ]{19}），已保留现有 symbols.json。\n\n已跳过：\n"
+                   "「⊥」：文件夹不存在 \\(gone\\)")))
         << outcome.message;
     EXPECT_EQ(read_file(root / "built" / "symbols.json"), before);
 

@@ -67,7 +67,8 @@ TEST(LibraryCli, StatusAndBuildExitCodes) {
     EXPECT_EQ(build.output["success"], false);
     EXPECT_EQ(build.output["message"], "没有成功构建任何符号。\n「φ」：文件夹不存在 (直径)");
     // Without --root the program folder's library is used.
-    const CliResult fallback = run_cli("--program-dir \"" + path_to_utf8(dir.path()) + "\" library status", dir);
+    const CliResult fallback =
+        run_cli("--program-dir \"" + path_to_utf8(dir.path()) + "\" library status", dir);
     ASSERT_EQ(fallback.exit_code, 0);
     EXPECT_EQ(fallback.output["root"], path_to_utf8(dir.path() / path_from_utf8(SYMBOL_LIBRARY_DIR_NAME)));
 }

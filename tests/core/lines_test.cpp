@@ -26,7 +26,8 @@ using symbols_test::TempDir;
 
 using Draw = std::function<void(fixture::PageBuilder&)>;
 
-std::vector<LineSegment> draw_and_extract(const Draw& draw, const fixture::PageSetup& setup = fixture::PageSetup::a4_portrait()) {
+std::vector<LineSegment>
+draw_and_extract(const Draw& draw, const fixture::PageSetup& setup = fixture::PageSetup::a4_portrait()) {
     TempDir dir("lines");
     PdfBuilder pdf;
     draw(pdf.add_page(setup));
@@ -44,8 +45,8 @@ Path diamond(bool back_to_start) {
     return p;
 }
 
-const std::vector<LineSegment> RECT_EDGES = {seg(100, 100, 200, 100), seg(200, 100, 200, 150), seg(200, 150, 100, 150),
-                                             seg(100, 150, 100, 100)};
+const std::vector<LineSegment> RECT_EDGES = {seg(100, 100, 200, 100), seg(200, 100, 200, 150),
+                                             seg(200, 150, 100, 150), seg(100, 150, 100, 100)};
 
 struct ItemCase {
     const char* name;
@@ -69,33 +70,51 @@ INSTANTIATE_TEST_SUITE_P(
     Lines, PathItems,
     ::testing::Values(
         // `re` must give four edges, the top one first, left to right.
-        ItemCase{"re_rectangle", [](auto& p) { p.rect({100, 100, 200, 150}); }, RECT_EDGES},
+        ItemCase{"re_rectangle",
+                 [](auto& p) {
+                     p.rect({100, 100, 200, 150});
+                 },
+                 RECT_EDGES},
         // m l l l h with a horizontal first edge is the same rectangle item.
-        ItemCase{"explicit_four_line_rectangle", [](auto& p) { p.rect_lines({100, 100, 200, 150}); }, RECT_EDGES},
+        ItemCase{"explicit_four_line_rectangle",
+                 [](auto& p) {
+                     p.rect_lines({100, 100, 200, 150});
+                 },
+                 RECT_EDGES},
         // A closing lineto back to the start in a stroke turns four lines into a
         // quadrilateral whose edges run ul->ur->lr->ll (reverse of the drawing here).
         ItemCase{"stroked_quadrilateral",
                  [](auto& p) { p.path(diamond(true), PathStyle{Paint::Stroke}); },
-                 {seg(150, 100, 100, 150), seg(100, 150, 150, 200), seg(150, 200, 200, 150), seg(200, 150, 150, 100)}},
+                 {seg(150, 100, 100, 150), seg(100, 150, 150, 200), seg(150, 200, 200, 150),
+                  seg(200, 150, 150, 100)}},
         // The same path filled is never a quadrilateral: four lines as drawn.
         ItemCase{"filled_quadrilateral_stays_lines",
                  [](auto& p) { p.path(diamond(true), PathStyle{Paint::Fill}); },
-                 {seg(150, 100, 200, 150), seg(200, 150, 150, 200), seg(150, 200, 100, 150), seg(100, 150, 150, 100)}},
+                 {seg(150, 100, 200, 150), seg(200, 150, 150, 200), seg(150, 200, 100, 150),
+                  seg(100, 150, 150, 100)}},
         // closepath adds no segment of its own.
         ItemCase{"closepath_adds_nothing",
-                 [](auto& p) { p.polyline({{150, 100}, {200, 150}, {150, 200}, {100, 150}}, true); },
+                 [](auto& p) {
+                     p.polyline({{150, 100}, {200, 150}, {150, 200}, {100, 150}}, true);
+                 },
                  {seg(150, 100, 200, 150), seg(200, 150, 150, 200), seg(150, 200, 100, 150)}},
         // A rectangle drawn starting with a vertical edge is not a rectangle item.
         ItemCase{"rectangle_with_vertical_first_edge",
-                 [](auto& p) { p.polyline({{100, 100}, {100, 150}, {200, 150}, {200, 100}}, true); },
+                 [](auto& p) {
+                     p.polyline({{100, 100}, {100, 150}, {200, 150}, {200, 100}}, true);
+                 },
                  {seg(100, 100, 100, 150), seg(100, 150, 200, 150), seg(200, 150, 200, 100)}},
         // A filled rectangle outlined again gives two sets of four.
         ItemCase{"fill_then_stroke_gives_eight",
-                 [](auto& p) { p.path(Path().rect({100, 100, 200, 150}), PathStyle{Paint::FillThenStroke}); },
+                 [](auto& p) {
+                     p.path(Path().rect({100, 100, 200, 150}), PathStyle{Paint::FillThenStroke});
+                 },
                  twice(RECT_EDGES)},
         // One `B` operator: fill and stroke are still two paths.
         ItemCase{"fill_stroke_operator_gives_eight",
-                 [](auto& p) { p.path(Path().rect({100, 100, 200, 150}), PathStyle{Paint::FillStroke}); },
+                 [](auto& p) {
+                     p.path(Path().rect({100, 100, 200, 150}), PathStyle{Paint::FillStroke});
+                 },
                  twice(RECT_EDGES)},
         // Curves give nothing; the slash of a diameter sign stays.
         ItemCase{"curves_give_nothing",
@@ -151,16 +170,18 @@ TEST_P(RotatedPages, SegmentsInDisplayedSpace) {
     std::vector<LineSegment> edges(lines.begin() + 1, lines.end());
     for (const LineSegment& expected : RECT_EDGES) {
         const auto matches = std::count_if(edges.begin(), edges.end(), [&](const LineSegment& e) {
-            return same_segments({e}, {expected}) || same_segments({e}, {seg(expected.p2.x, expected.p2.y, expected.p1.x, expected.p1.y)});
+            return same_segments({e}, {expected}) ||
+                   same_segments({e}, {seg(expected.p2.x, expected.p2.y, expected.p1.x, expected.p1.y)});
         });
         EXPECT_EQ(matches, 1) << symbols_test::describe(edges);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, RotatedPages,
-                         ::testing::Values(RotationCase{0, {0, 0}}, RotationCase{90, {0, 0}}, RotationCase{180, {0, 0}},
-                                           RotationCase{270, {0, 0}}, RotationCase{0, {100, 200}},
-                                           RotationCase{90, {100, 200}}, RotationCase{270, {-50, 30}}));
+                         ::testing::Values(RotationCase{0, {0, 0}}, RotationCase{90, {0, 0}},
+                                           RotationCase{180, {0, 0}}, RotationCase{270, {0, 0}},
+                                           RotationCase{0, {100, 200}}, RotationCase{90, {100, 200}},
+                                           RotationCase{270, {-50, 30}}));
 
 struct ContainCase {
     const char* name;
@@ -177,14 +198,15 @@ TEST_P(BoxContainment, BothEndpointsWithinHalfPoint) {
     EXPECT_EQ(lines_fully_in_bbox({GetParam().line}, box).size(), GetParam().inside ? 1u : 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, BoxContainment,
-                         ::testing::Values(ContainCase{"inside", seg(110, 110, 190, 140), true},
-                                           ContainCase{"on_boundary", seg(100, 100, 200, 150), true},
-                                           ContainCase{"half_point_out", seg(99.5, 110, 200.5, 150.5), true},
-                                           ContainCase{"point_six_out_left", seg(99.4, 110, 150, 120), false},
-                                           ContainCase{"point_six_out_bottom", seg(150, 120, 160, 150.6), false},
-                                           ContainCase{"crossing_edge_dropped_whole", seg(150, 120, 260, 120), false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Lines, BoxContainment,
+    ::testing::Values(ContainCase{"inside", seg(110, 110, 190, 140), true},
+                      ContainCase{"on_boundary", seg(100, 100, 200, 150), true},
+                      ContainCase{"half_point_out", seg(99.5, 110, 200.5, 150.5), true},
+                      ContainCase{"point_six_out_left", seg(99.4, 110, 150, 120), false},
+                      ContainCase{"point_six_out_bottom", seg(150, 120, 160, 150.6), false},
+                      ContainCase{"crossing_edge_dropped_whole", seg(150, 120, 260, 120), false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A rectangle half inside the box keeps only the edges with both ends inside.
 TEST(LineExtraction, RectangleHalfInsideKeepsInnerEdges) {

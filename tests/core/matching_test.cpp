@@ -56,8 +56,8 @@ std::vector<LineSegment> concat(std::vector<LineSegment> a, const std::vector<Li
 
 const BBox BOX{0, 0, 200, 20};
 
-std::vector<Atom> match(std::vector<LineSegment> lines, const SymbolLibrary& library, LineIdSet* consumed = nullptr,
-                        const std::vector<Atom>& text = {}) {
+std::vector<Atom> match(std::vector<LineSegment> lines, const SymbolLibrary& library,
+                        LineIdSet* consumed = nullptr, const std::vector<Atom>& text = {}) {
     return match_symbols_in_bbox(BOX, text, lines, library, 3, 0.85, 1.0, consumed);
 }
 
@@ -73,7 +73,8 @@ TEST(Matching, EmptyLibraryOrNoSegments) {
 TEST(Matching, ScaledSymbolGivesAtom) {
     std::vector<LineSegment> lines = concat({seg(0, 0, 3, 3)}, place(PERP, 10, 2, 12));
     LineIdSet consumed;
-    const auto atoms = match_symbols_in_bbox(BOX, {}, lines, {{"⊥", symbol("⊥", {PERP})}}, 3, 0.85, 1.0, &consumed);
+    const auto atoms =
+        match_symbols_in_bbox(BOX, {}, lines, {{"⊥", symbol("⊥", {PERP})}}, 3, 0.85, 1.0, &consumed);
     ASSERT_EQ(atoms.size(), 1u);
     const Atom& a = atoms[0];
     EXPECT_EQ(a.kind, AtomKind::Symbol);
@@ -99,7 +100,8 @@ struct GeometryCase {
 class MatchGeometry : public ::testing::TestWithParam<GeometryCase> {};
 
 TEST_P(MatchGeometry, FoundOrNot) {
-    EXPECT_EQ(match(GetParam().drawn, {{"s", symbol("s", {GetParam().paths})}}).size(), GetParam().found ? 1u : 0u);
+    EXPECT_EQ(match(GetParam().drawn, {{"s", symbol("s", {GetParam().paths})}}).size(),
+              GetParam().found ? 1u : 0u);
 }
 
 std::vector<LineSegment> reversed_anchor(std::vector<LineSegment> lines) {
@@ -130,13 +132,16 @@ INSTANTIATE_TEST_SUITE_P(
         GeometryCase{"mirrored_asymmetric_not_found", ANGLE, mirrored(place(ANGLE, 20, 2, 10), 25), false},
         GeometryCase{"mirrored_symmetric_found", PERP, mirrored(place(PERP, 20, 2, 10), 25), true},
         // Longest line exactly vertical in the template: no x extent, never matches.
-        GeometryCase{"vertical_anchor_never", {seg(0.2, 0, 0.2, 1), seg(0, 0.5, 0.5, 0.5)},
-                     place({seg(0.2, 0, 0.2, 1), seg(0, 0.5, 0.5, 0.5)}, 10, 2, 10), false},
-        GeometryCase{"reversed_anchor_half_turn_symmetric", PLUS, reversed_anchor(place(PLUS, 10, 2, 10)), true},
-        GeometryCase{"reversed_anchor_half_turn_asymmetric", ANGLE, reversed_anchor(place(ANGLE, 10, 2, 10)), false},
+        GeometryCase{"vertical_anchor_never",
+                     {seg(0.2, 0, 0.2, 1), seg(0, 0.5, 0.5, 0.5)},
+                     place({seg(0.2, 0, 0.2, 1), seg(0, 0.5, 0.5, 0.5)}, 10, 2, 10),
+                     false},
+        GeometryCase{"reversed_anchor_half_turn_symmetric", PLUS, reversed_anchor(place(PLUS, 10, 2, 10)),
+                     true},
+        GeometryCase{"reversed_anchor_half_turn_asymmetric", ANGLE, reversed_anchor(place(ANGLE, 10, 2, 10)),
+                     false},
         // Other lines match in either direction.
-        GeometryCase{"other_line_reversed", ANGLE,
-                     {seg(10, 12, 20, 12), seg(18, 6, 10, 12)}, true},
+        GeometryCase{"other_line_reversed", ANGLE, {seg(10, 12, 20, 12), seg(18, 6, 10, 12)}, true},
         GeometryCase{"missing_line_no_partial_match", ANGLE, {seg(10, 12, 20, 12)}, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -175,7 +180,7 @@ TEST(Matching, InstancesInAnchorOrderAndAtMost32) {
 
 // Table order is priority: the first symbol consumes lines a later one needs.
 TEST(Matching, EarlierSymbolTakesLinesFirst) {
-    const std::vector<LineSegment> sub = {seg(0, 1, 1, 1), seg(0.5, 0, 0.5, 1)};                 // B
+    const std::vector<LineSegment> sub = {seg(0, 1, 1, 1), seg(0.5, 0, 0.5, 1)};                   // B
     const std::vector<LineSegment> full = {seg(0, 1, 1, 1), seg(0.5, 0, 0.5, 1), seg(0, 0, 1, 0)}; // A ⊃ B
     const auto drawn = place(full, 10, 2, 10);
     const auto a_first = match(drawn, {{"A", symbol("A", {full})}, {"B", symbol("B", {sub})}});
@@ -190,7 +195,8 @@ TEST(Matching, ConsumedLinesAreNeverUsed) {
     std::vector<LineSegment> lines = place(PERP, 10, 2, 10);
     assign_line_ids(lines);
     LineIdSet consumed{1};
-    EXPECT_TRUE(match_symbols_in_bbox(BOX, {}, lines, {{"⊥", symbol("⊥", {PERP})}}, 0, 0.85, 1.0, &consumed).empty());
+    EXPECT_TRUE(
+        match_symbols_in_bbox(BOX, {}, lines, {{"⊥", symbol("⊥", {PERP})}}, 0, 0.85, 1.0, &consumed).empty());
     EXPECT_EQ(consumed, LineIdSet{1});
 }
 
@@ -222,7 +228,8 @@ TEST_P(ReferenceHeight, WithoutText) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Matching, ReferenceHeight,
-                         ::testing::Values(HeightCase{{0, 0, 50, 20}, 0.85, 17.0}, HeightCase{{0, 0, 50, 20}, 2.0, 20.0},
+                         ::testing::Values(HeightCase{{0, 0, 50, 20}, 0.85, 17.0},
+                                           HeightCase{{0, 0, 50, 20}, 2.0, 20.0},
                                            HeightCase{{0, 0, 50, 20}, 0.0, 1.0},
                                            HeightCase{{0, 5, 50, 5}, 0.5, 25.0}));
 
@@ -233,7 +240,8 @@ TEST(Matching, ReferenceHeightFromTallestText) {
     tall.h = 4;
     tall.font_size = 5;
     std::vector<LineSegment> lines = place(PERP, 1, 1, 4);
-    const auto atoms = match_symbols_in_bbox(BOX, {tall, small}, lines, {{"⊥", symbol("⊥", {PERP})}}, 0, 0.85, 30.0);
+    const auto atoms =
+        match_symbols_in_bbox(BOX, {tall, small}, lines, {{"⊥", symbol("⊥", {PERP})}}, 0, 0.85, 30.0);
     ASSERT_EQ(atoms.size(), 1u);
     EXPECT_DOUBLE_EQ(atoms[0].font_size, 9.0);
 }
@@ -325,21 +333,23 @@ TEST(Matching, CapturedSampleFoundOnFixtureDrawing) {
     page.text("A", {130, 110}, 10);
     source.save(dir / "source.pdf");
     const pdf::Document doc = pdf::Document::open(dir / "source.pdf");
-    const LibraryOutcome added = register_new_symbol(root, "⊥", "垂直度", doc, 0, {95, 95, 115, 115}, "source.pdf");
+    const LibraryOutcome added =
+        register_new_symbol(root, "⊥", "垂直度", doc, 0, {95, 95, 115, 115}, "source.pdf");
     ASSERT_TRUE(added.success) << added.message;
     ASSERT_TRUE(rebuild_symbol_library(root).success);
 
     fixture::PdfBuilder target;
     auto& t = target.add_page(fixture::PageSetup::a4_landscape());
-    t.rect({200, 300, 300, 330});                                 // a frame around it
-    t.line({210, 325}, {230, 325}).line({220, 305}, {220, 325});  // ⊥, 20 pt
-    t.line({240, 325}, {260, 325});                               // a lone stroke
+    t.rect({200, 300, 300, 330});                                // a frame around it
+    t.line({210, 325}, {230, 325}).line({220, 305}, {220, 325}); // ⊥, 20 pt
+    t.line({240, 325}, {260, 325});                              // a lone stroke
     target.save(dir / "target.pdf");
     const pdf::Document page_doc = pdf::Document::open(dir / "target.pdf");
     std::vector<LineSegment> lines = extract_lines_fully_in_bbox(page_doc, 0, {195, 295, 305, 335});
     ASSERT_EQ(lines.size(), 7u);
     clear_symbol_library_cache();
-    const auto atoms = match_symbols_in_bbox({195, 295, 305, 335}, {}, lines, load_ordered_symbol_library(root), 0);
+    const auto atoms =
+        match_symbols_in_bbox({195, 295, 305, 335}, {}, lines, load_ordered_symbol_library(root), 0);
     ASSERT_EQ(atoms.size(), 1u);
     EXPECT_EQ(atoms[0].value, "⊥");
     EXPECT_NEAR(atoms[0].x, 210, 1e-3);

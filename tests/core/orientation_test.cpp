@@ -14,8 +14,11 @@ namespace {
 using test_support::text_atom;
 
 TEST(Orientation, NormalizeAngle) {
-    struct Case { double in, out; };
-    const Case cases[] = {{270, -90}, {-180, 180}, {180, 180}, {-90, -90}, {360, 0}, {540.5, 180.5 - 360}, {-0.5, -0.5}};
+    struct Case {
+        double in, out;
+    };
+    const Case cases[] = {{270, -90}, {-180, 180},          {180, 180},  {-90, -90},
+                          {360, 0},   {540.5, 180.5 - 360}, {-0.5, -0.5}};
     for (const auto& c : cases) {
         EXPECT_DOUBLE_EQ(normalize_angle(c.in), c.out) << c.in;
     }
@@ -23,7 +26,10 @@ TEST(Orientation, NormalizeAngle) {
 
 TEST(Orientation, HelveticaWidthsWithFallback) {
     // Helvetica's own metrics, and MuPDF's fallback fonts for what Helvetica lacks.
-    struct Case { const char* text; double em; };
+    struct Case {
+        const char* text;
+        double em;
+    };
     const Case cases[] = {{"12.5", 1.946}, {"φ", 0.648}, {"⌀", 0.571}, {"小", 1.0}, {"丨", 1.0}};
     for (const auto& c : cases) {
         EXPECT_NEAR(pdf::helvetica_text_width(c.text, 10.0), c.em * 10.0, 0.01) << c.text;
@@ -71,7 +77,9 @@ TEST(Orientation, RebuildFallbacks) {
 TEST(Orientation, CanonicalizeTurnsOnlyBeyondHalfDegree) {
     const BBox box{0, 0, 100, 40};
     const std::vector<LineSegment> lines{{{50, 0}, {50, 40}, 3}};
-    const auto at = [&](double angle) { return std::vector<Atom>{text_atom("8", 40, 10, 10, 10, angle, 10)}; };
+    const auto at = [&](double angle) {
+        return std::vector<Atom>{text_atom("8", 40, 10, 10, 10, angle, 10)};
+    };
     const CanonicalContent flat = canonicalize_bbox_content(box, at(0.4), lines);
     EXPECT_EQ(flat.source_angle, 0.0);
     EXPECT_EQ(flat.work_bbox, box);
@@ -147,12 +155,15 @@ TEST(OrientedBox, Shrink) {
 
 TEST(OrientedBox, FromEntryFieldsTable) {
     const BBox bbox{0, 0, 20, 40};
-    struct Case { double angle, cx, cy, w, h; OrientedBox expected; };
+    struct Case {
+        double angle, cx, cy, w, h;
+        OrientedBox expected;
+    };
     const Case cases[] = {
-        {90, 5, 5, 0, 10, {10, 20, 20, 40, 0}},     // no width: the hull, angle dropped
-        {0.4, 5, 5, 30, 10, {10, 20, 20, 40, 0}},   // axis aligned
-        {90, 0, 0, 30, 10, {10, 20, 30, 10, 90}},   // centre (0, 0): the bbox centre
-        {-90, 7, 0, 30, 10, {7, 0, 30, 10, -90}},   // only one coordinate zero: kept
+        {90, 5, 5, 0, 10, {10, 20, 20, 40, 0}},   // no width: the hull, angle dropped
+        {0.4, 5, 5, 30, 10, {10, 20, 20, 40, 0}}, // axis aligned
+        {90, 0, 0, 30, 10, {10, 20, 30, 10, 90}}, // centre (0, 0): the bbox centre
+        {-90, 7, 0, 30, 10, {7, 0, 30, 10, -90}}, // only one coordinate zero: kept
     };
     for (const auto& c : cases) {
         EXPECT_EQ(oriented_box_from_entry_fields(bbox, c.angle, c.cx, c.cy, c.w, c.h), c.expected) << c.angle;
@@ -171,8 +182,13 @@ TEST(OrientedBox, BubbleGeometry) {
     EXPECT_NEAR(up.cy, 75.8, 1e-9);
     EXPECT_EQ(bubble_circle_for_box({0, 0, 10, 0, 0}).diameter, 1e-6);
 
-    struct Case { double d; const char* label; int px; };
-    const Case cases[] = {{20, "7", 11}, {20, "12", 8}, {10, "12", 6}, {10, "7", 6}, {40, "丨", 22}, {0, "1", 6}};
+    struct Case {
+        double d;
+        const char* label;
+        int px;
+    };
+    const Case cases[] = {{20, "7", 11}, {20, "12", 8},  {10, "12", 6},
+                          {10, "7", 6},  {40, "丨", 22}, {0, "1", 6}};
     for (const auto& c : cases) {
         EXPECT_EQ(bubble_label_font_px(c.d, c.label), c.px) << c.d << " " << c.label;
     }

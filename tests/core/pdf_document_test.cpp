@@ -33,7 +33,8 @@ TEST(PdfDocument, EncryptedFileNeedingAPasswordIsRefused) {
     std::filesystem::create_directories(dir);
     const auto plain = std::filesystem::path(KESTRONA_SOURCE_DIR) / "samples" / "demo-drawing.pdf";
     const auto locked = dir / "locked.pdf";
-    const std::string cmd = "qpdf --encrypt secret owner 256 -- '" + plain.string() + "' '" + locked.string() + "'";
+    const std::string cmd =
+        "qpdf --encrypt secret owner 256 -- '" + plain.string() + "' '" + locked.string() + "'";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     try {
         Document::open(locked);

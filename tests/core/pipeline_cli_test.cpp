@@ -31,8 +31,8 @@ TEST(RecognizeCli, PrintsEveryFieldOfTheOutcome) {
     auto& page = pdf.add_page(fixture::PageSetup::a4_landscape());
     page.text("Zz12", {100, 100}, 10);
     pdf.save(dir / "a.pdf");
-    const std::string base = "--program-dir '" + path_to_utf8(dir.path()) + "' recognize '" + path_to_utf8(dir / "a.pdf") +
-                             "' --page 1 --mode strict ";
+    const std::string base = "--program-dir '" + path_to_utf8(dir.path()) + "' recognize '" +
+                             path_to_utf8(dir / "a.pdf") + "' --page 1 --mode strict ";
     const auto plain = run_cli(base + "--box 90,85,140,105");
     ASSERT_EQ(plain.status, 0);
     const auto j = nlohmann::ordered_json::parse(plain.out);
@@ -40,13 +40,15 @@ TEST(RecognizeCli, PrintsEveryFieldOfTheOutcome) {
     for (const auto& item : j.items()) {
         keys.push_back(item.key());
     }
-    EXPECT_EQ(keys, (std::vector<std::string>{"text", "content_bbox", "ref_font_height", "clusters", "content_angle",
-                                              "content_box_cx", "content_box_cy", "content_box_w", "content_box_h",
-                                              "line_limit_exceeded", "line_count"}));
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"text", "content_bbox", "ref_font_height", "clusters",
+                                        "content_angle", "content_box_cx", "content_box_cy", "content_box_w",
+                                        "content_box_h", "line_limit_exceeded", "line_count"}));
     EXPECT_EQ(j["text"], "12");
     ASSERT_EQ(j["clusters"].size(), 1u);
     EXPECT_EQ(j["clusters"][0].size(), 7u);
-    EXPECT_EQ(nlohmann::ordered_json::parse(run_cli(base + "--box 90,85,140,105 --bypass").out)["text"], "Zz12");
+    EXPECT_EQ(nlohmann::ordered_json::parse(run_cli(base + "--box 90,85,140,105 --bypass").out)["text"],
+              "Zz12");
     const auto none = nlohmann::ordered_json::parse(run_cli(base + "--box 300,300,310,310 --raw").out);
     EXPECT_EQ(none["text"], "未识别到");
     EXPECT_TRUE(none["content_bbox"].is_null());

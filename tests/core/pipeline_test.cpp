@@ -34,7 +34,9 @@ using symbols_test::TempDir;
 
 constexpr double SIZE = 10.0;
 
-BBox around(const Rect& r, double margin) { return {r.x0 - margin, r.y0 - margin, r.x1 + margin, r.y1 + margin}; }
+BBox around(const Rect& r, double margin) {
+    return {r.x0 - margin, r.y0 - margin, r.x1 + margin, r.y1 + margin};
+}
 
 // Places text in a local frame (u along the reading direction, v down across it)
 // turned by `angle` about `origin` on the page.
@@ -48,7 +50,7 @@ struct Frame {
 };
 
 class PipelineTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         set_program_dir_override(dir_.path());
         clear_symbol_library_cache();
@@ -68,15 +70,15 @@ protected:
         return r;
     }
 
-    RecognitionOutcome recognize(const std::filesystem::path& file, const BBox& box, const RecognitionRequest& r,
-                                 int page = 0) {
+    RecognitionOutcome recognize(const std::filesystem::path& file, const BBox& box,
+                                 const RecognitionRequest& r, int page = 0) {
         const auto doc = pdf::Document::open(file);
         return recognize_bbox(doc, page, box, r.charset, r.options);
     }
 
     // Stacked "nominal(+upper,lower)" drawn along `frame`; returns the page box around it.
-    BBox draw_stacked(PdfBuilder& pdf, fixture::PageBuilder& page, const Frame& frame, const std::string& nominal,
-                      const std::string& upper, const std::string& lower) {
+    BBox draw_stacked(PdfBuilder& pdf, fixture::PageBuilder& page, const Frame& frame,
+                      const std::string& nominal, const std::string& upper, const std::string& lower) {
         const double w = pdf.text_width(Font::helvetica(), nominal, SIZE);
         page.text(nominal, frame.at(0, 0), SIZE, frame.angle);
         page.text(upper, frame.at(w + 1.0, -4.0), SIZE / 2, frame.angle);
@@ -84,8 +86,10 @@ protected:
         const double tw = std::max(pdf.text_width(Font::helvetica(), upper, SIZE / 2),
                                    pdf.text_width(Font::helvetica(), lower, SIZE / 2));
         BBox box{1e9, 1e9, -1e9, -1e9};
-        for (const Point p : {frame.at(-3, -14), frame.at(w + tw + 4, -14), frame.at(w + tw + 4, 6), frame.at(-3, 6)}) {
-            box = {std::min(box.x0, p.x), std::min(box.y0, p.y), std::max(box.x1, p.x), std::max(box.y1, p.y)};
+        for (const Point p :
+             {frame.at(-3, -14), frame.at(w + tw + 4, -14), frame.at(w + tw + 4, 6), frame.at(-3, 6)}) {
+            box = {std::min(box.x0, p.x), std::min(box.y0, p.y), std::max(box.x1, p.x),
+                   std::max(box.y1, p.y)};
         }
         return box;
     }

@@ -114,8 +114,8 @@ inline unsigned long process_id() {
 inline ProcessResult run_process(const std::filesystem::path& program, const std::vector<std::string>& args) {
     namespace fs = std::filesystem;
     static int counter = 0;
-    const fs::path base =
-        fs::temp_directory_path() / ("kestrona-proc-" + std::to_string(process_id()) + "-" + std::to_string(counter++));
+    const fs::path base = fs::temp_directory_path() /
+                          ("kestrona-proc-" + std::to_string(process_id()) + "-" + std::to_string(counter++));
     const fs::path out_path = fs::path(base).concat(".out");
     const fs::path err_path = fs::path(base).concat(".err");
     ProcessResult result;
@@ -139,7 +139,8 @@ inline ProcessResult run_process(const std::filesystem::path& program, const std
     PROCESS_INFORMATION info{};
     const std::wstring app = program.wstring();
     if (out != INVALID_HANDLE_VALUE && err != INVALID_HANDLE_VALUE &&
-        CreateProcessW(app.c_str(), wide_line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info)) {
+        CreateProcessW(app.c_str(), wide_line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                       &info)) {
         WaitForSingleObject(info.hProcess, INFINITE);
         DWORD code = 0;
         GetExitCodeProcess(info.hProcess, &code);
@@ -164,8 +165,10 @@ inline ProcessResult run_process(const std::filesystem::path& program, const std
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
     pid_t child = -1;
     if (posix_spawn(&child, program_text.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
         int status = 0;
@@ -189,7 +192,9 @@ inline ProcessResult run_cli(const std::vector<std::string>& args) {
 }
 
 // kestrona-cli with the words of a command line (see split_words).
-inline ProcessResult run_cli_words(std::string_view line) { return run_cli(split_words(line)); }
+inline ProcessResult run_cli_words(std::string_view line) {
+    return run_cli(split_words(line));
+}
 
 // True where POSIX tools and /usr/bin/python3 are at hand (not in a Windows build).
 inline constexpr bool has_posix_tools() {

@@ -62,10 +62,12 @@ TEST(SampleWriting, DedupeKeepsFirstOfEachUnorderedPair) {
 TEST(SampleWriting, TightSampleReadsBack) {
     TempDir dir("sample");
     const fs::path path = dir / "a/样本1.pdf";
-    const int n = write_lines_to_tight_sample_pdf(
-        {seg(100, 200, 130, 200), seg(130, 200, 100, 200), seg(115.5, 190, 115.5, 210.25), seg(100, 200, 130, 200)}, path);
+    const int n = write_lines_to_tight_sample_pdf({seg(100, 200, 130, 200), seg(130, 200, 100, 200),
+                                                   seg(115.5, 190, 115.5, 210.25), seg(100, 200, 130, 200)},
+                                                  path);
     EXPECT_EQ(n, 2);
-    EXPECT_TRUE(same_segments(extract_lines_from_pdf(path), {seg(0, 10, 30, 10), seg(15.5, 0, 15.5, 20.25)}, 1e-4));
+    EXPECT_TRUE(
+        same_segments(extract_lines_from_pdf(path), {seg(0, 10, 30, 10), seg(15.5, 0, 15.5, 20.25)}, 1e-4));
     const pdf::Document doc = pdf::Document::open(path);
     EXPECT_EQ(doc.page_count(), 1);
     EXPECT_NEAR(doc.page_rect(0).width(), 30.0, 1e-4);
@@ -85,14 +87,16 @@ TEST(SampleWriting, SingleHorizontalStrokeGivesOnePointHighPage) {
 TEST(SampleWriting, CountMismatchDeletesTheFile) {
     TempDir dir("sample");
     const fs::path path = dir / "bad.pdf";
-    EXPECT_EQ(error_of([&] { write_lines_to_tight_sample_pdf({seg(0, 0, 1000.00001, 5), seg(0, 0, 1000.00002, 5)}, path); }),
+    EXPECT_EQ(error_of([&] {
+                  write_lines_to_tight_sample_pdf({seg(0, 0, 1000.00001, 5), seg(0, 0, 1000.00002, 5)}, path);
+              }),
               "样本 PDF 线段数异常（提取 2 条，保存后 1 条）");
     EXPECT_FALSE(fs::exists(path));
     EXPECT_EQ(error_of([&] { write_lines_to_tight_sample_pdf({}, path); }), "未提取到矢量线段");
 }
 
 class Capture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         fixture::PdfBuilder pdf;
         auto& page = pdf.add_page(fixture::PageSetup::a4_landscape());
@@ -110,8 +114,13 @@ protected:
 };
 
 TEST_F(Capture, ExportFailures) {
-    EXPECT_EQ(error_of([&] { export_bbox_to_sample_pdf(*doc_, 0, {10, 10, 10.5, 50}, dir_ / "x.pdf"); }), "框选区域过小");
-    EXPECT_EQ(error_of([&] { export_bbox_to_sample_pdf(*doc_, 0, {10, 10, 50, 50}, dir_ / "x.pdf"); }),
+    EXPECT_EQ(error_of([&] {
+                  export_bbox_to_sample_pdf(*doc_, 0, {10, 10, 10.5, 50}, dir_ / "x.pdf");
+              }),
+              "框选区域过小");
+    EXPECT_EQ(error_of([&] {
+                  export_bbox_to_sample_pdf(*doc_, 0, {10, 10, 50, 50}, dir_ / "x.pdf");
+              }),
               "框选区域内未提取到矢量线段，请重新框选");
     EXPECT_FALSE(fs::exists(dir_ / "x.pdf"));
     // Corners given in any order.
@@ -120,7 +129,8 @@ TEST_F(Capture, ExportFailures) {
 }
 
 TEST_F(Capture, RegisterNewSymbolWritesSampleAndRow) {
-    const LibraryOutcome out = register_new_symbol(root_, " ⊥ ", "垂直:度", *doc_, 0, symbol_box_, "drawing.pdf");
+    const LibraryOutcome out =
+        register_new_symbol(root_, " ⊥ ", "垂直:度", *doc_, 0, symbol_box_, "drawing.pdf");
     ASSERT_TRUE(out.success) << out.message;
     EXPECT_EQ(out.message, "已添加符号「⊥」到 垂直度/\n样本：垂直度/样本1.pdf");
     EXPECT_EQ(extract_lines_from_pdf(root_ / path_from_utf8("垂直度/样本1.pdf")).size(), 2u);
@@ -139,7 +149,8 @@ TEST_F(Capture, RegisterNewSymbolWritesSampleAndRow) {
 // Catches: the sample written to the program folder first and the row refused after.
 TEST_F(Capture, NameThatLeavesTheLibraryWritesNothing) {
     for (const char* name : {"..", ".", "built"}) {
-        const LibraryOutcome out = register_new_symbol(root_, "⊥", name, *doc_, 0, symbol_box_, "drawing.pdf");
+        const LibraryOutcome out =
+            register_new_symbol(root_, "⊥", name, *doc_, 0, symbol_box_, "drawing.pdf");
         EXPECT_FALSE(out.success) << name;
         EXPECT_EQ(out.message, std::string("样本文件夹「") + name + "」无效，请换一个符号名称") << name;
     }
@@ -158,7 +169,8 @@ struct RefusalCase {
 class CaptureRefusals : public Capture, public ::testing::WithParamInterface<RefusalCase> {};
 
 TEST_P(CaptureRefusals, ReportMessageAndAddNoRow) {
-    save_library_config(root_, {{{"φ", "直径", "直径", false, "template"}, {"丨", "", "", true, "cell_divider"},
+    save_library_config(root_, {{{"φ", "直径", "直径", false, "template"},
+                                 {"丨", "", "", true, "cell_divider"},
                                  {"∥", "", "平行", true, "template"}}});
     const LibraryOutcome out = GetParam().call(root_, *doc_);
     EXPECT_FALSE(out.success);
@@ -171,7 +183,8 @@ const BBox BOX{95, 95, 115, 115};
 INSTANTIATE_TEST_SUITE_P(
     Sample, CaptureRefusals,
     ::testing::Values(
-        RefusalCase{"empty_output", [](auto& r, auto& d) { return register_new_symbol(r, "  ", "x", d, 0, BOX, ""); },
+        RefusalCase{"empty_output",
+                    [](auto& r, auto& d) { return register_new_symbol(r, "  ", "x", d, 0, BOX, ""); },
                     "输出内容不能为空"},
         RefusalCase{"existing_even_disabled",
                     [](auto& r, auto& d) { return register_new_symbol(r, "φ", "x", d, 0, BOX, ""); },
@@ -182,16 +195,24 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"folder_of_other_symbol",
                     [](auto& r, auto& d) { return register_new_symbol(r, "⊥", "平行", d, 0, BOX, ""); },
                     "文件夹「平行」已被符号「∥」使用，请换一个符号名称"},
-        RefusalCase{"empty_box", [](auto& r, auto& d) { return register_new_symbol(r, "⊥", "垂直", d, 0, {0, 0, 50, 50}, ""); },
+        RefusalCase{"empty_box",
+                    [](auto& r, auto& d) {
+                        return register_new_symbol(r, "⊥", "垂直", d, 0, {0, 0, 50, 50}, "");
+                    },
                     "框选区域内未提取到矢量线段，请重新框选"},
-        RefusalCase{"append_empty", [](auto& r, auto& d) { return append_symbol_sample(r, "", d, 0, BOX, ""); },
+        RefusalCase{"append_empty",
+                    [](auto& r, auto& d) { return append_symbol_sample(r, "", d, 0, BOX, ""); },
                     "输出符号不能为空"},
-        RefusalCase{"append_unknown", [](auto& r, auto& d) { return append_symbol_sample(r, "⊥", d, 0, BOX, ""); },
+        RefusalCase{"append_unknown",
+                    [](auto& r, auto& d) { return append_symbol_sample(r, "⊥", d, 0, BOX, ""); },
                     "符号「⊥」不存在，请使用「添加新符号」。"},
-        RefusalCase{"append_rule_row", [](auto& r, auto& d) { return append_symbol_sample(r, "丨", d, 0, BOX, ""); },
+        RefusalCase{"append_rule_row",
+                    [](auto& r, auto& d) { return append_symbol_sample(r, "丨", d, 0, BOX, ""); },
                     "符号「丨」为规则型，不能添加 PDF 样本。"},
         RefusalCase{"append_small_box",
-                    [](auto& r, auto& d) { return append_symbol_sample(r, "∥", d, 0, {1, 1, 1.5, 9}, ""); },
+                    [](auto& r, auto& d) {
+                        return append_symbol_sample(r, "∥", d, 0, {1, 1, 1.5, 9}, "");
+                    },
                     "框选区域过小"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -85,10 +85,11 @@ using kestrona::test_support::read_file;
 using kestrona::test_support::write_file;
 
 class SettingsFile : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / path_from_utf8("kestrona-设置-" + std::to_string(process_test::process_id()) + "-" +
-                                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = fs::temp_directory_path() /
+               path_from_utf8("kestrona-设置-" + std::to_string(process_test::process_id()) + "-" +
+                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         set_program_dir_override(dir_);
@@ -102,7 +103,9 @@ protected:
     fs::path dir_;
 };
 
-TEST_F(SettingsFile, PathIsInTheProgramFolder) { EXPECT_EQ(settings_path(), dir_ / "settings.json"); }
+TEST_F(SettingsFile, PathIsInTheProgramFolder) {
+    EXPECT_EQ(settings_path(), dir_ / "settings.json");
+}
 
 TEST_F(SettingsFile, MissingFileGivesDefaultsAndIsNotCreated) {
     EXPECT_EQ(load_settings(), AppSettings{});
@@ -136,7 +139,8 @@ TEST_F(SettingsFile, LayoutMatchesPythonsJsonWriter) {
                        "t=open(sys.argv[1],encoding='utf-8').read()\n"
                        "sys.stdout.write('same' if json.dumps(json.loads(t),indent=2,ensure_ascii=False)==t "
                        "else 'differs')\n");
-    const auto run = process_test::run_process("/usr/bin/python3", {path_to_utf8(script), path_to_utf8(settings_path())});
+    const auto run =
+        process_test::run_process("/usr/bin/python3", {path_to_utf8(script), path_to_utf8(settings_path())});
     EXPECT_EQ(run.exit_code, 0) << run.err;
     EXPECT_EQ(run.out, "same");
 }
@@ -154,7 +158,8 @@ TEST_F(SettingsFile, SaveThenLoadGivesTheSameRecord) {
 }
 
 TEST_F(SettingsFile, OlderKeysAndUnknownKeysDisappearOnSave) {
-    write_file(settings_path(), R"({"version": 7, "start_fullscreen": true, "unknown": 1, "extra": {"kept": 2}})");
+    write_file(settings_path(),
+               R"({"version": 7, "start_fullscreen": true, "unknown": 1, "extra": {"kept": 2}})");
     AppSettings s = load_settings();
     EXPECT_EQ(s.version, 7);
     EXPECT_TRUE(s.start_maximized);

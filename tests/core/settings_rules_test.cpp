@@ -38,25 +38,29 @@ const MemberCase MEMBER_CASES[] = {
     {"float cut toward zero", R"({"table_panel_width": 250.7})", "table_panel_width", "250"},
     {"null becomes the low bound", R"({"table_panel_width": null})", "table_panel_width", "140"},
     {"array becomes the low bound", R"({"table_panel_width": [300]})", "table_panel_width", "140"},
-    {"huge float clamps high without overflow", R"({"table_panel_width": 1e300})", "table_panel_width", "500"},
+    {"huge float clamps high without overflow", R"({"table_panel_width": 1e300})", "table_panel_width",
+     "500"},
     {"huge negative float clamps low", R"({"table_panel_width": -1e300})", "table_panel_width", "140"},
     {"integer beyond 64 bits clamps high", R"({"table_panel_width": 99999999999999999999999})",
      "table_panel_width", "500"},
-    {"huge integer text saturates", R"({"table_panel_width": "-99999999999999999999999"})", "table_panel_width",
-     "140"},
+    {"huge integer text saturates", R"({"table_panel_width": "-99999999999999999999999"})",
+     "table_panel_width", "140"},
     {"padding rows 0 clamps to 1", R"({"table_padding_rows": 0})", "table_padding_rows", "1"},
     {"padding rows 2.9 cuts to 2", R"({"table_padding_rows": 2.9})", "table_padding_rows", "2"},
-    {"negative float cuts toward zero then clamps", R"({"table_padding_rows": -2.9})", "table_padding_rows", "1"},
+    {"negative float cuts toward zero then clamps", R"({"table_padding_rows": -2.9})", "table_padding_rows",
+     "1"},
     {"signed integer text", R"({"table_padding_rows": "+4"})", "table_padding_rows", "4"},
     {"true counts as 1", R"({"table_padding_rows": true})", "table_padding_rows", "1"},
-    {"true counts as 1 within range", R"({"max_recognition_line_count": true})", "max_recognition_line_count", "1"},
+    {"true counts as 1 within range", R"({"max_recognition_line_count": true})", "max_recognition_line_count",
+     "1"},
     {"zero line limit allowed", R"({"max_recognition_line_count": 0})", "max_recognition_line_count", "0"},
-    {"line limit text clamps high", R"({"max_recognition_line_count": "12345"})", "max_recognition_line_count",
-     "10000"},
+    {"line limit text clamps high", R"({"max_recognition_line_count": "12345"})",
+     "max_recognition_line_count", "10000"},
     {"full-width digits are no integer text", R"({"max_recognition_line_count": "１２"})",
      "max_recognition_line_count", "0"},
     // Float clamp.
-    {"negative expand clamps to 0.0", R"({"selection_expand_percent": -3})", "selection_expand_percent", "0.0"},
+    {"negative expand clamps to 0.0", R"({"selection_expand_percent": -3})", "selection_expand_percent",
+     "0.0"},
     {"integer becomes float", R"({"selection_expand_percent": 7})", "selection_expand_percent", "7.0"},
     {"decimal text parses", R"({"selection_expand_percent": "12.5"})", "selection_expand_percent", "12.5"},
     {"leading-point text with blanks", R"({"selection_expand_percent": " .5 "})", "selection_expand_percent",
@@ -65,19 +69,22 @@ const MemberCase MEMBER_CASES[] = {
     {"trailing point text", R"({"selection_expand_percent": "6."})", "selection_expand_percent", "6.0"},
     {"nan text is not a number", R"({"selection_expand_percent": "nan"})", "selection_expand_percent", "0.0"},
     {"inf text is not a number", R"({"selection_expand_percent": "inf"})", "selection_expand_percent", "0.0"},
-    {"comma decimal is not a number", R"({"selection_expand_percent": "5,5"})", "selection_expand_percent", "0.0"},
+    {"comma decimal is not a number", R"({"selection_expand_percent": "5,5"})", "selection_expand_percent",
+     "0.0"},
     {"overflowing text is infinity, clamps high", R"({"selection_expand_percent": "1e999"})",
      "selection_expand_percent", "100.0"},
-    {"underflowing text is zero", R"({"selection_expand_percent": "1e-999"})", "selection_expand_percent", "0.0"},
+    {"underflowing text is zero", R"({"selection_expand_percent": "1e-999"})", "selection_expand_percent",
+     "0.0"},
     {"true counts as 1.0", R"({"selection_expand_percent": true})", "selection_expand_percent", "1.0"},
-    {"null becomes the low bound", R"({"selection_expand_percent": null})", "selection_expand_percent", "0.0"},
+    {"null becomes the low bound", R"({"selection_expand_percent": null})", "selection_expand_percent",
+     "0.0"},
     {"overlap below range clamps", R"({"prevent_duplicate_overlap_percent": 10})",
      "prevent_duplicate_overlap_percent", "50.0"},
     {"unnamed ratio bound", R"({"symbol_no_text_height_ratio": 0})", "symbol_no_text_height_ratio", "0.05"},
     {"false counts as 0.0 then clamps", R"({"ignore_large_symbol_ratio_percent": false})",
      "ignore_large_symbol_ratio_percent", "50.0"},
-    {"small float kept exactly", R"({"shrink_bbox_margin_font_ratio": 1e-06})", "shrink_bbox_margin_font_ratio",
-     "1e-06"},
+    {"small float kept exactly", R"({"shrink_bbox_margin_font_ratio": 1e-06})",
+     "shrink_bbox_margin_font_ratio", "1e-06"},
     // Choices.
     {"clarity is case-sensitive", R"({"clarity": "Ultra"})", "clarity", R"("ultra")"},
     {"clarity preset kept", R"({"clarity": "high"})", "clarity", R"("high")"},
@@ -112,8 +119,8 @@ const MemberCase MEMBER_CASES[] = {
     // Texts.
     {"charset of only blanks and breaks gives default", R"({"recognition_charset": " \n \r\n "})",
      "recognition_charset", R"("0123456789.ABCDEFGHIJKLMRWQX\ngd×±φ°'+-,d※()＇:\n小径清根保持尖角处")"},
-    {"charset line breaks unified and kept", R"({"recognition_charset": "12\r\n34\r5"})", "recognition_charset",
-     R"("12\n34\n5")"},
+    {"charset line breaks unified and kept", R"({"recognition_charset": "12\r\n34\r5"})",
+     "recognition_charset", R"("12\n34\n5")"},
     {"charset of another kind gives default", R"({"recognition_charset": 12})", "recognition_charset",
      R"("0123456789.ABCDEFGHIJKLMRWQX\ngd×±φ°'+-,d※()＇:\n小径清根保持尖角处")"},
     {"charset null gives default", R"({"recognition_charset": null})", "recognition_charset",
@@ -124,8 +131,8 @@ const MemberCase MEMBER_CASES[] = {
      "filter_text_exact_patterns", R"("a\nb\nc")"},
     {"empty exact patterns allowed", R"({"filter_text_exact_patterns": ""})", "filter_text_exact_patterns",
      R"("")"},
-    {"contains-patterns of another kind give default", R"({"filter_text_patterns": 5})", "filter_text_patterns",
-     R"("处;:;II")"},
+    {"contains-patterns of another kind give default", R"({"filter_text_patterns": 5})",
+     "filter_text_patterns", R"("处;:;II")"},
     {"contains-patterns taken as read", R"({"filter_text_patterns": " x ;y"})", "filter_text_patterns",
      R"(" x ;y")"},
     {"divider char null gives default", R"({"isolation_cell_char": null})", "isolation_cell_char", R"("丨")"},
@@ -134,8 +141,8 @@ const MemberCase MEMBER_CASES[] = {
     // Cell map.
     {"cell map not a list gives default", R"({"export_cell_map": "D2"})", "export_cell_map",
      R"([{"text":"D2","zone":""},{"text":"D4","zone":"B4"},{"text":"","zone":""},{"text":"","zone":""},{"text":"","zone":""}])"},
-    {"two slots padded to five, texts trimmed", R"({"export_cell_map": [{"text": " d3 ", "zone": "B3"}, {}]})",
-     "export_cell_map",
+    {"two slots padded to five, texts trimmed",
+     R"({"export_cell_map": [{"text": " d3 ", "zone": "B3"}, {}]})", "export_cell_map",
      R"([{"text":"d3","zone":"B3"},{"text":"","zone":""},{"text":"","zone":""},{"text":"","zone":""},{"text":"","zone":""}])"},
     {"non-object element gives an empty slot; values turned into text",
      R"({"export_cell_map": [1, {"text": 5, "zone": null}, {"zone": "C1"}]})", "export_cell_map",
@@ -159,20 +166,20 @@ INSTANTIATE_TEST_SUITE_P(Settings, MemberRules, ::testing::ValuesIn(MEMBER_CASES
 // keep half-read values).
 TEST(SettingsWholeFile, BrokenOrWronglyShapedFilesGiveDefaults) {
     const char* const files[] = {
-        "",                                                          // empty file
-        "   \n",                                                     // only blanks
-        "[1, 2]",                                                    // array
-        "\"text\"",                                                  // a JSON text
-        "42",                                                        // a number
-        "{",                                                         // broken JSON
-        "{\"table_panel_width\": 300,}",                             // trailing comma
-        "{\"table_panel_width\": 300, \"clarity\": \"\xff\xfe\"}",   // invalid UTF-8
-        "{\"table_panel_width\": NaN}",                              // non-standard number
-        "{\"table_panel_width\": 300, \"version\": null}",           // version not convertible
-        "{\"table_panel_width\": 300, \"version\": \"x\"}",          // version text not numeric
-        "{\"table_panel_width\": 300, \"version\": [19]}",           // version of another kind
-        "{\"table_panel_width\": 300, \"extra\": \"x\"}",            // extra neither object nor false
-        "{\"table_panel_width\": 300, \"extra\": [1]}",              // extra a non-empty array
+        "",                                                        // empty file
+        "   \n",                                                   // only blanks
+        "[1, 2]",                                                  // array
+        "\"text\"",                                                // a JSON text
+        "42",                                                      // a number
+        "{",                                                       // broken JSON
+        "{\"table_panel_width\": 300,}",                           // trailing comma
+        "{\"table_panel_width\": 300, \"clarity\": \"\xff\xfe\"}", // invalid UTF-8
+        "{\"table_panel_width\": NaN}",                            // non-standard number
+        "{\"table_panel_width\": 300, \"version\": null}",         // version not convertible
+        "{\"table_panel_width\": 300, \"version\": \"x\"}",        // version text not numeric
+        "{\"table_panel_width\": 300, \"version\": [19]}",         // version of another kind
+        "{\"table_panel_width\": 300, \"extra\": \"x\"}",          // extra neither object nor false
+        "{\"table_panel_width\": 300, \"extra\": [1]}",            // extra a non-empty array
     };
     for (const char* file : files) {
         EXPECT_EQ(settings_from_text(file), AppSettings{}) << file;
@@ -240,8 +247,10 @@ TEST(SettingsTable, OneRowPerKeyInFileOrderWithDefaultsAndBounds) {
     };
     for (const Case& c : cases) {
         const std::string key(c.key);
-        EXPECT_EQ(AppSettings::from_dict(Json{{key, c.high + 1000}}).to_dict()[key].get<double>(), c.high) << key;
-        EXPECT_EQ(AppSettings::from_dict(Json{{key, c.low - 1000}}).to_dict()[key].get<double>(), c.low) << key;
+        EXPECT_EQ(AppSettings::from_dict(Json{{key, c.high + 1000}}).to_dict()[key].get<double>(), c.high)
+            << key;
+        EXPECT_EQ(AppSettings::from_dict(Json{{key, c.low - 1000}}).to_dict()[key].get<double>(), c.low)
+            << key;
     }
 }
 
@@ -280,13 +289,13 @@ TEST(SettingsText, ExactPatternsForEdit) {
         const char* expected;
     };
     const Case cases[] = {
-        {"A；B; ;C", "A\nB\nC"},        // full-width semicolon, blank part dropped
-        {"A;B\nC;D", "A;B\nC;D"},       // already multi-line: unchanged
-        {"A;B\r\nC", "A;B\nC"},         // line breaks unified first
-        {"  ", ""},                     // blank
-        {"", ""},                       // empty
-        {" J ;;K；", "J\nK"},           // trimmed parts, empties dropped
-        {"丨;丨丨", "丨\n丨丨"},        // non-ASCII keywords
+        {"A；B; ;C", "A\nB\nC"},  // full-width semicolon, blank part dropped
+        {"A;B\nC;D", "A;B\nC;D"}, // already multi-line: unchanged
+        {"A;B\r\nC", "A;B\nC"},   // line breaks unified first
+        {"  ", ""},               // blank
+        {"", ""},                 // empty
+        {" J ;;K；", "J\nK"},     // trimmed parts, empties dropped
+        {"丨;丨丨", "丨\n丨丨"},  // non-ASCII keywords
     };
     for (const auto& c : cases) {
         EXPECT_EQ(filter_text_exact_patterns_for_edit(c.input), c.expected) << c.input;

@@ -235,8 +235,9 @@ TEST(SidecarStore, DamagedSidecarLoadsEmptyAndStaysOnDisk) {
         auto doc = pdf::Document::open(pdf_path);
         auto loaded = load_sidecar(pdf_path, doc);
         EXPECT_TRUE(loaded.data.entries.empty()) << text;
-        EXPECT_EQ(loaded.hints,
-                  std::vector<std::string>{"尺寸数据文件损坏（d.pdf.dim.json），已忽略；保存时原文件将改名保留"})
+        EXPECT_EQ(
+            loaded.hints,
+            std::vector<std::string>{"尺寸数据文件损坏（d.pdf.dim.json），已忽略；保存时原文件将改名保留"})
             << text;
         EXPECT_EQ(read_file(dir.data() / "d.pdf.dim.json"), text);
     }
@@ -250,8 +251,8 @@ TEST(SidecarStore, DamagedSidecarLoadsEmptyAndStaysOnDisk) {
 // gets a new one.
 std::uint64_t file_identity(const fs::path& path) {
 #ifdef _WIN32
-    HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     BY_HANDLE_FILE_INFORMATION info{};
     if (file != INVALID_HANDLE_VALUE) {
         GetFileInformationByHandle(file, &info);

@@ -29,8 +29,8 @@ inline LineSegment seg(double x1, double y1, double x2, double y2) {
 inline std::string describe(const std::vector<LineSegment>& lines) {
     std::string out;
     for (const LineSegment& l : lines) {
-        out += "(" + std::to_string(l.p1.x) + "," + std::to_string(l.p1.y) + ")->(" + std::to_string(l.p2.x) + "," +
-               std::to_string(l.p2.y) + ") ";
+        out += "(" + std::to_string(l.p1.x) + "," + std::to_string(l.p1.y) + ")->(" + std::to_string(l.p2.x) +
+               "," + std::to_string(l.p2.y) + ") ";
     }
     return out;
 }
@@ -48,7 +48,8 @@ inline ::testing::AssertionResult same_segments(const std::vector<LineSegment>& 
     if (ok) {
         return ::testing::AssertionSuccess();
     }
-    return ::testing::AssertionFailure() << "actual: " << describe(actual) << "\nexpected: " << describe(expected);
+    return ::testing::AssertionFailure()
+           << "actual: " << describe(actual) << "\nexpected: " << describe(expected);
 }
 
 using kestrona::test_support::write_file;

@@ -31,17 +31,47 @@ struct CorpusCase {
 TEST(TextExtractionCorpus, BoxesReadAsOnTheDrawing) {
     const fs::path corpus = KESTRONA_CORPUS_DIR;
     const std::vector<CorpusCase> cases{
-        {"controller-board-fusion360-a3-grid.pdf", 0, {1115, 340, 1145, 372}, false, {"46"}, -90.0,
+        {"controller-board-fusion360-a3-grid.pdf",
+         0,
+         {1115, 340, 1145, 372},
+         false,
+         {"46"},
+         -90.0,
          "vertical dimension running up the page"},
-        {"pulley-gdt-stacked-tol-solidworks2017-a4.pdf", 0, {190, 45, 270, 70}, false, {"9,14", "±0,02"}, 0.0,
+        {"pulley-gdt-stacked-tol-solidworks2017-a4.pdf",
+         0,
+         {190, 45, 270, 70},
+         false,
+         {"9,14", "±0,02"},
+         0.0,
          "nominal and symmetric tolerance, the space outside the character set splits them"},
-        {"pulley-gdt-stacked-tol-solidworks2017-a4.pdf", 0, {560, 65, 600, 135}, true,
-         {"3,99 ", "-", "0", "0,02"}, -90.0, "vertical stacked tolerance: separate spans, the sign its own"},
-        {"stepper-gear-msprint-emptyset-a4-rot270-cn.pdf", 0, {500, 58, 548, 72}, false, {"43.84±0.1"}, 0.0,
+        {"pulley-gdt-stacked-tol-solidworks2017-a4.pdf",
+         0,
+         {560, 65, 600, 135},
+         true,
+         {"3,99 ", "-", "0", "0,02"},
+         -90.0,
+         "vertical stacked tolerance: separate spans, the sign its own"},
+        {"stepper-gear-msprint-emptyset-a4-rot270-cn.pdf",
+         0,
+         {500, 58, 548, 72},
+         false,
+         {"43.84±0.1"},
+         0.0,
          "page with /Rotate 270: text reads horizontally as displayed"},
-        {"stepper-gear-msprint-emptyset-a4-rot270-cn.pdf", 0, {558, 265, 578, 310}, false, {"80±20"}, -90.0,
+        {"stepper-gear-msprint-emptyset-a4-rot270-cn.pdf",
+         0,
+         {558, 265, 578, 310},
+         false,
+         {"80±20"},
+         -90.0,
          "page with /Rotate 270: vertical dimension"},
-        {"arm-link-gb-solidworks2020-a3-grid-cn.pdf", 0, {440, 570, 495, 603}, false, {"24", "±0.02"}, 16.87,
+        {"arm-link-gb-solidworks2020-a3-grid-cn.pdf",
+         0,
+         {440, 570, 495, 603},
+         false,
+         {"24", "±0.02"},
+         16.87,
          "slanted dimension on a Chinese GB drawing"},
     };
     for (const auto& c : cases) {
@@ -79,8 +109,8 @@ TEST(TextExtractionCorpus, RotatedPageMatchesItsDisplayedSize) {
     EXPECT_EQ(capture.rotation(), 270);
     const Rect page = capture.page_rect();
     EXPECT_GT(page.width(), page.height());
-    const auto atoms = extract_text_atoms_in_bbox(capture, 0, {page.x0, page.y0, page.x1, page.y1},
-                                                  TextExtractionOptions{});
+    const auto atoms =
+        extract_text_atoms_in_bbox(capture, 0, {page.x0, page.y0, page.x1, page.y1}, TextExtractionOptions{});
     EXPECT_GT(atoms.size(), 100u);
     int horizontal = 0;
     for (const auto& a : atoms) {

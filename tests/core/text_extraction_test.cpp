@@ -103,12 +103,16 @@ TEST(BoxTests, OverlapAndExclusion) {
 }
 
 TEST(TextExtraction, FullyInsideTolerance) {
-    struct Case { double overshoot; bool kept; };
+    struct Case {
+        double overshoot;
+        bool kept;
+    };
     // 0.4 pt beyond the box still counts as inside; 0.6 does not. Every edge.
     const Case cases[] = {{0.0, true}, {0.4, true}, {0.5, true}, {0.6, false}};
     for (const auto& c : cases) {
         const auto layer = layer_of({make_span(U"12", 10, 10)});
-        const std::array<BBox, 4> boxes{BBox{10 + c.overshoot, 0, 100, 100}, BBox{0, 10 + c.overshoot, 100, 100},
+        const std::array<BBox, 4> boxes{BBox{10 + c.overshoot, 0, 100, 100},
+                                        BBox{0, 10 + c.overshoot, 100, 100},
                                         BBox{0, 0, 30 - c.overshoot, 100}, BBox{0, 0, 100, 20 - c.overshoot}};
         for (const auto& box : boxes) {
             EXPECT_EQ(extract(layer, box).size(), c.kept ? 1u : 0u) << c.overshoot;
@@ -133,7 +137,7 @@ TEST(TextExtraction, CharsetRuns) {
 
     TextExtractionOptions none;
     none.charset = "";
-    EXPECT_TRUE(extract(layer, box, none).empty()); // empty set: nothing at all
+    EXPECT_TRUE(extract(layer, box, none).empty());                              // empty set: nothing at all
     EXPECT_EQ(values(extract(layer, box)), (std::vector<std::string>{"R12.5"})); // absent: everything
     TextExtractionOptions all;
     all.charset = "R.0123456789";
@@ -219,10 +223,13 @@ TEST(TextExtraction, ExclusionAndFontSizeFallback) {
 }
 
 TEST(TextExtraction, LineAnglesAndOrder) {
-    struct Case { Point dir; double angle; };
+    struct Case {
+        Point dir;
+        double angle;
+    };
     // No direction counts as 0; -180 is reported as 180.
-    const Case cases[] = {{{0, 0}, 0.0}, {{1, 0}, 0.0}, {{0, -1}, -90.0}, {{0, 1}, 90.0}, {{-1, -0.0}, 180.0},
-                          {{-1, 0}, 180.0}, {{0.8660254, 0.5}, 30.0}};
+    const Case cases[] = {{{0, 0}, 0.0},       {{1, 0}, 0.0},    {{0, -1}, -90.0},        {{0, 1}, 90.0},
+                          {{-1, -0.0}, 180.0}, {{-1, 0}, 180.0}, {{0.8660254, 0.5}, 30.0}};
     for (const auto& c : cases) {
         const auto atoms = extract(layer_of({make_span(U"7", 0, 0)}, c.dir), {-1, -1, 20, 20});
         ASSERT_EQ(atoms.size(), 1u);
@@ -240,10 +247,15 @@ TEST(TextExtraction, LineAnglesAndOrder) {
 
 using TempDir = test_support::TempFolder;
 
-BBox to_bbox(const Rect& r) { return {r.x0, r.y0, r.x1, r.y1}; }
-BBox grown(const Rect& r, double m) { return {r.x0 - m, r.y0 - m, r.x1 + m, r.y1 + m}; }
+BBox to_bbox(const Rect& r) {
+    return {r.x0, r.y0, r.x1, r.y1};
+}
+BBox grown(const Rect& r, double m) {
+    return {r.x0 - m, r.y0 - m, r.x1 + m, r.y1 + m};
+}
 
-std::vector<Atom> read_box(const fs::path& file, int page, const BBox& box, TextExtractionOptions options = {}) {
+std::vector<Atom> read_box(const fs::path& file, int page, const BBox& box,
+                           TextExtractionOptions options = {}) {
     const auto doc = pdf::Document::open(file);
     const pdf::PageCapture capture(doc, page);
     return extract_text_atoms_in_bbox(capture, page, box, options);
@@ -259,7 +271,7 @@ TEST(TextExtractionPdf, RotatedTextOnRotatedPagesAndOffsetMediaBoxes) {
     // must come back with its reading angle in page space and its box where the
     // builder put it. Catches a missing un-rotation of the text space, a wrong map
     // back, and media-box origins left in.
-    const PageCase pages[] = {{0, {0, 0}}, {90, {0, 0}}, {180, {0, 0}}, {270, {0, 0}},
+    const PageCase pages[] = {{0, {0, 0}},     {90, {0, 0}},     {180, {0, 0}},   {270, {0, 0}},
                               {0, {100, 200}}, {90, {-50, 300}}, {270, {40, -60}}};
     const double angles[] = {0, 90, -90, 180, 30};
     TempDir dir;
@@ -269,8 +281,12 @@ TEST(TextExtractionPdf, RotatedTextOnRotatedPagesAndOffsetMediaBoxes) {
         auto& page = pdf.add_page(600, 500, pc.rotate, pc.origin);
         std::vector<TextRun> page_runs;
         for (std::size_t i = 0; i < 5; ++i) {
-            TextRun run{"4" + std::to_string(i) + ".5", {150.0 + 80.0 * static_cast<double>(i), 250}, 12, angles[i],
-                        Font::helvetica(), fixture::BLACK};
+            TextRun run{"4" + std::to_string(i) + ".5",
+                        {150.0 + 80.0 * static_cast<double>(i), 250},
+                        12,
+                        angles[i],
+                        Font::helvetica(),
+                        fixture::BLACK};
             page.text(run);
             page_runs.push_back(run);
         }
@@ -386,7 +402,7 @@ TEST(TextExtractionPdf, CharactersOffThePageAreDropped) {
     TempDir dir;
     PdfBuilder pdf;
     auto& page = pdf.add_page(400, 300, 90, {10, 20});
-    page.text("9876", {-4, 100}, 10); // the 9 starts left of the page
+    page.text("9876", {-4, 100}, 10);  // the 9 starts left of the page
     page.text("1234", {380, 150}, 10); // the 4 runs past the right edge
     const fs::path file = dir.path() / "edge.pdf";
     pdf.save(file);
@@ -401,8 +417,8 @@ TEST(TextExtractionPdf, ThreadsReadTheirOwnCopiesAlike) {
     PdfBuilder pdf;
     auto& page = pdf.add_page(500, 400, 90, {20, 30});
     for (int i = 0; i < 30; ++i) {
-        page.text("Ø" + std::to_string(10 + i) + "±0.1", {40.0 + 14.0 * i, 60.0 + 9.0 * i}, 6, i % 2 ? -90 : 30,
-                  Font::dejavu_sans());
+        page.text("Ø" + std::to_string(10 + i) + "±0.1", {40.0 + 14.0 * i, 60.0 + 9.0 * i}, 6,
+                  i % 2 ? -90 : 30, Font::dejavu_sans());
     }
     const fs::path file = dir.path() / "threads.pdf";
     pdf.save(file);
@@ -452,7 +468,8 @@ TEST(TextCommand, PrintsAtomsWithFixedFields) {
     const std::string f = "'" + path_to_utf8(file) + "'";
     const std::string prefix = "--program-dir '" + path_to_utf8(dir.path()) + "' ";
     int status = 0;
-    auto json = nlohmann::json::parse(run_cli(prefix + "text " + f + " --page 1 --box 40,35,200,60 --charset 0123456789", &status));
+    auto json = nlohmann::json::parse(
+        run_cli(prefix + "text " + f + " --page 1 --box 40,35,200,60 --charset 0123456789", &status));
     EXPECT_EQ(status, 0);
     ASSERT_EQ(json.size(), 2u);
     std::vector<std::string> keys;
@@ -467,7 +484,8 @@ TEST(TextCommand, PrintsAtomsWithFixedFields) {
     for (const char* k : {"kind", "value", "x", "y", "w", "h", "angle", "page", "font_size"}) {
         EXPECT_TRUE(json[0].contains(k)) << k;
     }
-    json = nlohmann::json::parse(run_cli(prefix + "text " + f + " --page 1 --box 40,35,200,60 --all-chars", &status));
+    json = nlohmann::json::parse(
+        run_cli(prefix + "text " + f + " --page 1 --box 40,35,200,60 --all-chars", &status));
     ASSERT_EQ(json.size(), 1u);
     EXPECT_EQ(json[0]["value"], "R12.5");
     // The default character set (settings defaults) keeps R, digits and the point.
@@ -475,11 +493,12 @@ TEST(TextCommand, PrintsAtomsWithFixedFields) {
     ASSERT_EQ(json.size(), 1u);
     EXPECT_EQ(json[0]["value"], "R12.5");
     // Exclusion and partial clip.
-    json = nlohmann::json::parse(
-        run_cli(prefix + "text " + f + " --page 1 --box 40,35,200,110 --all-chars --exclude 40,35,200,60", &status));
+    json = nlohmann::json::parse(run_cli(
+        prefix + "text " + f + " --page 1 --box 40,35,200,110 --all-chars --exclude 40,35,200,60", &status));
     ASSERT_EQ(json.size(), 1u);
     EXPECT_EQ(json[0]["value"], "40");
-    json = nlohmann::json::parse(run_cli(prefix + "text " + f + " --page 1 --box 40,35,57,110 --all-chars --partial-clip", &status));
+    json = nlohmann::json::parse(
+        run_cli(prefix + "text " + f + " --page 1 --box 40,35,57,110 --all-chars --partial-clip", &status));
     ASSERT_EQ(json.size(), 2u);
     EXPECT_EQ(json[0]["value"], "R");
     EXPECT_EQ(json[1]["value"], "4");

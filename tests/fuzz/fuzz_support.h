@@ -22,7 +22,8 @@ namespace kestrona::fuzz {
 // <temp>/kestrona-fuzz-<pid>/<name>, its folder created on first use.
 inline std::filesystem::path scratch_path(const std::string& name) {
     static const std::filesystem::path folder = [] {
-        auto dir = std::filesystem::temp_directory_path() / ("kestrona-fuzz-" + std::to_string(KESTRONA_FUZZ_PID));
+        auto dir =
+            std::filesystem::temp_directory_path() / ("kestrona-fuzz-" + std::to_string(KESTRONA_FUZZ_PID));
         std::filesystem::create_directories(dir);
         return dir;
     }();
@@ -30,8 +31,8 @@ inline std::filesystem::path scratch_path(const std::string& name) {
 }
 
 inline void write_input(const std::filesystem::path& path, const std::uint8_t* data, std::size_t size) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data),
-                                                                    static_cast<std::streamsize>(size));
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
 }
 
 inline std::string_view as_text(const std::uint8_t* data, std::size_t size) {

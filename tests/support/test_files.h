@@ -16,17 +16,19 @@ namespace kestrona::test_support {
 // A fresh folder below the system's temporary folder ("kestrona_<tag>_<random>_<n>"),
 // removed with its content (write permission given back first) when it goes.
 class TempFolder {
-public:
+  public:
     explicit TempFolder(const std::string& tag = "test") {
         static std::atomic<int> counter{0};
         path_ = std::filesystem::temp_directory_path() /
-                ("kestrona_" + tag + "_" + std::to_string(std::random_device{}()) + "_" + std::to_string(counter++));
+                ("kestrona_" + tag + "_" + std::to_string(std::random_device{}()) + "_" +
+                 std::to_string(counter++));
         std::filesystem::remove_all(path_);
         std::filesystem::create_directories(path_);
     }
     ~TempFolder() {
         std::error_code ec;
-        std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ec);
         std::filesystem::remove_all(path_, ec);
     }
     TempFolder(const TempFolder&) = delete;
@@ -34,9 +36,11 @@ public:
 
     const std::filesystem::path& path() const { return path_; }
     // A path inside the folder from a UTF-8 name.
-    std::filesystem::path operator/(const std::string& utf8_name) const { return path_ / path_from_utf8(utf8_name); }
+    std::filesystem::path operator/(const std::string& utf8_name) const {
+        return path_ / path_from_utf8(utf8_name);
+    }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
