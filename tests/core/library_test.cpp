@@ -44,7 +44,7 @@ std::string error_of(const std::function<void()>& fn) {
 }
 
 TEST(LibraryConfig, SavedFilesHaveTheFixedFormat) {
-    TempDir dir("library");
+    TempDir dir("kestrona_library");
     const fs::path root = dir / "符号库";
     LibraryConfig config{{row(" φ ", "直径", "a\\b"), row("⊥", "", "垂直", false), row("", "dropped", "x")}};
     EXPECT_EQ(save_library_config(root, config), root / "library_config.json");
@@ -70,7 +70,7 @@ TEST(LibraryConfig, SavedFilesHaveTheFixedFormat) {
 // the mirror cannot, such as rule rows).
 TEST(LibraryConfig, FallsBackToConfigIniAndRecreatesJson) {
     for (const char* broken : {"", "{\"symbols\": [", "[1, 2]", "\xff\xfe garbage"}) {
-        TempDir dir("library");
+        TempDir dir("kestrona_library");
         const fs::path root = dir.path();
         if (*broken) {
             write_file(root / "library_config.json", broken);
@@ -93,13 +93,13 @@ TEST(LibraryConfig, FallsBackToConfigIniAndRecreatesJson) {
 }
 
 TEST(LibraryConfig, FallbackRowsFailingValidationFailTheLoad) {
-    TempDir dir("library");
+    TempDir dir("kestrona_library");
     write_file(dir / "config.ini", "[a]\n符号=φ\n文件夹=x\n[b]\n符号=φ\n文件夹=y\n");
     EXPECT_EQ(error_of([&] { load_library_config(dir.path()); }), "第 2 行：符号「φ」重复");
 }
 
 TEST(LibraryConfig, LenientJsonReading) {
-    TempDir dir("library");
+    TempDir dir("kestrona_library");
     write_file(dir / "library_config.json",
                R"({"symbols": [1, "x", {"char": 1.50, "name": null, "folder": true, "enabled": 0},
                    {"char": "⌀", "enabled": "no"}, {"char": 7, "enabled": [], "match_mode": "cell_divider"}, {}]})");
@@ -149,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LibraryConfig, SaveRejectsInvalidRowsAndWritesNothing) {
-    TempDir dir("library");
+    TempDir dir("kestrona_library");
     EXPECT_EQ(error_of([&] {
                   save_library_config(dir.path(), {{row("φ", "", "a"), row("", "", "b"), row("φ", "", "c")}});
               }),
@@ -159,7 +159,7 @@ TEST(LibraryConfig, SaveRejectsInvalidRowsAndWritesNothing) {
 }
 
 TEST(LibraryConfig, LookupsOverNormalisedRows) {
-    TempDir dir("library");
+    TempDir dir("kestrona_library");
     save_library_config(dir.path(), {{row("φ", "直径", "d"), row("⊥", "", "p", false),
                                       row("丨", "", "", true, "cell_divider"), row("∥", "", "par")}});
     const LibraryConfig config = load_library_config(dir.path());
@@ -173,7 +173,7 @@ TEST(LibraryConfig, LookupsOverNormalisedRows) {
 }
 
 TEST(SampleFolders, ResolveOnlyBelowTheRoot) {
-    TempDir dir("library");
+    TempDir dir("kestrona_library");
     const fs::path root = resolve_library_root(dir.path());
     EXPECT_EQ(resolve_symbol_sample_folder(root, " /直径/ "), root / path_from_utf8("直径"));
     EXPECT_EQ(resolve_symbol_sample_folder(root, "a\\b"), root / "a" / "b");
@@ -188,7 +188,7 @@ TEST(SampleFolders, ResolveOnlyBelowTheRoot) {
 }
 
 TEST(SampleFolders, SamplesOrderedCaseInsensitively) {
-    TempDir dir("library");
+    TempDir dir("kestrona_library");
     for (const char* name : {"样本2.pdf", "样本10.pdf", "样本1.PDF", "notes.txt", "B.pdf", "a.pdf"}) {
         write_file(dir / name, "x");
     }
@@ -201,7 +201,7 @@ TEST(SampleFolders, SamplesOrderedCaseInsensitively) {
 }
 
 TEST(LibraryBuild, EmptyRootFails) {
-    TempDir dir("library");
+    TempDir dir("kestrona_library");
     EXPECT_TRUE(load_library_config(dir.path()).symbols.empty());
     EXPECT_EQ(format_built_summary(dir.path()), "尚未构建 symbols.json");
     const LibraryOutcome outcome = rebuild_symbol_library(dir.path());
@@ -210,7 +210,7 @@ TEST(LibraryBuild, EmptyRootFails) {
 }
 
 TEST(LibraryBuild, BuildsVariantsInSampleOrderWithStatusAndSummary) {
-    TempDir dir("library");
+    TempDir dir("kestrona_library");
     const fs::path root = dir.path();
     add_sample(root, "直径", "样本1.pdf", 10);
     add_sample(root, "直径", "样本2.pdf", 20);
@@ -260,7 +260,7 @@ TEST(LibraryBuild, BuildsVariantsInSampleOrderWithStatusAndSummary) {
 // A bad sample (degenerate, or not a PDF at all) fails the whole build and leaves
 // the previous built file as it was.
 TEST(LibraryBuild, BadSampleFailsAndKeepsBuiltFile) {
-    TempDir dir("library");
+    TempDir dir("kestrona_library");
     const fs::path root = dir.path();
     add_sample(root, "a", "样本1.pdf");
     save_library_config(root, {{row("φ", "", "a"), row("⊥", "", "b")}});
@@ -279,7 +279,7 @@ TEST(LibraryBuild, BadSampleFailsAndKeepsBuiltFile) {
 }
 
 TEST(LibraryBuild, NothingToBuildKeepsExistingFile) {
-    TempDir dir("library");
+    TempDir dir("kestrona_library");
     const fs::path root = dir.path();
     add_sample(root, "a", "样本1.pdf");
     save_library_config(root, {{row("φ", "", "a")}});
@@ -302,14 +302,14 @@ TEST(LibraryBuild, NothingToBuildKeepsExistingFile) {
 }
 
 TEST(LibraryBuild, InvalidConfigurationRaisesValidationText) {
-    TempDir dir("library");
+    TempDir dir("kestrona_library");
     write_file(dir / "library_config.json", R"({"symbols": [{"char": "φ", "folder": "../x"}]})");
     EXPECT_EQ(error_of([&] { rebuild_symbol_library(dir.path()); }), "第 1 行：文件夹路径无效");
 }
 
 // Malformed built files read as empty (or as empty entries) and never throw.
 TEST(BuiltFile, MalformedContentReadsLeniently) {
-    TempDir dir("library");
+    TempDir dir("kestrona_library");
     const fs::path root = dir.path();
     add_sample(root, "a", "样本1.pdf");
     const fs::path built = root / "built" / "symbols.json";

@@ -19,7 +19,7 @@ namespace kestrona::testing_support {
 // program folder for the test's lifetime.
 class TempProgramDir {
   public:
-    TempProgramDir() : folder_("store") {
+    TempProgramDir() : folder_("kestrona_store") {
         std::filesystem::create_directories(folder_.path() / "prog");
         set_program_dir_override(folder_.path() / "prog");
     }
