@@ -432,10 +432,13 @@ void DocumentController::adjust_pending_for_deleted_rows(const std::vector<int>&
             return;
         }
     }
-    auto shift = [&deleted](int row) {
+    shift_pending_rows([&deleted](int row) {
         return row - static_cast<int>(
                          std::count_if(deleted.begin(), deleted.end(), [row](int d) { return d < row; }));
-    };
+    });
+}
+
+void DocumentController::shift_pending_rows(const std::function<int(int)>& shift) {
     pending_index_ = shift(*pending_index_);
     for (int& row : pending_indices_) {
         row = shift(row);

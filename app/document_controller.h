@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <map>
 #include <optional>
@@ -171,6 +172,8 @@ class DocumentController : public QObject {
     void collapse_pending_rows(const std::string& text);
     void remove_pending_rows();
     void reset_pending();
+    // Moves the pending rows (and what their undo takes back) to `shift(row)`.
+    void shift_pending_rows(const std::function<int(int)>& shift);
     void clear_pending_state(bool save);
     void commit_undo_step();
     void clear_pending_display();

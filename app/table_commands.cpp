@@ -82,15 +82,7 @@ bool DocumentController::try_undo() {
 void DocumentController::on_empty_row_inserted(int index) {
     auto shift = [index](int row) { return row >= index ? row + 1 : row; };
     if (pending_index_) {
-        pending_index_ = shift(*pending_index_);
-        for (int& row : pending_indices_) {
-            row = shift(row);
-        }
-        std::vector<RowRevertItem> items;
-        for (const RowRevertItem& item : pending_undo_items_) {
-            items.emplace_back(shift(item.index()), item.prior());
-        }
-        pending_undo_items_ = std::move(items);
+        shift_pending_rows(shift);
     }
     if (!undo_action_) {
         return;

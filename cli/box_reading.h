@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 
 #include "core/pdf/document.h"
@@ -14,6 +15,10 @@ namespace kestrona::cli {
 struct BoxReading {
     std::string text;
 };
+
+// The settings as loaded, in the reading mode `--mode` names when it was given;
+// UsageError for a mode that does not exist.
+AppSettings settings_with_mode_option(const std::optional<std::string>& mode_text);
 
 // `drawn` in page points as displayed; `settings` as loaded (its recognition mode
 // included); the program folder's symbol library; `enhanced_levers` narrows the

@@ -19,7 +19,6 @@
 #include "core/recognition/pipeline.h"
 #include "core/recognition/reading_agreement.h"
 #include "core/settings/recognition_mode.h"
-#include "core/settings/settings_file.h"
 #include <fstream>
 #include "core/store/grid_detect.h"
 #include "core/store/grid_zone.h"
@@ -146,14 +145,7 @@ int run_eval(Invocation& inv) {
     const std::optional<std::string> levers_text = inv.take_option("--levers");
     inv.expect_done();
 
-    AppSettings settings = load_settings();
-    if (mode_text) {
-        const auto mode = parse_recognition_mode(*mode_text);
-        if (!mode) {
-            throw UsageError("--mode is enhanced or strict: " + *mode_text);
-        }
-        set_recognition_mode(settings, *mode);
-    }
+    const AppSettings settings = settings_with_mode_option(mode_text);
     const RecognitionMode mode = recognition_mode(settings);
     const unsigned levers = levers_text ? parse_levers(*levers_text) : ALL_ENHANCED_LEVERS;
 

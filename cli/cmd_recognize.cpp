@@ -6,13 +6,12 @@
 // bypass), the --exclude boxes as the rows already recorded on the page, and the
 // program folder's symbol library; --mode overrides the settings' recognition mode. Prints the
 // RecognitionOutcome with every field.
+#include "cli/box_reading.h"
 #include "cli/command.h"
 #include "core/boxes/drawn_box.h"
 #include "core/common/program_folders.h"
 #include "core/pdf/document.h"
 #include "core/recognition/pipeline.h"
-#include "core/settings/recognition_mode.h"
-#include "core/settings/settings_file.h"
 
 namespace kestrona::cli {
 namespace {
@@ -69,14 +68,7 @@ int run_recognize(Invocation& inv) {
     }
     const BBox drawn = to_bbox(Invocation::parse_box(*box_text));
 
-    AppSettings settings = load_settings();
-    if (mode_text) {
-        const auto mode = parse_recognition_mode(*mode_text);
-        if (!mode) {
-            throw UsageError("--mode is enhanced or strict: " + *mode_text);
-        }
-        set_recognition_mode(settings, *mode);
-    }
+    const AppSettings settings = settings_with_mode_option(mode_text);
     const auto doc = pdf::Document::open(path_from_utf8(file));
     if (*page < 0 || *page >= doc.page_count()) {
         throw UsageError("--page out of range (the file has " + std::to_string(doc.page_count()) + " pages)");

@@ -85,15 +85,24 @@ ZipArchive::ZipArchive(const std::filesystem::path& path, Mode mode) : path_(pat
     }
     zip_error_fini(&error);
     zip_source_keep(source_); // commit reads the new container back from it
-    check_entry_names();
+    try {
+        check_entry_names();
+    } catch (...) {
+        release(); // the destructor does not run for a constructor that throws
+        throw;
+    }
 }
 
-ZipArchive::~ZipArchive() {
+ZipArchive::~ZipArchive() { release(); }
+
+void ZipArchive::release() noexcept {
     if (zip_ != nullptr) {
         zip_discard(zip_);
+        zip_ = nullptr;
     }
     if (source_ != nullptr) {
         zip_source_free(source_);
+        source_ = nullptr;
     }
 }
 

@@ -73,6 +73,7 @@ class ZipArchive {
   private:
     long long index_of(const std::string& name) const;
     void check_entry_names() const;
+    void release() noexcept; // discards the archive and its source
 
     std::string bytes_; // the container as read (libzip reads from it)
     struct zip_source* source_ = nullptr;

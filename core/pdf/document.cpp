@@ -114,53 +114,65 @@ int Document::page_rotation(int page) const {
     return ((rotate + 45) / 90 * 90) % 360;
 }
 
-Matrix Document::page_ctm(int page) const {
-    PageHandle handle(*impl_, page);
-    fz_context* ctx = impl_->ctx();
-    pdf_page* p = handle.pdf();
+namespace {
+
+struct PageTransform {
+    fz_rect mediabox{};
     fz_matrix ctm = fz_identity;
-    fz_rect mb{};
-    if (p) {
-        guarded(ctx, "", [&] { pdf_page_transform(ctx, p, &mb, &ctm); });
+};
+
+// The page's media box and its transform to MuPDF's page space (identity and an
+// empty box for a page that is not a PDF page).
+PageTransform page_transform(const DocumentImpl& impl, int page) {
+    PageHandle handle(impl, page);
+    fz_context* ctx = impl.ctx();
+    PageTransform t;
+    if (pdf_page* p = handle.pdf()) {
+        guarded(ctx, "", [&] { pdf_page_transform(ctx, p, &t.mediabox, &t.ctm); });
     }
+    return t;
+}
+
+} // namespace
+
+Matrix Document::page_ctm(int page) const {
+    const fz_matrix ctm = page_transform(*impl_, page).ctm;
     return {ctm.a, ctm.b, ctm.c, ctm.d, ctm.e, ctm.f};
 }
 
 Rect Document::page_mediabox(int page) const {
-    PageHandle handle(*impl_, page);
-    fz_context* ctx = impl_->ctx();
-    pdf_page* p = handle.pdf();
-    fz_matrix ctm = fz_identity;
-    fz_rect mb{};
-    if (p) {
-        guarded(ctx, "", [&] { pdf_page_transform(ctx, p, &mb, &ctm); });
-    }
-    return to_rect(mb);
+    return to_rect(page_transform(*impl_, page).mediabox);
 }
 
-RgbImage Document::render(int page, double scale) const {
-    PageHandle handle(*impl_, page);
-    fz_context* ctx = impl_->ctx();
-    fz_page* p = handle.get();
+RgbImage render_page(fz_context* ctx, fz_page* page, double scale) {
     fz_pixmap* pix = nullptr;
-    fz_var(pix);
-    RgbImage image;
     int w = 0, h = 0, stride = 0;
     const unsigned char* samples = nullptr;
     const float s = static_cast<float>(scale);
     guarded(ctx, "", [&] {
-        pix = fz_new_pixmap_from_page(ctx, p, fz_scale(s, s), fz_device_rgb(ctx), 0);
+        pix = fz_new_pixmap_from_page(ctx, page, fz_scale(s, s), fz_device_rgb(ctx), 0);
         w = fz_pixmap_width(ctx, pix);
         h = fz_pixmap_height(ctx, pix);
         stride = static_cast<int>(fz_pixmap_stride(ctx, pix));
         samples = fz_pixmap_samples(ctx, pix);
     });
+    RgbImage image;
     image.width = w;
     image.height = h;
     image.stride = stride;
-    image.pixels.assign(samples, samples + static_cast<size_t>(stride) * static_cast<size_t>(h));
+    try {
+        image.pixels.assign(samples, samples + static_cast<size_t>(stride) * static_cast<size_t>(h));
+    } catch (...) {
+        fz_drop_pixmap(ctx, pix);
+        throw;
+    }
     fz_drop_pixmap(ctx, pix);
     return image;
+}
+
+RgbImage Document::render(int page, double scale) const {
+    PageHandle handle(*impl_, page);
+    return render_page(impl_->ctx(), handle.get(), scale);
 }
 
 std::optional<std::string> Document::keywords() const {

@@ -35,4 +35,7 @@ class PageHandle {
     fz_page* page_ = nullptr;
 };
 
+// The page rendered at `scale` (1 = 72 dpi) as packed RGB; throws PdfError.
+RgbImage render_page(fz_context* ctx, fz_page* page, double scale);
+
 } // namespace kestrona::pdf

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/pdf/mupdf_context.h"
+#include "core/pdf/mupdf_document.h"
 
 namespace kestrona::pdf {
 namespace {
@@ -95,31 +95,15 @@ RgbImage render_line_sample(const std::vector<PathSegment>& segments, double wid
     guarded(ctx, "", [&] { doc = pdf_create_document(ctx); });
     RgbImage image;
     fz_page* page = nullptr;
-    fz_pixmap* pix = nullptr;
     try {
         add_sample_page(ctx, doc, width, height, line_content(segments, height, false));
-        const float s = static_cast<float>(zoom);
-        int w = 0, h = 0, stride = 0;
-        const unsigned char* samples = nullptr;
-        guarded(ctx, "", [&] {
-            page = fz_load_page(ctx, &doc->super, 0);
-            pix = fz_new_pixmap_from_page(ctx, page, fz_scale(s, s), fz_device_rgb(ctx), 0);
-            w = fz_pixmap_width(ctx, pix);
-            h = fz_pixmap_height(ctx, pix);
-            stride = static_cast<int>(fz_pixmap_stride(ctx, pix));
-            samples = fz_pixmap_samples(ctx, pix);
-        });
-        image.width = w;
-        image.height = h;
-        image.stride = stride;
-        image.pixels.assign(samples, samples + static_cast<size_t>(stride) * static_cast<size_t>(h));
+        guarded(ctx, "", [&] { page = fz_load_page(ctx, &doc->super, 0); });
+        image = render_page(ctx, page, zoom);
     } catch (...) {
-        fz_drop_pixmap(ctx, pix);
         fz_drop_page(ctx, page);
         pdf_drop_document(ctx, doc);
         throw;
     }
-    fz_drop_pixmap(ctx, pix);
     fz_drop_page(ctx, page);
     pdf_drop_document(ctx, doc);
     return image;

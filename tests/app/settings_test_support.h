@@ -141,6 +141,20 @@ class StepRunner : public QObject {
         return qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     }
 
+    // A step that waits for a message box, hands it to `look` while it is open (to
+    // keep its texts, or check what must hold by then) and presses OK.
+    void then_message_box(std::function<void(QMessageBox*)> look) {
+        then([look = std::move(look)] {
+            QMessageBox* box = message_box();
+            if (!box) {
+                return false;
+            }
+            look(box);
+            box->done(QMessageBox::Ok);
+            return true;
+        });
+    }
+
   private:
     // The step is taken off the queue before it runs, so a step that blocks in a
     // modal loop lets the following steps run inside that loop; a step that is not

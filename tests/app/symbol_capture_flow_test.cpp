@@ -102,16 +102,10 @@ class SymbolCaptureFlowTest : public QObject {
         QString title;
         QString text;
         bool over_dialog = false;
-        run.then([&] {
-            QMessageBox* box = test::StepRunner::message_box();
-            if (!box) {
-                return false;
-            }
+        run.then_message_box([&](QMessageBox* box) {
             title = box->windowTitle();
             text = box->text();
             over_dialog = qobject_cast<SettingsDialog*>(box->parentWidget()) != nullptr;
-            box->done(QMessageBox::Ok);
-            return true;
         });
         run.then([&] { return open_dialog() && open_dialog()->isVisible(); });
         run.then([&] {
@@ -187,18 +181,12 @@ class SymbolCaptureFlowTest : public QObject {
         QString title;
         QString text;
         bool over_dialog = false;
-        run.then([&] {
-            QMessageBox* box = test::StepRunner::message_box();
-            if (!box) {
-                return false;
-            }
+        run.then_message_box([&](QMessageBox* box) {
             title = box->windowTitle();
             text = box->text();
             over_dialog = qobject_cast<SettingsDialog*>(box->parentWidget()) != nullptr;
             run.check(status() == QStringLiteral("符号库已更新"), "status after notice: " + status());
             run.check(!window_->capture_flow()->is_active(), "capture still active");
-            box->done(QMessageBox::Ok);
-            return true;
         });
         run.then([&] {
             SettingsDialog* dialog = open_dialog();
@@ -287,16 +275,10 @@ class SymbolCaptureFlowTest : public QObject {
         });
         QString title;
         QString text;
-        run.then([&] {
-            QMessageBox* box = test::StepRunner::message_box();
-            if (!box) {
-                return false;
-            }
+        run.then_message_box([&](QMessageBox* box) {
             title = box->windowTitle();
             text = box->text();
             run.check(status() == QStringLiteral("添加符号失败"), "status: " + status());
-            box->done(QMessageBox::Ok);
-            return true;
         });
         run.then([&] {
             if (!open_dialog()) {

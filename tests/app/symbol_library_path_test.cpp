@@ -127,15 +127,9 @@ class SymbolLibraryPathTest : public QObject {
     // Waits for the capture's notice, records it and closes it; then waits for the
     // dialog and presses OK.
     void take_notice_then_ok(test::StepRunner& run, QString& title, QString& text) {
-        run.then([&title, &text] {
-            QMessageBox* box = test::StepRunner::message_box();
-            if (!box) {
-                return false;
-            }
+        run.then_message_box([&title, &text](QMessageBox* box) {
             title = box->windowTitle();
             text = box->text();
-            box->done(QMessageBox::Ok);
-            return true;
         });
         run.then([] {
             SettingsDialog* dialog = open_dialog();
@@ -206,18 +200,12 @@ class SymbolLibraryPathTest : public QObject {
         });
         QString title;
         QString text;
-        run.then([&] {
-            QMessageBox* box = test::StepRunner::message_box();
-            if (!box) {
-                return false;
-            }
+        run.then_message_box([&](QMessageBox* box) {
             title = box->windowTitle();
             text = box->text();
             // On disk before anything else happens: row, sample, build.
             run.check(fs::is_regular_file(root_ / fs::u8path("同轴度/样本1.pdf")), "no sample 1");
             run.check(load_built_symbols(root_).size() == 1, "built library not written");
-            box->done(QMessageBox::Ok);
-            return true;
         });
         // The rebuild button of the page as well.
         QString rebuild_title;
@@ -230,15 +218,7 @@ class SymbolLibraryPathTest : public QObject {
                 0, [dialog] { QTest::mouseClick(dialog->symbol_page()->rebuild_button(), Qt::LeftButton); });
             return true;
         });
-        run.then([&] {
-            QMessageBox* box = test::StepRunner::message_box();
-            if (!box) {
-                return false;
-            }
-            rebuild_title = box->windowTitle();
-            box->done(QMessageBox::Ok);
-            return true;
-        });
+        run.then_message_box([&](QMessageBox* box) { rebuild_title = box->windowTitle(); });
         run.then([&] {
             SettingsDialog* dialog = open_dialog();
             if (!dialog || dialog->symbol_page()->rebuild_running()) {

@@ -7,15 +7,10 @@
 #include <cmath>
 #include <numbers>
 
-#include "core/common/program_folders.h"
-#include "core/pdf/document.h"
 #include "core/recognition/path_symbols.h"
-#include "core/recognition/pipeline.h"
 #include "core/recognition/prefix_signs.h"
-#include "core/settings/recognition_mode.h"
-#include "core/symbols/symbol_matching.h"
+#include "tests/support/reading_fixture.h"
 #include "tools/fixture/pdf_builder.h"
-#include "tools/fixture/temp_folder.h"
 
 namespace kestrona {
 namespace {
@@ -205,28 +200,9 @@ TEST(DrawnSymbols, LoneDiameterSignJoinsTheNumberAfterIt) {
     EXPECT_DOUBLE_EQ(one.front().y, 96.0); // on the number's line
 }
 
-class DrawnSymbolsPdf : public ::testing::Test {
+class DrawnSymbolsPdf : public test_support::ReadingTest {
   protected:
-    void SetUp() override {
-        set_program_dir_override(dir_.path());
-        clear_symbol_library_cache();
-        clear_page_reading_cache();
-    }
-    void TearDown() override {
-        clear_symbol_library_cache();
-        set_program_dir_override({});
-    }
-
-    std::string read(const std::filesystem::path& file, const BBox& box, RecognitionMode mode) {
-        AppSettings settings;
-        set_recognition_mode(settings, mode);
-        RecognitionRequest r = recognition_request_from_settings(settings, false, {});
-        r.options.symbol_library_root = symbol_library_dir();
-        const auto doc = pdf::Document::open(file);
-        return recognize_bbox(doc, 0, box, r.charset, r.options).text;
-    }
-
-    fixture::TempFolder dir_{"drawn_symbols"};
+    DrawnSymbolsPdf() : ReadingTest("drawn_symbols") {}
 };
 
 // Page point of the working-frame offset (u along the text, v across it, y down) from

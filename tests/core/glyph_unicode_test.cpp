@@ -9,16 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "core/common/program_folders.h"
 #include "core/pdf/document.h"
 #include "core/pdf/glyph_unicode.h"
 #include "core/pdf/page_capture.h"
 #include "core/pdf/text_layer.h"
-#include "core/recognition/pipeline.h"
-#include "core/settings/recognition_mode.h"
-#include "core/symbols/symbol_matching.h"
+#include "tests/support/reading_fixture.h"
 #include "tools/fixture/pdf_builder.h"
-#include "tools/fixture/temp_folder.h"
 
 namespace kestrona {
 namespace {
@@ -164,28 +160,9 @@ TEST(GlyphUnicode, RepeatedSubtablesAreReadOnce) {
     EXPECT_LE(map.size(), 0x30000u);
 }
 
-class UnmappedFontPdf : public ::testing::Test {
+class UnmappedFontPdf : public test_support::ReadingTest {
   protected:
-    void SetUp() override {
-        set_program_dir_override(dir_.path());
-        clear_symbol_library_cache();
-        clear_page_reading_cache();
-    }
-    void TearDown() override {
-        clear_symbol_library_cache();
-        set_program_dir_override({});
-    }
-
-    std::string read(const std::filesystem::path& file, const BBox& box, RecognitionMode mode) {
-        AppSettings settings;
-        set_recognition_mode(settings, mode);
-        RecognitionRequest r = recognition_request_from_settings(settings, false, {});
-        r.options.symbol_library_root = symbol_library_dir();
-        const auto doc = pdf::Document::open(file);
-        return recognize_bbox(doc, 0, box, r.charset, r.options).text;
-    }
-
-    fixture::TempFolder dir_{"glyph_unicode"};
+    UnmappedFontPdf() : ReadingTest("glyph_unicode") {}
 };
 
 // Catches: the recovered characters missing (or placed on the wrong glyphs), strict

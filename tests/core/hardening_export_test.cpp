@@ -23,6 +23,7 @@
 #include "core/export/xlsx_workbook.h"
 #include "core/export/xlsx_zip.h"
 #include "tools/fixture/temp_folder.h"
+#include "tests/support/read_only_folder.h"
 #include "tests/support/test_files.h"
 
 namespace kestrona {
@@ -96,19 +97,6 @@ class ExportHardening : public ::testing::Test {
 };
 
 #ifndef _WIN32
-// Makes a folder take no new file: its write bits off, and for root (who ignores
-// them) the immutable attribute. False when neither is possible here.
-bool lock_folder(const fs::path& folder, bool locked) {
-    if (::geteuid() != 0) {
-        fs::permissions(folder, locked ? fs::perms::owner_read | fs::perms::owner_exec : fs::perms::owner_all,
-                        fs::perm_options::replace);
-        return true;
-    }
-    const std::string command =
-        std::string("chattr ") + (locked ? "+i" : "-i") + " '" + folder.string() + "' 2>/dev/null";
-    return std::system(command.c_str()) == 0;
-}
-
 // Catches: the old export deleted before the new one is complete, so that a kill
 // leaves a bare copy of the template (49 of 50 kills), and libzip's temporary
 // files piling up in the data folder.
@@ -153,11 +141,12 @@ TEST_F(ExportHardening, KilledExportLeavesACompleteWorkbook) {
 // Catches: a read-only data folder reported as "close the file in WPS".
 TEST_F(ExportHardening, ReadOnlyDataFolderGivesTheRealReason) {
     const fs::path output = export_dimensions_to_temp_xls({entry("1")}, default_export_cell_map());
-    if (!lock_folder(output.parent_path(), true)) {
+    test_support::ReadOnlyFolder data(output.parent_path());
+    if (!data.locked()) {
         GTEST_SKIP() << "this file system cannot make a folder read-only for root";
     }
     const std::string message = export_message({entry("2")});
-    lock_folder(output.parent_path(), false);
+    data.release();
     EXPECT_EQ(message, "无法在「" + path_to_utf8(output.parent_path()) +
                            "」中写入导出文件：没有写入权限（文件夹可能为只读）");
     EXPECT_EQ(export_label(output), "no export in the workbook") << "the old export stays";

@@ -28,6 +28,7 @@
 #include "core/symbols/built_library.h"
 #include "core/symbols/library_config.h"
 #include "tests/core/sidecar_test_support.h"
+#include "tests/support/read_only_folder.h"
 
 namespace kestrona {
 namespace {
@@ -77,19 +78,6 @@ TEST(AtomicFile, ReplacesTheTargetAndLeavesNothingElse) {
 }
 
 #ifndef _WIN32
-// Makes a folder take no new file: its write bits off, and for root (who ignores
-// them) the immutable attribute. False when neither is possible here.
-bool lock_folder(const fs::path& folder, bool locked) {
-    if (::geteuid() != 0) {
-        fs::permissions(folder, locked ? fs::perms::owner_read | fs::perms::owner_exec : fs::perms::owner_all,
-                        fs::perm_options::replace);
-        return true;
-    }
-    const std::string command =
-        std::string("chattr ") + (locked ? "+i" : "-i") + " '" + folder.string() + "' 2>/dev/null";
-    return std::system(command.c_str()) == 0;
-}
-
 // Catches: a failed write that loses the old file or leaves a temporary file, and a
 // failure that does not say it happened before anything was written.
 TEST(AtomicFile, ReadOnlyFolderFailsAtTheCreateStepAndKeepsTheOldFile) {
@@ -97,7 +85,8 @@ TEST(AtomicFile, ReadOnlyFolderFailsAtTheCreateStepAndKeepsTheOldFile) {
     const fs::path folder = dir.file("ro");
     fs::create_directories(folder);
     write_file(folder / "a.json", "old");
-    if (!lock_folder(folder, true)) {
+    test_support::ReadOnlyFolder read_only(folder);
+    if (!read_only.locked()) {
         GTEST_SKIP() << "this file system cannot make a folder read-only for root";
     }
     try {
@@ -106,7 +95,7 @@ TEST(AtomicFile, ReadOnlyFolderFailsAtTheCreateStepAndKeepsTheOldFile) {
     } catch (const AtomicWriteError& e) {
         EXPECT_EQ(e.step(), AtomicWriteError::Step::create_temporary);
     }
-    lock_folder(folder, false);
+    read_only.release();
     EXPECT_EQ(read_file(folder / "a.json"), "old");
     EXPECT_EQ(names_in(folder), std::vector<std::string>{"a.json"});
 }

@@ -17,6 +17,7 @@ namespace kestrona {
 namespace {
 
 namespace fs = std::filesystem;
+using symbols_test::error_of;
 using symbols_test::read_file;
 using symbols_test::seg;
 using symbols_test::TempDir;
@@ -32,15 +33,6 @@ void add_sample(const fs::path& root, const std::string& folder, const std::stri
                 double size = 10.0) {
     write_lines_to_tight_sample_pdf({seg(0, 0, size, 0), seg(0, 0, 0, size / 2)},
                                     root / path_from_utf8(folder) / path_from_utf8(file));
-}
-
-std::string error_of(const std::function<void()>& fn) {
-    try {
-        fn();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "no error";
 }
 
 TEST(LibraryConfig, SavedFilesHaveTheFixedFormat) {

@@ -21,6 +21,7 @@
 #include "core/symbols/sample_writing.h"
 #include "core/symbols/symbol_matching.h"
 #include "symbols_test_support.h"
+#include "tests/support/reading_fixture.h"
 #include "tools/fixture/drawings.h"
 #include "tools/fixture/pdf_builder.h"
 
@@ -29,8 +30,6 @@ namespace {
 
 using fixture::Font;
 using fixture::PdfBuilder;
-
-using symbols_test::TempDir;
 
 constexpr double SIZE = 10.0;
 
@@ -49,31 +48,13 @@ struct Frame {
     }
 };
 
-class PipelineTest : public ::testing::Test {
+class PipelineTest : public test_support::ReadingTest {
   protected:
-    void SetUp() override {
-        set_program_dir_override(dir_.path());
-        clear_symbol_library_cache();
-        clear_page_reading_cache();
-    }
-    void TearDown() override {
-        clear_symbol_library_cache();
-        set_program_dir_override({});
-    }
+    PipelineTest() : ReadingTest("pipeline") {}
 
     // The request the application makes from default settings, in strict mode.
     RecognitionRequest app_request(bool bypass = false, std::vector<BBox> excludes = {}) {
-        AppSettings settings;
-        set_recognition_mode(settings, RecognitionMode::Strict);
-        RecognitionRequest r = recognition_request_from_settings(settings, bypass, std::move(excludes));
-        r.options.symbol_library_root = symbol_library_dir();
-        return r;
-    }
-
-    RecognitionOutcome recognize(const std::filesystem::path& file, const BBox& box,
-                                 const RecognitionRequest& r, int page = 0) {
-        const auto doc = pdf::Document::open(file);
-        return recognize_bbox(doc, page, box, r.charset, r.options);
+        return request(RecognitionMode::Strict, bypass, std::move(excludes));
     }
 
     // Stacked "nominal(+upper,lower)" drawn along `frame`; returns the page box around it.
@@ -93,8 +74,6 @@ class PipelineTest : public ::testing::Test {
         }
         return box;
     }
-
-    TempDir dir_{"pipeline"};
 };
 
 TEST_F(PipelineTest, HorizontalDimensionHasAxisAlignedBox) {

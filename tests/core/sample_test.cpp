@@ -18,18 +18,10 @@ namespace kestrona {
 namespace {
 
 namespace fs = std::filesystem;
+using symbols_test::error_of;
 using symbols_test::same_segments;
 using symbols_test::seg;
 using symbols_test::TempDir;
-
-std::string error_of(const std::function<void()>& fn) {
-    try {
-        fn();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "no error";
-}
 
 TEST(SampleNames, SanitizedFolderNames) {
     EXPECT_EQ(sanitize_symbol_folder_name("直径:1"), "直径1");

@@ -8,13 +8,10 @@
 #include <string>
 #include <system_error>
 
-#ifndef _WIN32
-#include <unistd.h>
-#endif
-
 #include "core/common/program_folders.h"
 #include "core/settings/settings_file.h"
 #include "tests/core/process_support.h"
+#include "tests/support/read_only_folder.h"
 #include "tests/support/test_files.h"
 
 namespace kestrona {
@@ -212,17 +209,17 @@ TEST_F(SettingsFile, ReadOnlyFolderFailsCleanly) {
 #ifdef _WIN32
     GTEST_SKIP() << "a folder's read-only mark does not stop writing into it on Windows";
 #else
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "root ignores folder permissions; covered by the two failure tests above";
-    }
-#endif
     write_file(settings_path(), "old");
-    fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
+    test_support::ReadOnlyFolder read_only(dir_);
+    if (!read_only.locked()) {
+        GTEST_SKIP() << "this file system cannot make a folder read-only for root";
+    }
     AppSettings s;
     EXPECT_THROW(save_settings(s), std::system_error);
-    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::replace);
+    read_only.release();
     EXPECT_EQ(read_file(settings_path()), "old");
     EXPECT_FALSE(fs::exists(dir_ / "settings.json.tmp"));
+#endif
 }
 
 TEST_F(SettingsFile, CliPrintsTheLoadedSettings) {

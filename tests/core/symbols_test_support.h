@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -18,6 +19,16 @@
 namespace kestrona::symbols_test {
 
 using TempDir = test_support::TempFolder;
+
+// What `fn` throws, or "no error".
+inline std::string error_of(const std::function<void()>& fn) {
+    try {
+        fn();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "no error";
+}
 
 inline LineSegment seg(double x1, double y1, double x2, double y2) {
     LineSegment s;
