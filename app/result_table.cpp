@@ -96,6 +96,7 @@ void ResultTable::build_ui() {
 
     toast_timer_ = new QTimer(this);
     toast_timer_->setSingleShot(true);
+    toast_timer_->setTimerType(Qt::PreciseTimer); // a coarse timer may end a toast 5 % early
     connect(toast_timer_, &QTimer::timeout, toast_, &QLabel::hide);
 }
 

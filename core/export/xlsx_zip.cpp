@@ -93,7 +93,9 @@ ZipArchive::ZipArchive(const std::filesystem::path& path, Mode mode) : path_(pat
     }
 }
 
-ZipArchive::~ZipArchive() { release(); }
+ZipArchive::~ZipArchive() {
+    release();
+}
 
 void ZipArchive::release() noexcept {
     if (zip_ != nullptr) {
