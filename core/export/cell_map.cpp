@@ -21,7 +21,7 @@ bool is_ascii_digit(char c) {
 }
 
 const std::string& slot_value(const ExportCellSlot& slot, CellColumn column) {
-    return column == CellColumn::Text ? slot.text : slot.zone;
+    return slot.*EXPORT_SLOT_COLUMNS[static_cast<size_t>(column)].member;
 }
 
 } // namespace
@@ -106,9 +106,9 @@ void validate_export_cell_map(const ExportCellMap& map) {
         throw CellMapError("导出映射须为 " + std::to_string(EXPORT_SLOT_COUNT) + " 行");
     }
     for (const auto& slot : map) {
-        for (const std::string* value : {&slot.text, &slot.zone}) {
-            if (!is_blank(*value)) {
-                parse_cell_ref(*value);
+        for (const auto& column : EXPORT_SLOT_COLUMNS) {
+            if (const std::string& value = slot.*column.member; !is_blank(value)) {
+                parse_cell_ref(value);
             }
         }
     }

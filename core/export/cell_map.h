@@ -37,7 +37,8 @@ std::string format_cell_ref(std::string_view column, long long row);
 // Parses, moves the row by `delta`, formats.
 std::string offset_cell_ref(std::string_view ref, long long delta);
 
-enum class CellColumn { Text, Zone };
+// The columns of a slot, in the order of EXPORT_SLOT_COLUMNS.
+enum class CellColumn { Text, Zone, Nominal, Upper, Lower, Measured, Verdict };
 
 // The five values of one column of the map; entry n (1-based) takes slot n when
 // filled, nothing when a later slot is filled, else the last filled slot moved
@@ -52,7 +53,8 @@ struct EntryCells {
 EntryCells resolve_entry_cells(long long n, const ExportCellMap& map);
 
 // Throws "导出映射须为 5 行" unless the map has five slots, then the first parse
-// error of the filled references, slot by slot, text before zone.
+// error of the filled references, slot by slot, in column order (text, zone, then
+// the inspection columns).
 void validate_export_cell_map(const ExportCellMap& map);
 
 // The cells of entries 1..count's texts: one cell, a column range from the lowest

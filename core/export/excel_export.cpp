@@ -11,6 +11,7 @@
 #include "core/export/cell_map.h"
 #include "core/export/excel_platform.h"
 #include "core/export/xlsx_workbook.h"
+#include "core/inspection/verdict.h"
 #include "core/text/unicode_text.h"
 #include "core/store/sidecar_store.h"
 
@@ -131,15 +132,48 @@ fs::path export_output_path() {
 }
 
 std::vector<CellPlacement> cell_placements(long long n, const ExportCellMap& map) {
-    const EntryCells cells = resolve_entry_cells(n, map);
     std::vector<CellPlacement> out;
-    if (cells.text) {
-        out.push_back({*cells.text, "text"});
-    }
-    if (cells.zone) {
-        out.push_back({*cells.zone, "zone"});
+    for (size_t c = 0; c < EXPORT_SLOT_COLUMNS.size(); ++c) {
+        if (auto ref = resolve_column_cell(n, map, static_cast<CellColumn>(c))) {
+            out.push_back({std::move(*ref), std::string(EXPORT_SLOT_COLUMNS[c].key)});
+        }
     }
     return out;
+}
+
+static std::optional<ExcelValue> inspection_cell_value(const std::string& kind, const DimEntry& entry,
+                                                       const Characteristic& characteristic) {
+    const auto number = [](const std::optional<double>& value) -> std::optional<ExcelValue> {
+        if (!value || !std::isfinite(*value)) {
+            return std::nullopt;
+        }
+        char buffer[64];
+        const auto w = std::to_chars(buffer, buffer + sizeof buffer, *value);
+        return ExcelValue{true, std::string(buffer, w.ptr)};
+    };
+    if (kind == "nominal") {
+        return number(characteristic.nominal);
+    }
+    if (kind == "upper") {
+        return number(characteristic.upper);
+    }
+    if (kind == "lower") {
+        return number(characteristic.lower);
+    }
+    if (kind == "measured") {
+        if (is_blank_text(entry.measured)) {
+            return std::nullopt;
+        }
+        return dimension_cell_value(entry.measured);
+    }
+    if (kind == "verdict") {
+        const Verdict verdict = judge_measured(characteristic, entry.measured);
+        if (verdict == Verdict::None) {
+            return std::nullopt;
+        }
+        return ExcelValue{false, verdict_text(verdict, characteristic, entry.measured)};
+    }
+    return std::nullopt;
 }
 
 ExcelValue dimension_cell_value(const std::string& text) {
@@ -180,7 +214,8 @@ void clear_readonly(const fs::path& path) {
     fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, ec);
 }
 
-fs::path export_dimensions_to_temp_xls(const std::vector<DimEntry>& entries, const ExportCellMap& map) {
+fs::path export_dimensions_to_temp_xls(const std::vector<DimEntry>& entries, const ExportCellMap& map,
+                                       const GeneralTolerance& general) {
     if (entries.empty()) {
         throw ExportError("暂无尺寸可导出");
     }
@@ -191,10 +226,20 @@ fs::path export_dimensions_to_temp_xls(const std::vector<DimEntry>& entries, con
     XlsxWorkbook workbook(template_path, ZipArchive::Mode::Edit);
     XlsxSheet& sheet = workbook.active_sheet();
     for (size_t i = 0; i < entries.size(); ++i) {
+        std::optional<Characteristic> characteristic; // read once, when an inspection cell needs it
         for (const auto& placement : cell_placements(static_cast<long long>(i) + 1, map)) {
-            const ExcelValue value = placement.kind == "text" ? dimension_cell_value(entries[i].text)
-                                                              : ExcelValue{false, zone_display(entries[i])};
-            write_value(sheet, placement.ref, value);
+            if (placement.kind == "text") {
+                write_value(sheet, placement.ref, dimension_cell_value(entries[i].text));
+            } else if (placement.kind == "zone") {
+                write_value(sheet, placement.ref, ExcelValue{false, zone_display(entries[i])});
+            } else {
+                if (!characteristic) {
+                    characteristic = parse_characteristic(entries[i].text, general);
+                }
+                if (auto value = inspection_cell_value(placement.kind, entries[i], *characteristic)) {
+                    write_value(sheet, placement.ref, *value);
+                }
+            }
         }
     }
     write_output(output, workbook.save());

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/inspection/characteristic.h"
 #include "core/settings/app_settings.h"
 #include "core/store/dim_entry.h"
 #include "core/store/entry_rules.h" // zone_display, saved_entries
@@ -32,10 +33,11 @@ std::filesystem::path export_output_path();
 
 struct CellPlacement {
     std::string ref;  // as the map gives it (trimmed, upper-case)
-    std::string kind; // "text" or "zone"
+    std::string kind; // a key of EXPORT_SLOT_COLUMNS: "text", "zone", "nominal", …
     bool operator==(const CellPlacement&) const = default;
 };
-// The text cell (if any), then the zone cell (if any) of entry n (1-based).
+// The cells of entry n (1-based) in column order: the text cell (if any), the zone
+// cell (if any), then the inspection columns that the map names.
 std::vector<CellPlacement> cell_placements(long long n, const ExportCellMap& map);
 
 // A value as written into a cell: a number (its text is a valid spreadsheet number)
@@ -62,8 +64,13 @@ void clear_readonly(const std::filesystem::path& path);
 // cell map or workbook errors while writing. The output is written beside itself
 // and renamed over the old one when complete: a failure or a kill leaves the old
 // output as it was.
+//
+// The inspection columns, where the map names them: nominal and limits as numbers
+// (nothing for a text-only row or an open side), the measured text (a plain number
+// as a number), the verdict text; `general` gives untoleranced values their limits.
 std::filesystem::path export_dimensions_to_temp_xls(const std::vector<DimEntry>& entries,
-                                                    const ExportCellMap& map);
+                                                    const ExportCellMap& map,
+                                                    const GeneralTolerance& general = {});
 
 // The range of the written dimension texts (core/export/cell_map.h).
 std::optional<std::string> dimension_text_column_range(long long count, const ExportCellMap& map);

@@ -31,7 +31,13 @@ std::string slot_member_text(const Json& slot, const char* key) {
 } // namespace
 
 const ExportCellMap& default_export_cell_map() {
-    static const ExportCellMap map{{"D2", ""}, {"D4", "B4"}, {"", ""}, {"", ""}, {"", ""}};
+    static const ExportCellMap map = [] {
+        ExportCellMap slots(EXPORT_SLOT_COUNT);
+        slots[0].text = "D2";
+        slots[1].text = "D4";
+        slots[1].zone = "B4";
+        return slots;
+    }();
     return map;
 }
 
@@ -43,7 +49,9 @@ ExportCellMap normalize_export_cell_map(const Json& value) {
     for (size_t i = 0; i < map.size() && i < value.size(); ++i) {
         const Json& slot = value[i];
         if (slot.is_object()) {
-            map[i] = ExportCellSlot{slot_member_text(slot, "text"), slot_member_text(slot, "zone")};
+            for (const auto& column : EXPORT_SLOT_COLUMNS) {
+                map[i].*column.member = slot_member_text(slot, std::string(column.key).c_str());
+            }
         }
     }
     return map;

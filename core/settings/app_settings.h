@@ -23,16 +23,41 @@ namespace kestrona {
 // ---- Excel cell map -----------------------------------------------------------
 
 // One slot of the Excel cell map: the cell for the dimension text and the cell for
-// the zone of that entry number; either may be empty. How slots resolve into cells
-// is core/export/cell_map.h.
+// the zone of that entry number, and the optional cells of the inspection columns
+// (nominal size, upper and lower limit, measured values, verdict); any may be empty.
+// How slots resolve into cells is core/export/cell_map.h.
 struct ExportCellSlot {
     std::string text;
     std::string zone;
+    std::string nominal;
+    std::string upper;
+    std::string lower;
+    std::string measured;
+    std::string verdict;
 
     bool operator==(const ExportCellSlot&) const = default;
 };
 
 inline constexpr int EXPORT_SLOT_COUNT = 5;
+
+// The columns of a slot: stored key, member, the label the settings dialog shows.
+// "text" and "zone" are always stored; the inspection columns only when filled, so
+// a map without them is stored as it always was.
+struct ExportSlotColumn {
+    std::string_view key;
+    std::string ExportCellSlot::*member;
+    std::string_view label;
+    bool inspection;
+};
+inline constexpr std::array<ExportSlotColumn, 7> EXPORT_SLOT_COLUMNS{{
+    {"text", &ExportCellSlot::text, "尺寸", false},
+    {"zone", &ExportCellSlot::zone, "区位", false},
+    {"nominal", &ExportCellSlot::nominal, "名义值", true},
+    {"upper", &ExportCellSlot::upper, "上限", true},
+    {"lower", &ExportCellSlot::lower, "下限", true},
+    {"measured", &ExportCellSlot::measured, "实测值", true},
+    {"verdict", &ExportCellSlot::verdict, "判定", true},
+}};
 
 // Slot 1 first. A valid map holds exactly EXPORT_SLOT_COUNT slots.
 using ExportCellMap = std::vector<ExportCellSlot>;
@@ -153,6 +178,8 @@ inline constexpr FlagSetting ALT_BYPASS_RECOGNITION_FILTERS{"alt_bypass_recognit
 inline constexpr FlagSetting SHRINK_BBOX_AFTER_RECOGNITION{"shrink_bbox_after_recognition", true};
 inline constexpr FlagSetting SYMBOL_MATCH_ENABLED{"symbol_match_enabled", true};
 inline constexpr FlagSetting ISOLATION_CELL_ENABLED{"isolation_cell_enabled", true};
+// The table's inspection columns 名义值, 上限, 下限, 实测值 and 判定.
+inline constexpr FlagSetting INSPECTION_COLUMNS{"inspection_columns", false};
 
 inline constexpr NumberSetting<int> TABLE_PANEL_WIDTH{"table_panel_width", 260, 140, 500};
 inline constexpr NumberSetting<double> SELECTION_EXPAND_PERCENT{"selection_expand_percent", 5.0, 0.0, 100.0};
@@ -219,6 +246,7 @@ struct AppSettings {
     double ignore_large_symbol_ratio_percent = IGNORE_LARGE_SYMBOL_RATIO_PERCENT.fallback;
     std::string editor_page_click{DEFAULT_EDITOR_PAGE_CLICK};
     std::string editor_float_side{DEFAULT_FLOAT_EDITOR_SIDE};
+    bool inspection_columns = INSPECTION_COLUMNS.fallback;
     nlohmann::ordered_json extra = nlohmann::ordered_json::object();
 
     // The record as written to the file, keys in field order.

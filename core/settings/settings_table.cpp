@@ -134,7 +134,14 @@ std::vector<SettingRow> build_table() {
          [](const AppSettings& s) {
              Json cell_map = Json::array();
              for (const auto& slot : s.export_cell_map) {
-                 cell_map.push_back(Json{{"text", slot.text}, {"zone", slot.zone}});
+                 Json stored = Json::object();
+                 for (const auto& column : EXPORT_SLOT_COLUMNS) {
+                     const std::string& value = slot.*column.member;
+                     if (!column.inspection || !value.empty()) {
+                         stored[std::string(column.key)] = value;
+                     }
+                 }
+                 cell_map.push_back(std::move(stored));
              }
              return cell_map;
          }},
@@ -162,6 +169,7 @@ std::vector<SettingRow> build_table() {
              s.editor_float_side = read_choice(v, FLOAT_EDITOR_SIDE_LABELS, DEFAULT_FLOAT_EDITOR_SIDE);
          },
          [](const AppSettings& s) { return Json(s.editor_float_side); }},
+        flag_row<INSPECTION_COLUMNS, &AppSettings::inspection_columns>(),
         // Settings without a key of their own (such as the reading mode) live here.
         {"extra",
          [](const Json* v, const Json&, AppSettings& s) {

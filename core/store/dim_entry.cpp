@@ -26,6 +26,9 @@ nlohmann::ordered_json DimEntry::to_dict() const {
         object["box_w"] = box_w;
         object["box_h"] = box_h;
     }
+    if (!measured.empty()) {
+        object["measured"] = measured;
+    }
     return object;
 }
 
@@ -54,6 +57,9 @@ DimEntry DimEntry::from_dict(const nlohmann::ordered_json& object) {
     oriented("box_cy", entry.box_cy);
     oriented("box_w", entry.box_w);
     oriented("box_h", entry.box_h);
+    if (const auto* v = member(object, "measured"); v != nullptr && !v->is_null()) {
+        entry.measured = read_text(*v, "measured");
+    }
     return entry;
 }
 

@@ -43,6 +43,9 @@ nlohmann::ordered_json SidecarData::to_dict() const {
         list.push_back(entry.to_dict());
     }
     object["entries"] = std::move(list);
+    if (!general_tolerance.empty()) {
+        object["general_tolerance"] = general_tolerance;
+    }
     return object;
 }
 
@@ -68,6 +71,9 @@ SidecarData SidecarData::from_dict(const nlohmann::ordered_json& object) {
         for (const auto& entry : *v) {
             data.entries.push_back(DimEntry::from_dict(entry));
         }
+    }
+    if (const auto* v = member(object, "general_tolerance"); v != nullptr && !v->is_null()) {
+        data.general_tolerance = read_text(*v, "general_tolerance");
     }
     return data;
 }

@@ -24,8 +24,12 @@ struct SidecarData {
     std::string source_pdf;               // file name (no folder) of the PDF
     std::map<int, PageGrid> grid_by_page; // zero-based page index -> grid
     std::vector<DimEntry> entries;        // the rows in table order
+    // The drawing's general-tolerance class as the user chose it ("ISO 2768-m",
+    // "GB/T 1804-c"); empty for none. Written only when set.
+    std::string general_tolerance;
 
-    // "version", "source_pdf", "grid_by_page" (pages ascending), "entries".
+    // "version", "source_pdf", "grid_by_page" (pages ascending), "entries", then
+    // "general_tolerance" when it is set.
     nlohmann::ordered_json to_dict() const;
     // Tolerant: every member falls back to its default; a non-object or members of
     // the wrong shape or type throw SidecarFormatError.
