@@ -98,6 +98,36 @@ TEST(CellMapValidation, CountAndFirstErrorTextBeforeZone) {
     EXPECT_EQ(message_of([] { validate_export_cell_map(default_export_cell_map()); }), "(no error)");
 }
 
+// The inspection columns follow the same rule, each on its own, and are checked
+// like the text and zone anchors (after them within a slot).
+TEST(CellMapInspection, AnchorsResolveValidateAndPlaceInColumnOrder) {
+    ExportCellMap map = default_export_cell_map();
+    map[1].upper = " i4 ";
+    map[1].verdict = "F4";
+    map[3].upper = "K10"; // a later anchor: entry 3 gets no upper cell
+    EXPECT_EQ(
+        cell_placements(2, map),
+        (std::vector<CellPlacement>{{"D4", "text"}, {"B4", "zone"}, {"I4", "upper"}, {"F4", "verdict"}}));
+    EXPECT_EQ(cell_placements(3, map),
+              (std::vector<CellPlacement>{{"D5", "text"}, {"B5", "zone"}, {"F5", "verdict"}}));
+    EXPECT_EQ(
+        cell_placements(6, map),
+        (std::vector<CellPlacement>{{"D8", "text"}, {"B8", "zone"}, {"K12", "upper"}, {"F8", "verdict"}}));
+    EXPECT_EQ(cell_placements(1, map), (std::vector<CellPlacement>{{"D2", "text"}}));
+    EXPECT_EQ(message_of([&] { validate_export_cell_map(map); }), "(no error)");
+    map[0].measured = "E-1";
+    map[1].text = "4D"; // an earlier slot's error comes first
+    EXPECT_EQ(message_of([&] { validate_export_cell_map(map); }), "无效的单元格引用：'E-1'（示例：D3、C8）");
+    map[0].measured = "";
+    EXPECT_EQ(message_of([&] { validate_export_cell_map(map); }), "无效的单元格引用：'4D'（示例：D3、C8）");
+    // The default map names no inspection cell.
+    for (long long n = 1; n <= 8; ++n) {
+        for (const auto& p : cell_placements(n, default_export_cell_map())) {
+            EXPECT_TRUE(p.kind == "text" || p.kind == "zone") << n << " " << p.kind;
+        }
+    }
+}
+
 TEST(CellMapRange, SelectionOfWrittenTexts) {
     struct Case {
         const char* name;

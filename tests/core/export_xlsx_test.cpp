@@ -13,6 +13,7 @@
 #include "core/common/program_folders.h"
 #include "core/export/excel_export.h"
 #include "core/export/xlsx_zip.h"
+#include "core/inspection/general_tolerance.h"
 #include "core/pdf/document.h"
 #include "core/settings/settings_file.h"
 #include "core/store/sidecar_store.h"
@@ -435,6 +436,113 @@ TEST_F(ExcelExport, CliExportsTheSidecarsValidEntriesAndOpensTheResult) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50)); // the opener is not waited for
     }
     EXPECT_EQ(read_file(record), "1|" + path_to_utf8(output));
+}
+
+DimEntry measured_entry(const std::string& text, const std::string& measured) {
+    DimEntry e = entry(text, "A1");
+    e.measured = measured;
+    return e;
+}
+
+// The inspection columns of slot 2 in the template's own columns (实测值 E, 判定 F)
+// and three more beside them; every later entry a row further down.
+ExportCellMap inspection_map() {
+    ExportCellMap map = default_export_cell_map();
+    map[1].nominal = "H4";
+    map[1].upper = "I4";
+    map[1].lower = "J4";
+    map[1].measured = "e4";
+    map[1].verdict = " F4 ";
+    return map;
+}
+
+TEST_F(ExcelExport, InspectionAnchorsReceiveNominalLimitsMeasuredValuesAndVerdicts) {
+    if (!process_test::has_posix_tools()) {
+        GTEST_SKIP() << "reads the workbook back with Debian's python3-openpyxl (not in a Windows build)";
+    }
+    ASSERT_TRUE(ensure_export_template());
+    const std::vector<DimEntry> entries = {
+        measured_entry("25±0.1", "25.05"),                   // entry 1: slot 1 has no inspection anchors
+        measured_entry("Ø10H7", "10.01"),                    // row 4: limits from ISO 286
+        measured_entry("4X Ø5±0.05", "5.01;4.99;5.02;5.06"), // row 5: one of four out
+        measured_entry("技术要求", "3"),                     // row 6: text only, nothing but the value
+        measured_entry("40", "40.1"),                        // row 7: the general tolerance
+        measured_entry("6 MAX", ""),                         // row 8: no lower limit, not measured
+    };
+    const fs::path out =
+        export_dimensions_to_temp_xls(entries, inspection_map(), *parse_general_tolerance("ISO 2768-m"));
+    const Json cells = read_workbook(out)["cells"]["检验记录"];
+    const std::vector<std::pair<const char*, Json>> expected = {
+        {"H4", Json::array({10, "int"})},
+        {"I4", Json::array({10.015, "float"})},
+        {"J4", Json::array({10, "int"})},
+        {"E4", Json::array({10.01, "float"})},
+        {"F4", Json::array({"合格", "str"})},
+        {"H5", Json::array({5, "int"})},
+        {"I5", Json::array({5.05, "float"})},
+        {"J5", Json::array({4.95, "float"})},
+        {"E5", Json::array({"5.01;4.99;5.02;5.06", "str"})},
+        {"F5", Json::array({"不合格", "str"})},
+        {"E6", Json::array({3, "int"})},
+        {"H7", Json::array({40, "int"})},
+        {"I7", Json::array({40.3, "float"})},
+        {"J7", Json::array({39.7, "float"})},
+        {"F7", Json::array({"合格", "str"})},
+        {"H8", Json::array({6, "int"})},
+        {"I8", Json::array({6, "int"})},
+    };
+    for (const auto& [ref, value] : expected) {
+        EXPECT_EQ(cells.value(ref, Json()), value) << ref;
+    }
+    for (const char* empty : {"H2", "I2", "H6", "I6", "J6", "F6", "J8", "E8", "F8"}) {
+        EXPECT_FALSE(cells.contains(empty)) << empty;
+    }
+    EXPECT_EQ(cells["E3"], Json::parse(R"(["实测值", "str"])")); // the template's headers stay
+}
+
+// Measured values and a general tolerance change nothing while the map names no
+// inspection cell: the sheet is written byte for byte as without them.
+TEST_F(ExcelExport, DefaultMapIgnoresMeasuredValues) {
+    ASSERT_TRUE(ensure_export_template());
+    const auto sheet_of = [](const fs::path& path) {
+        return ZipArchive(path, ZipArchive::Mode::Read).read("xl/worksheets/sheet1.xml").value_or("");
+    };
+    const std::vector<DimEntry> plain = {entry("Ø10H7", "A1"), entry("40", "B2")};
+    const std::string before = sheet_of(export_dimensions_to_temp_xls(plain, default_export_cell_map()));
+    std::vector<DimEntry> measured = plain;
+    measured[0].measured = "10.01";
+    measured[1].measured = "99";
+    const std::string after = sheet_of(export_dimensions_to_temp_xls(
+        measured, default_export_cell_map(), *parse_general_tolerance("GB/T 1804-f")));
+    EXPECT_FALSE(before.empty());
+    const auto differ = std::mismatch(before.begin(), before.end(), after.begin(), after.end());
+    EXPECT_TRUE(before == after) << "first difference at byte " << (differ.first - before.begin()) << ": "
+                                 << std::string(differ.first, before.end()).substr(0, 80);
+}
+
+TEST_F(ExcelExport, CliWritesInspectionColumnsWithTheDrawingsGeneralTolerance) {
+    if (!process_test::has_posix_tools()) {
+        GTEST_SKIP() << "reads the workbook back with Debian's python3-openpyxl (not in a Windows build)";
+    }
+    const fs::path pdf = dir_ / "检验.pdf";
+    fixture::write_demo_drawing(pdf);
+    {
+        auto doc = pdf::Document::open(pdf);
+        SidecarData data;
+        data.general_tolerance = "GB/T 1804-f";
+        data.entries = {measured_entry("25", ""), measured_entry("40", "40.2")};
+        save_sidecar(pdf, data, doc);
+    }
+    AppSettings settings;
+    settings.export_cell_map = inspection_map();
+    save_settings(settings);
+    const auto run =
+        process_test::run_cli({"--program-dir", path_to_utf8(dir_.path()), "export-xlsx", path_to_utf8(pdf)});
+    ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+    const Json cells = read_workbook(dir_ / "data" / u8"导出尺寸.xlsx")["cells"]["检验记录"];
+    EXPECT_EQ(cells["I4"], Json::parse(R"([40.15, "float"])")); // f: ±0.15 over 30 up to 120
+    EXPECT_EQ(cells["J4"], Json::parse(R"([39.85, "float"])"));
+    EXPECT_EQ(cells["F4"], Json::parse(R"(["不合格", "str"])"));
 }
 
 TEST_F(ExcelExport, CliWithoutEntriesFails) {

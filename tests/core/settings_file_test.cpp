@@ -74,6 +74,7 @@ const char* const DEFAULT_FILE_TEXT = R"({
   "ignore_large_symbol_ratio_percent": 125.0,
   "editor_page_click": "confirm",
   "editor_float_side": "right",
+  "inspection_columns": false,
   "extra": {}
 })";
 

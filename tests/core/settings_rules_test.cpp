@@ -215,9 +215,32 @@ TEST(SettingsRecord, DictRoundTripGivesAnEqualRecord) {
     s.isolation_cell_char = "|";
     s.editor_page_click = "cancel";
     s.editor_float_side = "left";
+    s.inspection_columns = true;
+    s.export_cell_map[1].nominal = "H4";
+    s.export_cell_map[4].verdict = "F8";
     s.extra = Json::parse(R"({"z": [1, "二", {"q": false}], "a": 1.5})");
     EXPECT_EQ(AppSettings::from_dict(s.to_dict()), s);
     EXPECT_EQ(AppSettings::from_dict(AppSettings{}.to_dict()), AppSettings{});
+}
+
+// Catches: inspection anchors written into every slot (a settings file that older
+// versions would see changed), or filled ones lost.
+TEST(SettingsRecord, CellMapStoresInspectionAnchorsOnlyWhenFilled) {
+    AppSettings s;
+    EXPECT_EQ(
+        s.to_dict()["export_cell_map"],
+        Json::parse(R"([{"text": "D2", "zone": ""}, {"text": "D4", "zone": "B4"}, {"text": "", "zone": ""},
+                              {"text": "", "zone": ""}, {"text": "", "zone": ""}])"));
+    s.export_cell_map[1].upper = "I4";
+    s.export_cell_map[1].measured = "E4";
+    EXPECT_EQ(s.to_dict()["export_cell_map"][1],
+              Json::parse(R"({"text": "D4", "zone": "B4", "upper": "I4", "measured": "E4"})"));
+    const AppSettings read = AppSettings::from_dict(
+        Json::parse(R"({"export_cell_map": [{"text": "D2", "lower": " j2 ", "verdict": 7}, {}]})"));
+    EXPECT_EQ(read.export_cell_map[0].lower, "j2");
+    EXPECT_EQ(read.export_cell_map[0].verdict, "7");
+    EXPECT_EQ(read.export_cell_map[1], ExportCellSlot{});
+    EXPECT_FALSE(read.inspection_columns);
 }
 
 // Catches: a key written twice or out of the file's order, a row whose missing key

@@ -232,6 +232,35 @@ TEST(SidecarText, RejectsDamagedText) {
 }
 
 // Catches is_valid accepting a grid with a missing map.
+// Measured values and the general-tolerance class are written only when set, so a
+// record without them is written exactly as before; older files read unchanged.
+TEST(SidecarText, MeasuredValuesAndGeneralToleranceAreAdditive) {
+    SidecarData data;
+    data.source_pdf = "a.pdf";
+    DimEntry plain;
+    plain.text = "20±0.1";
+    plain.zone = "B3";
+    DimEntry measured = plain;
+    measured.measured = "20.01;19.98";
+    data.entries = {plain, measured};
+    using Json = nlohmann::ordered_json;
+    const Json written = data.to_dict();
+    EXPECT_FALSE(written["entries"][0].contains("measured"));
+    EXPECT_EQ(written["entries"][1]["measured"], "20.01;19.98");
+    EXPECT_FALSE(written.contains("general_tolerance"));
+    data.general_tolerance = "GB/T 1804-m";
+    const Json with_class = data.to_dict();
+    EXPECT_EQ(with_class.back(), "GB/T 1804-m"); // after every member that was there before
+    EXPECT_EQ(SidecarData::from_dict(with_class), data);
+    // An older file: no new members, and null where a newer one might hold nothing.
+    const SidecarData old = SidecarData::from_dict(Json::parse(
+        R"({"version": 1, "entries": [{"page": 0, "zone": "A1", "text": "5", "bbox": [0, 0, 1, 1],
+            "measured": null}], "general_tolerance": null})"));
+    EXPECT_EQ(old.entries.at(0).measured, "");
+    EXPECT_EQ(old.general_tolerance, "");
+    EXPECT_THROW(DimEntry::from_dict(Json::parse(R"({"measured": 5})")), SidecarFormatError);
+}
+
 TEST(PageGrid, ValidOnlyWithAllFourMaps) {
     PageGrid grid;
     EXPECT_TRUE(grid.empty());

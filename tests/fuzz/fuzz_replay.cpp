@@ -20,6 +20,7 @@ KESTRONA_FUZZ_TARGET(kestrona_fuzz_library_config)
 KESTRONA_FUZZ_TARGET(kestrona_fuzz_built_library)
 KESTRONA_FUZZ_TARGET(kestrona_fuzz_xlsx_template)
 KESTRONA_FUZZ_TARGET(kestrona_fuzz_recognition)
+KESTRONA_FUZZ_TARGET(kestrona_fuzz_characteristic)
 
 namespace {
 
@@ -32,6 +33,7 @@ const std::map<std::string, Target> TARGETS = {
     {"built_library", kestrona_fuzz_built_library},
     {"xlsx_template", kestrona_fuzz_xlsx_template},
     {"recognition", kestrona_fuzz_recognition},
+    {"characteristic", kestrona_fuzz_characteristic},
 };
 
 std::vector<std::filesystem::path> seed_files(const std::filesystem::path& path) {
