@@ -495,9 +495,14 @@ bool skip_tail_words(Reader& r, Parsed& p) {
             return true;
         }
         const size_t before = r.pos();
-        r.take('-'); // "Ø6,00 -30,00 DEEP"
+        // "Ø6,00 -30,00 DEEP", "Ø10.5 x 6 mm counterbore"
+        if (!r.take('-') && !r.take('x')) {
+            r.take('X');
+        }
         r.skip_spaces();
         r.number(false);
+        r.skip_spaces();
+        r.take_word(U"mm");
         r.skip_spaces();
         for (const auto w : HOLE_WORDS) {
             if (r.take_word(w)) {
@@ -1018,6 +1023,20 @@ std::optional<Parsed> read_whole(std::u32string text, const GeneralTolerance& ge
     if (read_frame(r, p)) {
         return p;
     }
+    // A labelled value "Da=φ6(0,-0.1)", "T=3.0MAX" is read when the value says what
+    // it is (a sign or limits); "Z=10" or "M=0.5" (teeth, module) stay text.
+    bool labelled = false;
+    {
+        size_t letters = 0;
+        while (is_letter(r.peek(letters)) && letters < 3) {
+            ++letters;
+        }
+        if (letters > 0 && r.peek(letters) == '=') {
+            r.seek(r.pos() + letters + 1);
+            r.skip_spaces();
+            labelled = true;
+        }
+    }
     const auto leading = leading_count(r);
     if (leading && trailing) {
         return std::nullopt;
@@ -1025,6 +1044,9 @@ std::optional<Parsed> read_whole(std::u32string text, const GeneralTolerance& ge
     p.c.count = leading.value_or(trailing.value_or(1));
     r.skip_spaces();
     if (!read_feature(r, p) || !skip_tail_words(r, p) || !r.done()) {
+        return std::nullopt;
+    }
+    if (labelled && !p.c.has_limits() && p.c.kind != CharacteristicKind::Diameter) {
         return std::nullopt;
     }
     if (p.c.kind != CharacteristicKind::Angle && p.c.unit.empty()) {

@@ -108,6 +108,9 @@ TEST(Characteristic, ReadsTheWrittenForms) {
         {"Ø1,20 ↧1,5mm", "hole-callout", 1, 1.2, {}, {}, "mm", ""},
         {"Ø6,00 -30,00 DEEP", "hole-callout", 1, 6, {}, {}, "mm", ""},
         {"36.00mm", "linear", 1, 36, {}, {}, "mm", ""},
+        {"Ø10.5 x 6 mm counterbore", "hole-callout", 1, 10.5, {}, {}, "mm", ""},
+        {"Da=φ6(0,-0.1)", "diameter", 1, 6, 6, 5.9, "mm", ""}, // a labelled value that says what it is
+        {"T=3.0MAX", "linear", 1, 3, 3, {}, "mm", ""},
     };
     for (const auto& c : cases) {
         expect_reads(c);
