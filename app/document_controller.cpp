@@ -86,6 +86,10 @@ void DocumentController::attach_table(ResultTable* table) {
     connect(table, &ResultTable::entry_deleted, this, &DocumentController::on_table_delete);
     connect(table, &ResultTable::entry_edit_begin, this, [this](int) { finalize_pending_before_new(); });
     connect(table, &ResultTable::entry_text_changed, this, &DocumentController::on_entry_text_changed);
+    connect(table, &ResultTable::entry_measured_changed, this,
+            &DocumentController::on_entry_measured_changed);
+    connect(table, &ResultTable::general_tolerance_chosen, this,
+            &DocumentController::on_general_tolerance_chosen);
     connect(table, &ResultTable::empty_row_inserted, this, &DocumentController::on_empty_row_inserted);
     connect(table, &ResultTable::copy_dimensions_requested, this, &DocumentController::on_copy_dimensions);
     connect(table, &ResultTable::copy_zones_requested, this, &DocumentController::on_copy_zones);
@@ -135,6 +139,7 @@ bool DocumentController::load_pdf(const QString& absolute_path) {
     }
     sidecar_ = loaded.data;
     sidecar_path_ = loaded.path;
+    apply_general_tolerance_on_open();
     table_->set_entries(sidecar_->entries);
     window_.canvas_panel()->set_welcome_visible(false);
     window_.update_page_label();
@@ -420,11 +425,13 @@ void DocumentController::apply_settings() {
     const AppSettings& settings = window_.settings();
     if (table_) {
         table_->set_padding_rows(settings.table_padding_rows);
+        table_->set_inspection_columns(settings.inspection_columns);
     }
     if (canvas_) {
         canvas_->apply_settings(settings);
     }
     refresh_overlays();
+    offer_general_tolerance_from_notes();
 }
 
 // ---- the shown page read ahead ----------------------------------------------------

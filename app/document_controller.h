@@ -6,8 +6,11 @@
 //   document_controller.cpp  loading, sidecar saves (debounced and immediate), page
 //                            grids in the background, overlays, closing
 //   box_controller.cpp       a drawn box → pending row(s) → confirm / cancel
-//   table_commands.cpp       selection from both sides, deletion, undo, copy,
-//                            Excel export, bubbles and the bubble PDF
+//   table_commands.cpp       selection from both sides, deletion, undo, edited
+//                            texts and measured values, copy, Excel export,
+//                            bubbles and the bubble PDF
+//   document_tolerance.cpp   the drawing's general tolerance class: applied on
+//                            opening, chosen in the table, offered from the notes
 //
 // The table is the single holder of the rows; the sidecar data's entry list is
 // refreshed from the table's saved rows before every save. Workers get only values
@@ -30,6 +33,7 @@
 #include "app/table_undo.h"
 #include "core/pdf/document.h"
 #include "core/geometry/recognition_outcome.h"
+#include "core/inspection/general_tolerance.h"
 #include "core/store/page_grid.h"
 #include "core/store/sidecar_data.h"
 
@@ -86,7 +90,8 @@ class DocumentController : public QObject {
     void redetect_all_grids();
     // A read-ahead of the shown page is under way.
     bool prefetch_running() const { return prefetch_done_serial_ != prefetch_serial_; }
-    // Applies a changed settings record (padding rows, canvas look) to the open drawing.
+    // Applies a changed settings record (padding rows, inspection columns, canvas
+    // look) to the open drawing.
     void apply_settings();
 
     void refresh_overlays(const Highlights& highlights = std::nullopt);
@@ -130,6 +135,7 @@ class DocumentController : public QObject {
     void on_overlay_selection_clear();
     void on_table_delete(const std::vector<int>& rows);
     void on_entry_text_changed(int row, const QString& text);
+    void on_entry_measured_changed(int row, const QString& text);
     void on_empty_row_inserted(int index);
     void on_copy_dimensions();
     void on_copy_zones();
@@ -143,7 +149,20 @@ class DocumentController : public QObject {
     // count written, or none after a failure (shown to the user).
     std::optional<int> export_bubble_pdf_to(const QString& destination);
 
+    // ---- general tolerance (document_tolerance.cpp) -----------------------------
+    // The open drawing's class as stored in its sidecar; none without a drawing or
+    // when the stored text is not a class.
+    GeneralTolerance general_tolerance() const;
+    // The table's choice: stored in the sidecar (empty name: none) and saved.
+    void on_general_tolerance_chosen(const QString& name);
+    // With the inspection columns on and no class stored, reads the first page's
+    // text in the background and offers the class its notes name.
+    void offer_general_tolerance_from_notes();
+
   signals:
+    // The first page's notes have been searched for a general tolerance class
+    // (found or not) for the drawing opened with this serial.
+    void general_tolerance_notes_read(int open_serial);
     // A recognition result was written into the pending row(s) (the end of the
     // road of one box; benchmarks and tests wait for it).
     void recognition_applied(int serial);
@@ -162,6 +181,7 @@ class DocumentController : public QObject {
     void report_save_failure(const QString& reason);
     bool write_sidecar(QString& status, QString& error);
     void prefetch_shown_page();
+    void apply_general_tolerance_on_open();
 
     // Box controller internals (box_controller.cpp).
     void start_recognition(const BBox& box, bool bypass);
@@ -207,6 +227,8 @@ class DocumentController : public QObject {
     std::vector<ClusterOutcome> pending_clusters_;
     double pending_ref_font_height_ = 0.0;
     int recognition_serial_ = 0;
+    int open_serial_ = 0;        // counts opened drawings; stale note reads are dropped
+    int notes_read_serial_ = -1; // the drawing whose notes were searched (or are being)
     std::vector<RowRevertItem> pending_undo_items_;
     std::optional<UndoAction> undo_action_;
 

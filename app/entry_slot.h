@@ -2,7 +2,7 @@
 // Data is a real or pending dimension row, Inserted a row the user inserted in the
 // middle (empty until a box or an edit fills it), Padding one of the grey empty
 // rows that always end the table. Row indices count every slot, padding
-// included. Plain mutable value; copying a slot copies all nine entry fields.
+// included. Plain mutable value; copying a slot copies every field of the entry.
 #pragma once
 
 #include "core/store/dim_entry.h"

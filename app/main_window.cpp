@@ -176,6 +176,7 @@ void MainWindow::ensure_result_table() {
     table_ready_ = true;
     auto* table = new ResultTable;
     table->set_padding_rows(settings_.table_padding_rows);
+    table->set_inspection_columns(settings_.inspection_columns);
     table->setMinimumWidth(TABLE_PANEL_WIDTH.low);
     table_panel_->install_table(table);
     controller_->attach_table(table);

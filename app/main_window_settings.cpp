@@ -69,7 +69,7 @@ void MainWindow::apply_settings(const AppSettings& settings) {
         modal_warning(this, QStringLiteral("保存设置失败"), QString::fromUtf8(error.what()));
         return;
     }
-    controller_->apply_settings(); // page view, table padding rows, overlays
+    controller_->apply_settings(); // page view, table rows and columns, overlays
     apply_table_panel_width(settings_.table_panel_width);
     configure_symbol_library_root(symbol_library_dir());
     clear_symbol_library_cache();

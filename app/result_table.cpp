@@ -1,6 +1,7 @@
 // ResultTable: panel layout, grid rebuild, selection, editing, deleting, the
 // context menu, the footer layout and the toast. Row operations are in
-// result_table_rows.cpp, the undo operations in table_undo.cpp.
+// result_table_rows.cpp, the inspection columns in result_table_inspection.cpp,
+// the undo operations in table_undo.cpp.
 #include "app/result_table.h"
 
 #include "app/engineering_font.h"
@@ -54,6 +55,7 @@ void ResultTable::build_ui() {
     layout->setSpacing(0);
 
     layout->addWidget(build_header());
+    layout->addWidget(build_tolerance_bar());
 
     hint_ = new QLabel(QStringLiteral("在 PDF 上框选以添加尺寸"), this);
     hint_->setObjectName(QStringLiteral("panelHint"));
@@ -185,6 +187,9 @@ void ResultTable::fill_grid_row(int row) {
     grid_->setItem(row, COL_SEQ, seq);
     grid_->setItem(row, COL_TEXT, text);
     grid_->setItem(row, COL_ZONE, zone);
+    if (inspection_columns_) {
+        fill_inspection_cells(row);
+    }
     grid_->setRowHeight(row, ROW_HEIGHT);
 }
 
@@ -288,15 +293,21 @@ bool ResultTable::editable_row(int row) const {
 }
 
 void ResultTable::on_cell_double_clicked(int row, int column) {
-    if (column != COL_TEXT || !editable_row(row)) {
-        return;
+    if (column == COL_TEXT && editable_row(row)) {
+        open_cell_editor(row, COL_TEXT);
+    } else if (inspection_columns_ && column == COL_MEASURED && measured_editable_row(row)) {
+        open_cell_editor(row, COL_MEASURED);
     }
+}
+
+void ResultTable::open_cell_editor(int row, int column) {
     emit entry_edit_begin(row);
     // The owner may have finished a pending box and so changed the rows.
-    if (!editable_row(row)) {
+    const bool still_editable = column == COL_TEXT ? editable_row(row) : measured_editable_row(row);
+    if (!still_editable) {
         return;
     }
-    QTableWidgetItem* item = grid_->item(row, COL_TEXT);
+    QTableWidgetItem* item = grid_->item(row, column);
     if (item == nullptr) {
         return;
     }
@@ -316,14 +327,25 @@ void ResultTable::set_cell_text(int row, const QString& text) {
 }
 
 void ResultTable::on_item_changed(QTableWidgetItem* item) {
-    if (updating_ || item == nullptr || item->column() != COL_TEXT) {
+    if (updating_ || item == nullptr) {
+        return;
+    }
+    const int column = item->column();
+    const bool measured = inspection_columns_ && column == COL_MEASURED;
+    if (column != COL_TEXT && !measured) {
         return;
     }
     // The cell editor is still committing: finish once it has closed, so that
     // rebuilding the grid or showing a message box cannot pull it away.
     const int row = item->row();
     const QString text = item->text();
-    QTimer::singleShot(0, this, [this, row, text] { finish_cell_edit(row, text); });
+    QTimer::singleShot(0, this, [this, row, text, measured] {
+        if (measured) {
+            finish_measured_edit(row, text);
+        } else {
+            finish_cell_edit(row, text);
+        }
+    });
 }
 
 void ResultTable::finish_cell_edit(int row, const QString& cell_text) {

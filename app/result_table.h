@@ -5,6 +5,11 @@
 // delete and locate rows, and hosts the footer with the output buttons and the
 // toast line through which the program's short feedback is shown.
 //
+// With the inspection columns on, each row also shows the nominal size and the
+// limits read from its text (core/inspection), the measured values typed into
+// 实测值 and their verdict; a bar under the header chooses the drawing's general
+// tolerance class (未注公差等级) and offers the class found in the drawing's notes.
+//
 // The table never changes the document on its own: deletions, edits, copies and
 // exports are reported by signals and carried out by the owner (MainWindow).
 // Row indices count every slot, padding included; an index out of range makes an
@@ -22,10 +27,12 @@
 
 #include "app/entry_slot.h"
 #include "app/table_undo.h"
+#include "core/inspection/general_tolerance.h"
 #include "core/settings/app_settings.h"
 #include "core/store/entry_rules.h"
 
 class QBoxLayout;
+class QComboBox;
 class QLabel;
 class QPushButton;
 class QTableWidget;
@@ -50,6 +57,14 @@ class ResultTable : public QWidget {
     static constexpr int COL_SEQ = 0;
     static constexpr int COL_TEXT = 1;
     static constexpr int COL_ZONE = 2;
+    // The inspection columns, present only while they are switched on.
+    static constexpr int COL_NOMINAL = 3;
+    static constexpr int COL_UPPER = 4;
+    static constexpr int COL_LOWER = 5;
+    static constexpr int COL_MEASURED = 6;
+    static constexpr int COL_VERDICT = 7;
+    static constexpr int BASE_COLUMN_COUNT = 3;
+    static constexpr int INSPECTION_COLUMN_COUNT = 8;
     static constexpr int ROW_HEIGHT = 28;
     static constexpr int FONT_PX = 14;
     static constexpr int FOOTER_BUTTON_HEIGHT = 29;
@@ -89,6 +104,20 @@ class ResultTable : public QWidget {
     void scroll_to_row(int row);
     void set_padding_rows(int count);
 
+    // Inspection columns (result_table_inspection.cpp). Off: the three base columns
+    // only. Changing either setting refills the cells; neither emits a signal.
+    void set_inspection_columns(bool on);
+    bool inspection_columns() const { return inspection_columns_; }
+    void set_general_tolerance(const GeneralTolerance& tolerance);
+    const GeneralTolerance& general_tolerance() const { return general_; }
+    // The class found in the drawing's notes, offered by a button until the chosen
+    // class equals it; none hides the offer.
+    void set_general_tolerance_suggestion(const std::optional<GeneralTolerance>& suggestion);
+    const std::optional<GeneralTolerance>& general_tolerance_suggestion() const { return suggestion_; }
+    // The shortest text of a number as the cells show it: at most six decimals, no
+    // trailing zeros ("10.015", "10", "-0.02").
+    static QString short_number(double value);
+
     // Footer.
     void set_export_enabled(bool enabled);
     void show_toast(const QString& message, const QString& kind = QStringLiteral("success"),
@@ -111,6 +140,9 @@ class ResultTable : public QWidget {
     QPushButton* copy_dimensions_button() const { return btn_copy_dims_; }
     QPushButton* copy_zones_button() const { return btn_copy_zones_; }
     QPushButton* export_button() const { return btn_export_; }
+    QWidget* tolerance_bar() const { return tolerance_bar_; }
+    QComboBox* tolerance_combo() const { return tolerance_combo_; }
+    QPushButton* tolerance_suggestion_button() const { return btn_suggestion_; }
     bool footer_vertical() const { return footer_vertical_; }
 
   signals:
@@ -119,6 +151,11 @@ class ResultTable : public QWidget {
     void entry_locate_requested(int row);
     void entry_edit_begin(int row);
     void entry_text_changed(int row, const QString& text);
+    // An accepted edit of the 实测值 cell (trimmed; empty clears the values).
+    void entry_measured_changed(int row, const QString& text);
+    // The user chose a general tolerance class in the bar or took the offered one:
+    // its stored name (general_tolerance_name), empty for none.
+    void general_tolerance_chosen(const QString& name);
     void copy_dimensions_requested();
     void copy_zones_requested();
     void export_dimensions_requested();
@@ -135,6 +172,16 @@ class ResultTable : public QWidget {
     void build_ui();
     QWidget* build_header();
     QWidget* build_footer();
+    QWidget* build_tolerance_bar();
+    void apply_inspection_header();
+    void fill_inspection_cells(int row);
+    void show_general_tolerance_choice();
+    void update_suggestion_button();
+    void on_tolerance_activated(int index);
+    void on_suggestion_clicked();
+    bool measured_editable_row(int row) const;
+    void open_cell_editor(int row, int column);
+    void finish_measured_edit(int row, const QString& cell_text);
     void rebuild();
     void recompute_serials();
     bool editable_row(int row) const;
@@ -160,11 +207,17 @@ class ResultTable : public QWidget {
     int padding_count_ = TABLE_PADDING_ROWS.fallback;
     bool updating_ = false;
     bool cell_editor_open_ = false;
+    bool inspection_columns_ = false;
+    GeneralTolerance general_;
+    std::optional<GeneralTolerance> suggestion_;
 
     QTableWidget* grid_ = nullptr;
     QLabel* title_ = nullptr;
     QLabel* count_ = nullptr;
     QLabel* hint_ = nullptr;
+    QWidget* tolerance_bar_ = nullptr;
+    QComboBox* tolerance_combo_ = nullptr;
+    QPushButton* btn_suggestion_ = nullptr;
     QWidget* footer_ = nullptr;
     QLabel* toast_ = nullptr;
     QBoxLayout* buttons_layout_ = nullptr;

@@ -157,6 +157,9 @@ void ResultTable::update_entry_text(int row, const QString& text) {
     }
     slots_[static_cast<size_t>(row)].entry.text = text.toStdString();
     set_cell_text(row, text);
+    if (inspection_columns_) {
+        fill_inspection_cells(row);
+    }
 }
 
 void ResultTable::update_entry_fields(int row, const DimEntry& entry) {

@@ -102,11 +102,13 @@ void SettingsDialog::on_capture_requested() {
 ExportCellMap SettingsDialog::collect_export_map() const {
     ExportCellMap map;
     for (int row = 0; row < EXPORT_SLOT_COUNT; ++row) {
-        const auto cell = [&](int col) {
-            const QTableWidgetItem* item = export_grid_->item(row, col);
-            return item ? item->text().trimmed().toStdString() : std::string();
-        };
-        map.push_back(ExportCellSlot{cell(1), cell(2)});
+        ExportCellSlot slot;
+        for (size_t i = 0; i < EXPORT_SLOT_COLUMNS.size(); ++i) {
+            const QTableWidgetItem* item = export_grid_->item(row, static_cast<int>(i) + 1);
+            slot.*(EXPORT_SLOT_COLUMNS[i].member) =
+                item ? item->text().trimmed().toStdString() : std::string();
+        }
+        map.push_back(slot);
     }
     return map;
 }

@@ -48,6 +48,7 @@ class SettingsDialog : public QDialog {
     QPushButton* ok_button() const { return btn_ok_; }
     QPushButton* cancel_button() const { return btn_cancel_; }
     QPushButton* redetect_button() const { return btn_redetect_; }
+    // 序号, then one anchor column per EXPORT_SLOT_COLUMNS entry (column i + 1).
     QTableWidget* export_grid() const { return export_grid_; }
 
     // Validates and, when every check passes, emits settings_applied and closes.
@@ -108,6 +109,7 @@ class SettingsDialog : public QDialog {
     PlainSpinBox* spin_panel_width_ = nullptr;
     PlainSpinBox* spin_padding_rows_ = nullptr;
     QCheckBox* chk_center_view_ = nullptr;
+    QCheckBox* chk_inspection_columns_ = nullptr;
     // 导出
     QTableWidget* export_grid_ = nullptr;
 };

@@ -315,6 +315,18 @@ QWidget* SettingsDialog::build_table_tab() {
     chk_center_view_->setChecked(settings_.center_view_on_table_select);
     link_layout->addWidget(chk_center_view_);
     layout->addWidget(link);
+
+    auto* inspection = new QGroupBox(QStringLiteral("检验"), page);
+    auto* inspection_layout = new QVBoxLayout(inspection);
+    chk_inspection_columns_ =
+        new QCheckBox(QStringLiteral("显示检验列（名义值、上限、下限、实测值、判定）"), inspection);
+    chk_inspection_columns_->setChecked(settings_.inspection_columns);
+    inspection_layout->addWidget(chk_inspection_columns_);
+    inspection_layout->addWidget(
+        hint_label(QStringLiteral("双击「实测值」填写测量结果，多处尺寸（如 4X）用分号分隔各值；"
+                                  "未注公差等级在表格上方按图纸选择。"),
+                   inspection));
+    layout->addWidget(inspection);
     layout->addStretch(1);
     return page;
 }
@@ -327,12 +339,24 @@ QWidget* SettingsDialog::build_export_tab() {
     group_layout->addWidget(
         new QLabel(QStringLiteral("路径: /") + QString::fromUtf8(EXPORT_TEMPLATE_FILENAME), group));
 
-    export_grid_ = new QTableWidget(EXPORT_SLOT_COUNT, 3, group);
+    const int anchor_columns = static_cast<int>(EXPORT_SLOT_COLUMNS.size());
+    export_grid_ = new QTableWidget(EXPORT_SLOT_COUNT, 1 + anchor_columns, group);
     export_grid_->setObjectName(QStringLiteral("exportCellGrid"));
-    export_grid_->setHorizontalHeaderLabels(
-        {QStringLiteral("序号"), QStringLiteral("尺寸数据"), QStringLiteral("区域")});
+    QStringList headers{QStringLiteral("序号")};
+    for (const ExportSlotColumn& column : EXPORT_SLOT_COLUMNS) {
+        // The first two keep their longer names; the inspection anchors show their labels.
+        headers << (column.key == "text"   ? QStringLiteral("尺寸数据")
+                    : column.key == "zone" ? QStringLiteral("区域")
+                                           : q(column.label));
+    }
+    export_grid_->setHorizontalHeaderLabels(headers);
     export_grid_->verticalHeader()->setVisible(false);
-    export_grid_->horizontalHeader()->setStretchLastSection(true);
+    // Eight narrow columns share the width, so the tab fits the dialog's smallest size.
+    QHeaderView* header = export_grid_->horizontalHeader();
+    header->setMinimumSectionSize(36);
+    header->setSectionResizeMode(QHeaderView::Stretch);
+    header->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    export_grid_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     for (int row = 0; row < EXPORT_SLOT_COUNT; ++row) {
         auto* number = new QTableWidgetItem(QString::number(row + 1));
         number->setTextAlignment(Qt::AlignCenter);
@@ -341,8 +365,10 @@ QWidget* SettingsDialog::build_export_tab() {
         const bool stored = row < static_cast<int>(settings_.export_cell_map.size());
         const ExportCellSlot slot =
             stored ? settings_.export_cell_map[static_cast<size_t>(row)] : ExportCellSlot{};
-        export_grid_->setItem(row, 1, new QTableWidgetItem(QString::fromStdString(slot.text)));
-        export_grid_->setItem(row, 2, new QTableWidgetItem(QString::fromStdString(slot.zone)));
+        for (int i = 0; i < anchor_columns; ++i) {
+            const std::string& anchor = slot.*(EXPORT_SLOT_COLUMNS[static_cast<size_t>(i)].member);
+            export_grid_->setItem(row, i + 1, new QTableWidgetItem(QString::fromStdString(anchor)));
+        }
     }
     export_grid_->resizeRowsToContents();
     int height = export_grid_->horizontalHeader()->sizeHint().height() + 2 * export_grid_->frameWidth();
@@ -354,6 +380,8 @@ QWidget* SettingsDialog::build_export_tab() {
     group_layout->addWidget(hint_label(
         QStringLiteral("仅填写锚点单元格；中间空序号不输出；最后一个锚点之后的序号及第 6 条起按行递增。"),
         group));
+    group_layout->addWidget(
+        hint_label(QStringLiteral("名义值、上限、下限、实测值、判定为可选的检验列，留空则不导出。"), group));
     layout->addWidget(group);
     layout->addStretch(1);
     return page;
@@ -396,6 +424,7 @@ void SettingsDialog::write_fields_into(AppSettings& settings, const ExportCellMa
     settings.table_panel_width = spin_panel_width_->value();
     settings.table_padding_rows = spin_padding_rows_->value();
     settings.center_view_on_table_select = chk_center_view_->isChecked();
+    settings.inspection_columns = chk_inspection_columns_->isChecked();
     settings.export_cell_map = map;
 
     settings.symbol_match_enabled = symbol_page_->match_enabled();

@@ -1,7 +1,7 @@
 // DocumentController: what the user does with existing rows. Selecting from the
-// table or from the page, deleting, edited texts, the one-step undo, copying to the
-// clipboard, the Excel export behind its two-second guard, the bubbles on the page
-// and the bubble PDF.
+// table or from the page, deleting, edited texts and measured values, the one-step
+// undo, copying to the clipboard, the Excel export behind its two-second guard, the
+// bubbles on the page and the bubble PDF.
 #include "app/document_controller.h"
 
 #include <QApplication>
@@ -210,6 +210,11 @@ void DocumentController::on_entry_text_changed(int row, const QString& /*text*/)
     refresh_overlays(std::set<int>{row});
 }
 
+void DocumentController::on_entry_measured_changed(int /*row*/, const QString& /*text*/) {
+    refresh_sidecar_entries();
+    save_sidecar_now();
+}
+
 // ---- clipboard ------------------------------------------------------------------------
 
 void DocumentController::on_copy_dimensions() {
@@ -250,11 +255,12 @@ void DocumentController::on_export_dimensions() {
     export_release_time_ = monotonic_seconds() + EXPORT_GUARD_SECONDS;
     table_->set_export_enabled(false);
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    QTimer::singleShot(0, this, [this, entries] {
+    const GeneralTolerance general = general_tolerance();
+    QTimer::singleShot(0, this, [this, entries, general] {
         std::filesystem::path written;
         try {
             ensure_export_template();
-            written = export_dimensions_to_temp_xls(entries, window_.settings().export_cell_map);
+            written = export_dimensions_to_temp_xls(entries, window_.settings().export_cell_map, general);
         } catch (const std::exception& error) {
             modal_error(&window_, QStringLiteral("导出失败"), QString::fromUtf8(error.what()));
             finish_export_guard();

@@ -1,9 +1,10 @@
 // SettingsDialog: tabs and their order, every field's range and initial value, the
 // help labels and their 200 ms hover, wheel-free number fields, OK writing every
-// field (with the text normalisations), the export map check, Cancel, the grid
-// re-detection signal and the lazily loaded symbol tab.
+// field (with the text normalisations), the export map check with its inspection
+// anchors, Cancel, the grid re-detection signal and the lazily loaded symbol tab.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -377,6 +378,63 @@ class SettingsDialogTest : public QObject {
         QCOMPARE(applied.size(), 0);
         QVERIFY(dialog.isVisible());
         QVERIFY(!std::filesystem::exists(test::to_path(dir_.filePath("settings.json"))));
+    }
+
+    // Catches: the inspection anchors missing, filled by default, cut off at the
+    // dialog's smallest size, not written into their slot, or an invalid one
+    // accepted; the inspection-columns flag not shown or not written.
+    void inspection_anchors_and_flag() {
+        SettingsDialog dialog(AppSettings{}, nullptr, "export");
+        dialog.resize(dialog.minimumSize());
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QTableWidget* grid = dialog.export_grid();
+        const QStringList labels{"名义值", "上限", "下限", "实测值", "判定"};
+        QCOMPARE(grid->columnCount(), 8);
+        for (int i = 0; i < labels.size(); ++i) {
+            const int column = 3 + i;
+            QCOMPARE(grid->horizontalHeaderItem(column)->text(), labels[i]);
+            for (int row = 0; row < EXPORT_SLOT_COUNT; ++row) {
+                QCOMPARE(grid->item(row, column)->text(), QString());
+            }
+            QHeaderView* header = grid->horizontalHeader();
+            QVERIFY2(header->sectionViewportPosition(column) + header->sectionSize(column) <=
+                         grid->viewport()->width(),
+                     qPrintable(labels[i]));
+            QVERIFY2(header->sectionSize(column) >= header->fontMetrics().horizontalAdvance(labels[i]),
+                     qPrintable(labels[i]));
+        }
+        auto* flag = test::button_of<QCheckBox>(&dialog, "显示检验列（名义值、上限、下限、实测值、判定）");
+        QVERIFY(flag);
+        QVERIFY(!flag->isChecked());
+
+        QSignalSpy applied(&dialog, &SettingsDialog::settings_applied);
+        grid->item(0, 4)->setText(" F4 ");
+        flag->setChecked(true);
+        dialog.accept();
+        QCOMPARE(applied.size(), 1);
+        const AppSettings out = settings_from(applied);
+        QVERIFY(out.inspection_columns);
+        ExportCellSlot first = out.export_cell_map[0];
+        QCOMPARE(first.upper, std::string("F4"));
+        first.upper.clear();
+        QCOMPARE(first, AppSettings{}.export_cell_map[0]); // nothing else of the slot changed
+
+        SettingsDialog refused(out);
+        refused.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&refused));
+        QCOMPARE(refused.export_grid()->item(0, 4)->text(), QStringLiteral("F4"));
+        QVERIFY(test::button_of<QCheckBox>(&refused, "显示检验列（名义值、上限、下限、实测值、判定）")
+                    ->isChecked());
+        QSignalSpy refused_applied(&refused, &SettingsDialog::settings_applied);
+        refused.export_grid()->item(1, 6)->setText("3D");
+        test::ModalBoxCatcher catcher;
+        refused.accept();
+        QCOMPARE(catcher.count, 1);
+        QCOMPARE(catcher.title, QStringLiteral("导出映射"));
+        QVERIFY2(catcher.text.contains("3D"), qPrintable(catcher.text));
+        QCOMPARE(refused_applied.size(), 0);
+        QVERIFY(refused.isVisible());
     }
 
     // Catches: Cancel emitting settings, and the re-detection waiting for OK.

@@ -3,7 +3,10 @@
 // confirm bar resolves it, the row is saved to the sidecar on disk and drawn on the
 // page; several dimensions in one box, Esc on appended and filled rows, a box drawn
 // while the previous one still recognises, a page change while pending, deleting and
-// Ctrl+Z, reopening, a data folder that cannot be written, and a copied PDF.
+// Ctrl+Z, reopening, a data folder that cannot be written, a copied PDF, and the
+// inspection columns' measured values and general tolerance class kept per drawing.
+#include <QApplication>
+#include <QComboBox>
 #include <QGraphicsItem>
 #include <QGraphicsScene>
 #include <QLabel>
@@ -413,6 +416,75 @@ class WorkingLoopTest : public QObject {
         QCOMPARE(texts_of(table().entries()), std::vector<std::string>{"78"});
         QVERIFY(fs::exists(sidecar_file("three.pdf")));
         QVERIFY(fs::exists(sidecar_file("copy.pdf")));
+    }
+
+    // Catches: a measured value typed into the table not reaching the sidecar on
+    // disk; the class named in the drawing's notes not offered, applied unasked, or
+    // not saved once taken; a stored class not shown when the drawing opens again.
+    void measured_value_and_general_tolerance_are_saved() {
+        const fs::path notes = test::to_path(dir_->filePath("notes.pdf"));
+        {
+            fixture::PdfBuilder pdf;
+            auto& page = pdf.add_page(fixture::PageSetup::a4_landscape());
+            page.text("30", {100.0, 300.0}, 10.0);
+            page.text("技术要求：未注公差按 ISO 2768-mK", {400.0, 500.0}, 9.0, 0.0, fixture::Font::chinese());
+            pdf.save(notes);
+        }
+        SidecarData data;
+        DimEntry row;
+        row.zone = "A1";
+        row.text = "30";
+        row.bbox = {95.0, 290.0, 115.0, 305.0};
+        data.entries.push_back(row);
+        fs::create_directories(program() / "data");
+        {
+            std::ofstream out(sidecar_file("notes.pdf"), std::ios::binary);
+            out << sidecar_to_text(data);
+        }
+        const auto stored = [this] { return sidecar_from_text(read_file(sidecar_file("notes.pdf"))); };
+        const auto verdict = [this] { return table().grid()->item(0, ResultTable::COL_VERDICT)->text(); };
+
+        AppSettings settings = window_->settings();
+        settings.inspection_columns = true;
+        settings.table_panel_width = TABLE_PANEL_WIDTH.high;
+        window_->apply_settings(settings);
+        QSignalSpy notes_read(&controller(), &DocumentController::general_tolerance_notes_read);
+        open(notes, false);
+        QCOMPARE(table().grid()->columnCount(), 8);
+        QTRY_COMPARE_WITH_TIMEOUT(notes_read.count(), 1, WAIT_MS);
+        QPushButton* offer = table().tolerance_suggestion_button();
+        QVERIFY(offer->isVisibleTo(window_.get()));
+        QCOMPARE(offer->text(), QStringLiteral("采用图纸标注：ISO 2768-mK"));
+        QCOMPARE(table().grid()->item(0, ResultTable::COL_UPPER)->text(), QString()); // offered only
+        QVERIFY(stored().general_tolerance.empty());
+
+        QTableWidget* grid = table().grid();
+        QTableWidgetItem* cell = grid->item(0, ResultTable::COL_MEASURED);
+        grid->scrollToItem(cell);
+        const QPoint pos = grid->visualItemRect(cell).center();
+        QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, pos);
+        QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, pos);
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, pos);
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        QVERIFY(editor != nullptr);
+        QTest::keyClicks(editor, QStringLiteral("30.1"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(stored().entries.at(0).measured, std::string("30.1"));
+        QVERIFY(read_file(sidecar_file("notes.pdf")).find("\"measured\"") != std::string::npos);
+        QCOMPARE(verdict(), QString()); // no limits without a class
+
+        QTest::mouseClick(offer, Qt::LeftButton);
+        QCOMPARE(stored().general_tolerance, std::string("ISO 2768-mK"));
+        QCOMPARE(verdict(), QStringLiteral("合格"));
+
+        // Opened again: the stored class is shown, nothing is offered, the value stays.
+        window_->close();
+        new_window();
+        open(notes, false);
+        QCOMPARE(table().tolerance_combo()->currentText(), QStringLiteral("ISO 2768-mK"));
+        QVERIFY(table().tolerance_suggestion_button()->isHidden());
+        QCOMPARE(table().entry_at(0)->measured, std::string("30.1"));
+        QCOMPARE(verdict(), QStringLiteral("合格"));
     }
 
     // Catches: the Alt modifier lost between the canvas and the recognition.

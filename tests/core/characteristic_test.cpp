@@ -128,6 +128,8 @@ TEST(Characteristic, UnreadableTextsAreTextOnly) {
         "±0.002\"",
         "26/0.24mm",
         "A=20°",
+        "H=3.0",
+        "M=0.5",
         "Z=10",
         "OPEN HINGE TORQUE:3.3±0.5 kg-f/cm",
         "TORX T5 M2X4.2 OD4.6 T=0.8",
