@@ -13,8 +13,13 @@
 #include <memory>
 #include <sstream>
 
+#include <cstdint>
+#include <limits>
+#include <optional>
+
 #include "cli/box_reading.h"
 #include "cli/command.h"
+#include "core/common/file_read.h"
 #include "core/common/program_folders.h"
 #include "core/recognition/pipeline.h"
 #include "core/recognition/reading_agreement.h"
@@ -43,14 +48,36 @@ std::string text_member(const Json& c, const char* key) {
     return it != c.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
+constexpr std::uintmax_t MAX_ANNOTATION_BYTES = std::uintmax_t{64} << 20;
+
+// A page number from 1 that fits an int; anything else (4294967297, 1.5, -1) none.
+std::optional<int> page_number(const Json& value) {
+    if (value.is_number_unsigned()) {
+        const auto n = value.get<std::uint64_t>();
+        return n >= 1 && n <= static_cast<std::uint64_t>(std::numeric_limits<int>::max())
+                   ? std::optional<int>(static_cast<int>(n))
+                   : std::nullopt;
+    }
+    if (value.is_number_integer()) {
+        const auto n = value.get<std::int64_t>();
+        return n >= 1 && n <= std::numeric_limits<int>::max() ? std::optional<int>(static_cast<int>(n))
+                                                              : std::nullopt;
+    }
+    return std::nullopt;
+}
+
 std::vector<EvalCase> read_cases(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        throw std::runtime_error("cannot read " + path_to_utf8(path));
+    // A regular file of bounded size only: a device or FIFO would be read forever.
+    const FileRead file = read_regular_file(path, MAX_ANNOTATION_BYTES);
+    if (!file.ok()) {
+        throw std::runtime_error("cannot read " + path_to_utf8(path) +
+                                 (file.status == FileRead::Status::not_regular ? ": not a regular file"
+                                  : file.status == FileRead::Status::too_large ? ": larger than 64 MB"
+                                                                               : ""));
     }
     Json root;
     try {
-        root = Json::parse(in);
+        root = Json::parse(file.content);
     } catch (const std::exception& e) {
         throw std::runtime_error("not a JSON annotation file: " + path_to_utf8(path) + ": " + e.what());
     }
@@ -62,14 +89,18 @@ std::vector<EvalCase> read_cases(const std::filesystem::path& path) {
         const auto box = c.find("box");
         const auto page = c.find("page");
         if (!c.is_object() || box == c.end() || !box->is_array() || box->size() != 4 || page == c.end() ||
-            !page->is_number_integer() || page->get<int>() < 1 || text_member(c, "file").empty()) {
+            !page_number(*page) || text_member(c, "file").empty()) {
             throw std::runtime_error("case " + std::to_string(cases.size() + 1) +
                                      " needs file, page (from 1) and box [x0, y0, x1, y1]");
         }
         EvalCase e;
         e.id = text_member(c, "id");
         e.file = text_member(c, "file");
-        e.page = page->get<int>();
+        if (e.file.find('\0') != std::string::npos) {
+            throw std::runtime_error("case " + std::to_string(cases.size() + 1) +
+                                     ": the file name holds a NUL character");
+        }
+        e.page = *page_number(*page);
         for (std::size_t i = 0; i < 4; ++i) {
             if (!(*box)[i].is_number()) {
                 throw std::runtime_error("case " + e.id + ": box values must be numbers");

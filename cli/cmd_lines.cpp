@@ -1,6 +1,8 @@
 // kestrona-cli lines FILE --page N --box X0,Y0,X1,Y1: the vector segments fully
-// inside the box (all of the page without --box), numbered with their line ids.
+// inside the box (all of the page without --box), numbered with their line ids. The
+// output is streamed: its size grows with the page, its memory does not.
 #include <algorithm>
+#include <iostream>
 
 #include "cli/command.h"
 #include "core/common/program_folders.h"
@@ -31,12 +33,28 @@ int run_lines(Invocation& inv) {
         box = {bbox.x0, bbox.y0, bbox.x1, bbox.y1};
     }
     assign_line_ids(lines);
-    nlohmann::ordered_json items = nlohmann::ordered_json::array();
+    // The segments are written one by one, in the layout print_json gives the whole
+    // object, so a page of a million segments never becomes one JSON tree in memory.
+    const nlohmann::ordered_json head{{"file", file}, {"page", page}, {"box", box}, {"count", lines.size()}};
+    std::string text = dump_json(head);
+    text.erase(text.size() - 2); // "\n}"
+    std::cout << text << ",\n  \"lines\": [";
+    const char* separator = "\n";
     for (const LineSegment& line : lines) {
-        items.push_back(
-            {{"lid", line_id(line)}, {"p1", {line.p1.x, line.p1.y}}, {"p2", {line.p2.x, line.p2.y}}});
+        const nlohmann::ordered_json item{
+            {"lid", line_id(line)}, {"p1", {line.p1.x, line.p1.y}}, {"p2", {line.p2.x, line.p2.y}}};
+        std::string indented = separator;
+        indented += "    ";
+        for (char c : dump_json(item)) {
+            indented += c;
+            if (c == '\n') {
+                indented += "    ";
+            }
+        }
+        std::cout << indented;
+        separator = ",\n";
     }
-    print_json({{"file", file}, {"page", page}, {"box", box}, {"count", lines.size()}, {"lines", items}});
+    std::cout << (lines.empty() ? "]\n}\n" : "\n  ]\n}\n");
     return 0;
 }
 

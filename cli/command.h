@@ -50,5 +50,7 @@ struct CommandRegistrar {
 
 // Prints JSON with 2-space indent, UTF-8 unescaped, and a final newline.
 void print_json(const nlohmann::ordered_json& value);
+// The text print_json prints, without the final newline.
+std::string dump_json(const nlohmann::ordered_json& value);
 
 } // namespace kestrona::cli

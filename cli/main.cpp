@@ -143,8 +143,12 @@ std::array<double, 4> Invocation::parse_box(const std::string& text) {
     return box;
 }
 
+std::string dump_json(const nlohmann::ordered_json& value) {
+    return value.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
 void print_json(const nlohmann::ordered_json& value) {
-    std::cout << value.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
+    std::cout << dump_json(value) << "\n";
 }
 
 } // namespace kestrona::cli

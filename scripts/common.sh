@@ -17,6 +17,7 @@ PACKAGES=(
     python3 python3-openpyxl python3-fitz poppler-utils qpdf
     g++-mingw-w64-x86-64-posix
     clang libclang-rt-14-dev llvm clang-format
+    ccache
 )
 
 install_missing_packages() {
@@ -39,9 +40,21 @@ install_missing_packages() {
     $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
+# The compiler launcher options for cmake: ccache when it is installed. Paths under
+# the checkout are hashed relative to it, so a fresh clone elsewhere reuses what an
+# earlier build compiled.
+compiler_cache_options() {
+    if command -v ccache >/dev/null 2>&1; then
+        echo "-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache"
+    fi
+}
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$ROOT}"
+export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-8G}"
+
 configure_and_build() {
     if [ ! -f "$BUILD_DIR/build.ninja" ]; then
-        cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+        # shellcheck disable=SC2046 # the options are separate words
+        cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(compiler_cache_options)
     fi
     cmake --build "$BUILD_DIR" -- -j"$(nproc)"
 }

@@ -54,8 +54,13 @@ Document::~Document() = default;
 
 Document Document::open(const std::filesystem::path& path) {
     std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
+    const auto status = std::filesystem::status(path, ec);
+    if (std::filesystem::is_directory(status)) {
         throw PdfError("cannot open " + utf8_path(path) + ": Is a directory");
+    }
+    // Only regular files: a device such as /dev/zero or a FIFO would be read forever.
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+        throw PdfError("cannot open " + utf8_path(path) + ": not a regular file");
     }
     auto impl = std::make_unique<DocumentImpl>();
     impl->context = thread_context();

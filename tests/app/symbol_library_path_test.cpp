@@ -35,13 +35,15 @@
 #include "core/symbols/library_config.h"
 #include "settings_test_support.h"
 #include "tests/support/test_files.h"
+#include "tests/support/test_paths.h"
 
 using namespace kestrona;
 namespace fs = std::filesystem;
 
 namespace {
 
-const QString DRAWING = QStringLiteral(KESTRONA_CORPUS_DIR "/pulley-gdt-stacked-tol-solidworks2017-a4.pdf");
+const QString DRAWING = QString::fromUtf8(test_paths::corpus_dir()) +
+                        QStringLiteral("/pulley-gdt-stacked-tol-solidworks2017-a4.pdf");
 
 // Two tolerance frames "◎ | Ø0,02 | A" of the drawing (whole frames as a person
 // boxes them) and the ◎ mark inside each, clear of the frame lines even after the

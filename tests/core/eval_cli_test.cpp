@@ -15,6 +15,7 @@
 #include "tests/core/process_support.h"
 #include "tools/fixture/pdf_builder.h"
 #include "tools/fixture/temp_folder.h"
+#include "tests/support/test_paths.h"
 
 namespace kestrona {
 namespace {
@@ -153,8 +154,8 @@ TEST(EvalCli, RecognizeModeFlag) {
 
 // The development annotations in enhanced mode: the agreement reached stays.
 TEST(EvalCli, DevelopmentAnnotationsInEnhancedMode) {
-    const fs::path dev = fs::path(KESTRONA_CORPUS_DIR) / ".." / "annotations" / "dev.json";
-    if (!fs::exists(dev) || !fs::exists(KESTRONA_CORPUS_DIR)) {
+    const fs::path dev = fs::path(test_paths::corpus_dir()) / ".." / "annotations" / "dev.json";
+    if (!fs::exists(dev) || !fs::exists(test_paths::corpus_dir())) {
         if (std::getenv("CI") != nullptr) {
             FAIL() << "shared annotations missing: " << dev;
         }

@@ -21,6 +21,7 @@
 #include "tools/fixture/drawings.h"
 #include "tools/fixture/temp_folder.h"
 #include "tests/support/test_files.h"
+#include "tests/support/test_paths.h"
 
 namespace kestrona {
 namespace {
@@ -225,7 +226,7 @@ TEST_F(ExcelExport, DefaultTemplateReceivesNumbersTextsAndZones) {
     EXPECT_EQ(cells["D45"], Json::parse(R"J(["=COUNTA(D2,D4:D43)", "str"])J"));
     EXPECT_EQ(cells["D3"], Json::parse(R"(["尺寸", "str"])"));
     const Json original =
-        read_workbook(path_from_utf8(std::string(KESTRONA_SOURCE_DIR) + "/samples/尺寸模板.xlsx"));
+        read_workbook(path_from_utf8(std::string(test_paths::source_dir()) + "/samples/尺寸模板.xlsx"));
     EXPECT_EQ(wb["merged"], original["merged"]);
     EXPECT_EQ(wb["names"], original["names"]);
     EXPECT_EQ(wb["validations"], original["validations"]);
@@ -388,7 +389,7 @@ TEST_F(ExcelExport, ValuesAndZones) {
 TEST_F(ExcelExport, DefaultTemplateIsPlacedOnceAndNeverReplaced) {
     EXPECT_TRUE(ensure_export_template());
     EXPECT_EQ(read_file(export_template_path()),
-              read_file(path_from_utf8(std::string(KESTRONA_SOURCE_DIR) + "/samples/尺寸模板.xlsx")));
+              read_file(path_from_utf8(std::string(test_paths::source_dir()) + "/samples/尺寸模板.xlsx")));
     write_file(export_template_path(), "the user's own template");
     EXPECT_FALSE(ensure_export_template());
     EXPECT_EQ(read_file(export_template_path()), "the user's own template");
@@ -419,7 +420,7 @@ TEST_F(ExcelExport, CliExportsTheSidecarsValidEntriesAndOpensTheResult) {
     fs::permissions(bin / "xdg-open", fs::perms::owner_all);
     int status = 0;
     const std::string out =
-        run("PATH=" + shell_quote(path_to_utf8(bin)) + ":\"$PATH\" " + shell_quote(KESTRONA_CLI_PATH) +
+        run("PATH=" + shell_quote(path_to_utf8(bin)) + ":\"$PATH\" " + shell_quote(test_paths::cli_path()) +
                 " --program-dir " + shell_quote(path_to_utf8(dir_.path())) + " export-xlsx " +
                 shell_quote(path_to_utf8(pdf)) + " --open",
             &status);

@@ -19,6 +19,7 @@
 #include "tools/fixture/drawings.h"
 #include "tools/fixture/mutool_readback.h"
 #include "tools/fixture/temp_folder.h"
+#include "tests/support/test_paths.h"
 
 namespace fs = std::filesystem;
 using namespace kestrona::fixture;
@@ -104,7 +105,8 @@ TEST(FixtureDrawings, DemoSampleBoxesHoldExactlyTheirDimensions) {
     if (!mutool_available()) {
         GTEST_SKIP() << "mutool not installed (never on Windows)";
     }
-    const fs::path sample = path_from_utf8(KESTRONA_SOURCE_DIR) / "samples" / "demo-drawing.pdf";
+    const fs::path sample =
+        path_from_utf8(kestrona::test_paths::source_dir()) / "samples" / "demo-drawing.pdf";
     const auto doc = kestrona::pdf::Document::open(sample);
     ASSERT_EQ(doc.page_count(), 2);
     const auto dims = demo_drawing_dimensions();
@@ -214,7 +216,8 @@ TEST(FixtureDrawings, DenseSheetReachesItsLoad) {
 // text semantics later tests rely on). Runs kestrona-cli recognize with the Alt
 // bypass, so the character set and keyword filters do not enter.
 TEST(FixtureDrawings, DemoBoxesRecogniseToTheirText) {
-    const fs::path sample = path_from_utf8(KESTRONA_SOURCE_DIR) / "samples" / "demo-drawing.pdf";
+    const fs::path sample =
+        path_from_utf8(kestrona::test_paths::source_dir()) / "samples" / "demo-drawing.pdf";
     const TempFolder program("kestrona_fixture_cli");
     for (const auto& d : demo_drawing_dimensions()) {
         SCOPED_TRACE(d.text);

@@ -10,6 +10,7 @@
 #include "core/store/grid_detect.h"
 #include "core/store/grid_zone.h"
 #include "tests/core/sidecar_test_support.h"
+#include "tests/support/test_paths.h"
 
 namespace kestrona {
 namespace {
@@ -217,7 +218,7 @@ TEST(GridDetect, RotatedAndOffsetPagesGiveDisplayedPositions) {
 
 // Catches regressions on real drawings: the zones of dimensions seen on the sheets.
 TEST(GridDetect, CorpusDrawings) {
-    const std::string corpus = KESTRONA_CORPUS_DIR;
+    const std::string corpus = kestrona::test_paths::corpus_dir();
     struct Case {
         const char* file;
         int page;

@@ -13,6 +13,7 @@
 #include "process_support.h"
 #include "symbols_test_support.h"
 #include "tools/fixture/pdf_builder.h"
+#include "tests/support/test_paths.h"
 
 namespace kestrona {
 namespace {
@@ -76,7 +77,8 @@ TEST(LibraryCli, StatusAndBuildExitCodes) {
 // The pulley drawing's frame (three cells: flattened symbol circle, ⌀ with "0,02",
 // datum A) yields its two inner dividers from the real line work.
 TEST(CorpusFrame, PulleyFrameDividers) {
-    const fs::path file = fs::path(KESTRONA_CORPUS_DIR) / "pulley-gdt-stacked-tol-solidworks2017-a4.pdf";
+    const fs::path file =
+        fs::path(kestrona::test_paths::corpus_dir()) / "pulley-gdt-stacked-tol-solidworks2017-a4.pdf";
     KESTRONA_REQUIRE_CORPUS_FILE(file);
     const pdf::Document doc = pdf::Document::open(file);
     const BBox box{320, 85, 420, 120};

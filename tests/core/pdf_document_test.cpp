@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/pdf/document.h"
+#include "tests/support/test_paths.h"
 
 using kestrona::pdf::Document;
 using kestrona::pdf::PdfError;
@@ -31,7 +32,8 @@ TEST(PdfDocument, EncryptedFileNeedingAPasswordIsRefused) {
     }
     const auto dir = std::filesystem::temp_directory_path() / "kestrona_doc_test_enc";
     std::filesystem::create_directories(dir);
-    const auto plain = std::filesystem::path(KESTRONA_SOURCE_DIR) / "samples" / "demo-drawing.pdf";
+    const auto plain =
+        std::filesystem::path(kestrona::test_paths::source_dir()) / "samples" / "demo-drawing.pdf";
     const auto locked = dir / "locked.pdf";
     const std::string cmd =
         "qpdf --encrypt secret owner 256 -- '" + plain.string() + "' '" + locked.string() + "'";

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/common/program_folders.h"
+#include "tests/support/test_paths.h"
 
 #ifdef _WIN32
 #ifndef NOMINMAX
@@ -188,7 +189,7 @@ inline ProcessResult run_process(const std::filesystem::path& program, const std
 
 // kestrona-cli with the given arguments.
 inline ProcessResult run_cli(const std::vector<std::string>& args) {
-    return run_process(path_from_utf8(KESTRONA_CLI_PATH), args);
+    return run_process(path_from_utf8(test_paths::cli_path()), args);
 }
 
 // kestrona-cli with the words of a command line (see split_words).

@@ -12,6 +12,7 @@
 #include "core/pdf/page_capture.h"
 #include "core/extraction/text_extraction.h"
 #include "core/settings/app_settings.h"
+#include "tests/support/test_paths.h"
 
 namespace kestrona {
 namespace {
@@ -29,7 +30,7 @@ struct CorpusCase {
 };
 
 TEST(TextExtractionCorpus, BoxesReadAsOnTheDrawing) {
-    const fs::path corpus = KESTRONA_CORPUS_DIR;
+    const fs::path corpus = test_paths::corpus_dir();
     const std::vector<CorpusCase> cases{
         {"controller-board-fusion360-a3-grid.pdf",
          0,
@@ -102,7 +103,8 @@ TEST(TextExtractionCorpus, BoxesReadAsOnTheDrawing) {
 TEST(TextExtractionCorpus, RotatedPageMatchesItsDisplayedSize) {
     // /Rotate 270 on a portrait media box: the page as displayed is landscape and
     // every atom of the page lies on it.
-    const fs::path file = fs::path(KESTRONA_CORPUS_DIR) / "stepper-gear-msprint-emptyset-a4-rot270-cn.pdf";
+    const fs::path file =
+        fs::path(test_paths::corpus_dir()) / "stepper-gear-msprint-emptyset-a4-rot270-cn.pdf";
     KESTRONA_REQUIRE_CORPUS_FILE(file);
     const auto doc = pdf::Document::open(file);
     const pdf::PageCapture capture(doc, 0);
