@@ -50,6 +50,8 @@ compiler_cache_options() {
 }
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$ROOT}"
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-8G}"
+# Debug builds would otherwise key every object on its build folder.
+export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 
 configure_and_build() {
     if [ ! -f "$BUILD_DIR/build.ninja" ]; then
