@@ -19,6 +19,7 @@
 #include "core/common/program_folders.h"
 #include "core/settings/app_settings.h"
 #include "core/symbols/symbol_matching.h"
+#include "core/symbols/starter_symbols.h"
 
 namespace kestrona {
 namespace {
@@ -192,7 +193,11 @@ void SymbolLibraryPage::reload_built() {
 }
 
 void SymbolLibraryPage::refresh_summary() {
-    summary_->setText(q(format_built_summary(library_root())));
+    QString summary = q(format_built_summary(library_root()));
+    if (const std::string starter = starter_symbols_notice(); !starter.empty()) {
+        summary += QStringLiteral("\n") + q(starter);
+    }
+    summary_->setText(summary);
 }
 
 void SymbolLibraryPage::fill_table(const std::vector<SymbolConfigEntry>& rows) {

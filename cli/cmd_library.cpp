@@ -4,6 +4,7 @@
 // cannot be read and config.ini stands in for it. The default root is the program
 // folder's symbol library.
 #include "cli/command.h"
+#include "core/symbols/starter_symbols.h"
 #include "core/common/program_folders.h"
 #include "core/symbols/built_library.h"
 #include "core/symbols/library_config.h"
@@ -30,6 +31,9 @@ nlohmann::ordered_json status_json(const std::filesystem::path& root) {
     nlohmann::ordered_json out = {{"root", path_to_utf8(root)}, {"summary", format_built_summary(root)}};
     if (!load.notice.empty()) {
         out["notice"] = load.notice;
+    }
+    if (const std::string starter = starter_symbols_notice(); !starter.empty()) {
+        out["starter_notice"] = starter;
     }
     out["symbols"] = rows;
     return out;

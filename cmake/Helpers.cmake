@@ -64,3 +64,14 @@ function(kestrona_core_layer name)
     add_custom_target(${name}_layers DEPENDS "${stamp}")
     add_dependencies(${name} ${name}_layers)
 endfunction()
+
+# kestrona_copy_starter_symbols(TARGET): the starter symbol library beside the
+# executable after each build, as an installed copy has it. A build folder outside
+# the source tree counts as installed and finds it there.
+function(kestrona_copy_starter_symbols target)
+    add_custom_command(TARGET ${target} POST_BUILD
+        COMMAND ${CMAKE_COMMAND} -E copy_directory
+                "${PROJECT_SOURCE_DIR}/samples/starter-symbols"
+                "$<TARGET_FILE_DIR:${target}>/samples/starter-symbols"
+        VERBATIM)
+endfunction()

@@ -34,6 +34,14 @@ const SymbolLibrary& starter_symbol_library() {
     return library;
 }
 
+std::string starter_symbols_notice() {
+    if (!starter_symbol_library().empty()) {
+        return {};
+    }
+    return "未找到内置符号库（" + path_to_utf8(starter_symbol_library_dir()) +
+           "），图纸上的部分符号将无法识别；请重新安装程序，或把 samples/starter-symbols 复制到程序旁。";
+}
+
 SymbolLibrary with_starter_symbols(const SymbolLibrary& library) {
     SymbolLibrary out = library;
     for (const auto& [text, entry] : starter_symbol_library()) {

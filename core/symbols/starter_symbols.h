@@ -8,6 +8,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 #include "core/symbols/built_library.h"
 
@@ -20,6 +21,11 @@ std::filesystem::path starter_symbol_library_dir();
 
 // The built entries of the starter library in file order.
 const SymbolLibrary& starter_symbol_library();
+
+// "" while the starter library is there; else the sentence the library status
+// shows once, naming the folder it was looked for in (the enhanced reading reads
+// fewer signs without it).
+std::string starter_symbols_notice();
 
 // `library` followed by the starter entries whose output text it lacks (diameter
 // signs Ø ⌀ ∅ φ count as one).
