@@ -170,6 +170,8 @@ class DocumentController : public QObject {
     void grid_stored(int page);
     // The background reading of the shown page has finished.
     void page_prefetched(int page);
+    // The exported workbook's opener has reported (its toast is shown).
+    void export_open_finished();
 
   private:
     PdfCanvas* canvas() const;

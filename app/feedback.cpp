@@ -45,6 +45,22 @@ void notify_sidecar_hints(MainWindow* window, const QStringList& hints) {
     show_toast(window, sidecar_hints_toast_text(hints), TOAST_WARN, SIDECAR_HINTS_TOAST_MS);
 }
 
+void notify_export_opening(MainWindow* window, const QString& path) {
+    show_toast(window, QStringLiteral("正在打开 ") + QFileInfo(path).fileName() + QStringLiteral("…"),
+               TOAST_INFO, EXPORT_OPENED_TOAST_MS);
+    status_message(window, QStringLiteral("正在打开: ") + QDir::toNativeSeparators(path));
+}
+
+void notify_export_not_opened(MainWindow* window, const QString& path) {
+    show_toast(
+        window,
+        QStringLiteral(
+            "未能打开 %1：没有找到可打开 .xlsx 的程序。请安装 WPS 或 Excel，或到 data 文件夹中手动打开。")
+            .arg(QFileInfo(path).fileName()),
+        TOAST_WARN, SIDECAR_HINTS_TOAST_MS);
+    status_message(window, QStringLiteral("未能打开: ") + QDir::toNativeSeparators(path));
+}
+
 void notify_export_opened(MainWindow* window, const QString& path) {
     show_toast(window, QStringLiteral("✓ 已打开 ") + QFileInfo(path).fileName(), TOAST_SUCCESS,
                EXPORT_OPENED_TOAST_MS);

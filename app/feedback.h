@@ -54,5 +54,10 @@ void notify_opened_pdf(MainWindow* window, const QString& file_name, int entry_c
 void notify_sidecar_hints(MainWindow* window, const QStringList& hints);
 // Toast "✓ 已打开 NAME", then status "已打开: PATH" (native separators).
 void notify_export_opened(MainWindow* window, const QString& path);
+// The opener still runs: toast "正在打开 NAME…", status "正在打开: PATH".
+void notify_export_opening(MainWindow* window, const QString& path);
+// Nothing showed the file: a "warn" toast that says where it is and what to do,
+// status "未能打开: PATH".
+void notify_export_not_opened(MainWindow* window, const QString& path);
 
 } // namespace kestrona

@@ -20,6 +20,7 @@
 #include "app/main_window.h"
 #include "app/pdf_canvas.h"
 #include "app/result_table.h"
+#include "app/run_in_thread.h"
 #include "core/boxes/drawn_box.h"
 #include "core/common/program_folders.h"
 #include "core/export/bubble_export.h"
@@ -285,14 +286,32 @@ void DocumentController::finish_export_guard() {
     }
 }
 
+// The opener may take a moment to say whether an application took the file, so it
+// runs in the background; the toast tells what really happened.
 void DocumentController::open_export(const std::filesystem::path& path, int count) {
-    try {
-        open_exported_file(path, count, window_.settings().export_cell_map);
-    } catch (const std::exception& error) {
-        modal_warning(&window_, QStringLiteral("打开失败"), QString::fromUtf8(error.what()));
-        return;
-    }
-    notify_export_opened(&window_, QString::fromStdString(path_to_utf8(path)));
+    const ExportCellMap map = window_.settings().export_cell_map;
+    run_in_thread(
+        this, [path, count, map] { return open_exported_file(path, count, map); },
+        [this, path](TaskResult<OpenOutcome> result) {
+            const QString shown = QString::fromStdString(path_to_utf8(path));
+            if (result.is_error()) {
+                modal_warning(&window_, QStringLiteral("打开失败"),
+                              QString::fromUtf8(result.error_message().c_str()));
+                return;
+            }
+            switch (result.value()) {
+            case OpenOutcome::Opened:
+                notify_export_opened(&window_, shown);
+                break;
+            case OpenOutcome::Started:
+                notify_export_opening(&window_, shown);
+                break;
+            case OpenOutcome::NoApplication:
+                notify_export_not_opened(&window_, shown);
+                break;
+            }
+            emit export_open_finished();
+        });
 }
 
 // ---- bubbles ------------------------------------------------------------------------------

@@ -1,6 +1,8 @@
 // kestrona-cli export-xlsx FILE.pdf [--open]: writes the PDF's stored dimensions into
 // the program folder's workbook template with the cell map of its settings (the
 // inspection columns with the drawing's stored general-tolerance class).
+#include <iostream>
+
 #include "cli/command.h"
 #include "core/common/program_folders.h"
 #include "app/platform/spreadsheet_open.h"
@@ -32,8 +34,9 @@ int run_export_xlsx(Invocation& inv) {
     ensure_export_template();
     const auto output = export_dimensions_to_temp_xls(entries, settings.export_cell_map, general);
     print_json({{"output", path_to_utf8(output)}, {"count", entries.size()}});
-    if (open) {
-        open_exported_file(output, static_cast<long long>(entries.size()), settings.export_cell_map);
+    if (open && open_exported_file(output, static_cast<long long>(entries.size()),
+                                   settings.export_cell_map) == OpenOutcome::NoApplication) {
+        std::cerr << "nothing opened the workbook: no application for .xlsx files was found\n";
     }
     return 0;
 }

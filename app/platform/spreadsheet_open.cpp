@@ -16,14 +16,22 @@ namespace kestrona {
 namespace {
 
 #ifndef _WIN32
-// Starts `program path` without a shell and without waiting for it: a short-lived
-// child starts the opener as a grandchild and exits, so no zombie stays behind.
+// What the watching child reports through its exit status.
+constexpr int WATCH_OPENED = 0;
+constexpr int WATCH_FAILED = 1;
+constexpr int WATCH_STILL_RUNNING = 2;
+
+// Starts `program path` without a shell: a short-lived child starts the opener as a
+// grandchild and watches it for up to OPENER_WAIT_MS. An opener that ends in that
+// time tells by its exit status whether an application took the file; one that is
+// still running is left to run on its own (the watcher exits, so no zombie stays).
 // The opener's standard output goes to /dev/null so that it cannot mix with ours.
-void spawn_detached(const char* program, const std::string& path) {
+OpenOutcome spawn_and_watch(const char* program, const std::string& path) {
     const int null_fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     const pid_t child = ::fork();
     if (child == 0) {
-        if (::fork() == 0) {
+        const pid_t opener = ::fork();
+        if (opener == 0) {
             if (null_fd >= 0) {
                 ::dup2(null_fd, STDOUT_FILENO);
             }
@@ -32,21 +40,43 @@ void spawn_detached(const char* program, const std::string& path) {
             ::execvp(program, argv);
             ::_exit(127);
         }
-        ::_exit(0);
+        if (opener < 0) {
+            ::_exit(WATCH_FAILED);
+        }
+        constexpr int STEP_MS = 20;
+        for (int waited = 0; waited < OPENER_WAIT_MS; waited += STEP_MS) {
+            int status = 0;
+            if (::waitpid(opener, &status, WNOHANG) == opener) {
+                ::_exit(WIFEXITED(status) && WEXITSTATUS(status) == 0 ? WATCH_OPENED : WATCH_FAILED);
+            }
+            ::usleep(STEP_MS * 1000);
+        }
+        ::_exit(WATCH_STILL_RUNNING);
     }
     if (null_fd >= 0) {
         ::close(null_fd);
     }
-    if (child > 0) {
-        int status = 0;
-        ::waitpid(child, &status, 0);
+    if (child < 0) {
+        return OpenOutcome::NoApplication;
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
+        return OpenOutcome::NoApplication;
+    }
+    switch (WEXITSTATUS(status)) {
+    case WATCH_OPENED:
+        return OpenOutcome::Opened;
+    case WATCH_STILL_RUNNING:
+        return OpenOutcome::Started;
+    default:
+        return OpenOutcome::NoApplication;
     }
 }
 #endif
 
 } // namespace
 
-void open_exported_file(const std::filesystem::path& path, long long count, const ExportCellMap& map) {
+OpenOutcome open_exported_file(const std::filesystem::path& path, long long count, const ExportCellMap& map) {
     std::optional<std::string> range;
     try {
         range = dimension_text_column_range(count, map);
@@ -57,12 +87,13 @@ void open_exported_file(const std::filesystem::path& path, long long count, cons
     if (!spreadsheet_platform::open_in_wps(path, range)) {
         spreadsheet_platform::shell_open(path);
     }
+    return OpenOutcome::Opened;
 #elif defined(__APPLE__)
     (void)range;
-    spawn_detached("open", path_to_utf8(path));
+    return spawn_and_watch("open", path_to_utf8(path));
 #else
     (void)range;
-    spawn_detached("xdg-open", path_to_utf8(path));
+    return spawn_and_watch("xdg-open", path_to_utf8(path));
 #endif
 }
 
