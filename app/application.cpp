@@ -21,6 +21,7 @@
 #include "app/command_line.h"
 #include "app/main_window.h"
 #include "app/program_resources.h"
+#include "app/user_messages.h"
 #include "core/common/program_folders.h"
 
 namespace kestrona {
@@ -49,21 +50,22 @@ QString type_name(const std::type_info& type) {
     return QString::fromUtf8(type.name());
 }
 
+// The start-up steps reached and the error's kind go to the log; the user reads
+// the message of the failure table.
 QString failure_text(const std::exception_ptr& error) {
     QString type = QStringLiteral("unknown");
-    QString message;
     try {
         std::rethrow_exception(error);
     } catch (const std::exception& e) {
         type = type_name(typeid(e));
-        message = QString::fromUtf8(e.what());
     } catch (...) {
     }
-    QString trace = QStringLiteral("启动步骤：");
+    QString trace = QStringLiteral("start-up steps:");
     for (const QString& step : startup_trace()) {
-        trace += QStringLiteral("\n  ") + step;
+        trace += QStringLiteral(" | ") + step;
     }
-    return type + QStringLiteral(": ") + message + QStringLiteral("\n\n") + trace;
+    log_failure(FailedAction::StartUp, type.toStdString(), trace.toStdString());
+    return user_message(FailedAction::StartUp, error);
 }
 
 // Debug seam for screenshot harnesses: "--screenshot OUT.png" anywhere after the

@@ -20,6 +20,7 @@
 #include "app/pdf_canvas.h"
 #include "app/result_table.h"
 #include "app/run_in_thread.h"
+#include "app/user_messages.h"
 #include "core/boxes/drawn_box.h"
 #include "core/common/program_folders.h"
 #include "core/recognition/page_reading.h"
@@ -110,7 +111,7 @@ bool DocumentController::load_pdf(const QString& absolute_path) {
             std::make_shared<pdf::Document>(pdf::Document::open(path_from_utf8(absolute_path.toStdString())));
         canvas_->show_document(opened);
     } catch (const std::exception& error) {
-        modal_error(&window_, QStringLiteral("打开失败"), QString::fromUtf8(error.what()));
+        modal_error(&window_, QStringLiteral("打开失败"), user_message(FailedAction::OpenPdf, error));
         return false;
     }
     document_ = std::move(opened);
@@ -135,7 +136,8 @@ bool DocumentController::load_pdf(const QString& absolute_path) {
     } catch (const std::exception& error) {
         loaded.data = SidecarData{};
         loaded.path = kestrona::sidecar_path(*path_);
-        loaded.hints.push_back(std::string("尺寸数据读取失败：") + error.what());
+        loaded.hints.push_back(std::string("尺寸数据读取失败：") +
+                               user_message(FailedAction::SaveData, error).toStdString());
     }
     sidecar_ = loaded.data;
     sidecar_path_ = loaded.path;
@@ -206,7 +208,7 @@ bool DocumentController::write_sidecar(QString& status, QString& error) {
         return true;
     } catch (const std::exception& e) {
         last_save_failed_ = true;
-        error = QString::fromUtf8(e.what());
+        error = user_message(FailedAction::SaveData, e);
         return false;
     }
 }
@@ -360,7 +362,8 @@ void DocumentController::schedule_page_grid(int page) {
             const bool current = pdf_open() && page == canvas_->page_index();
             if (result.is_error()) {
                 if (current) {
-                    modal_warning(&window_, QStringLiteral("网格识别失败"), utf8(result.error_message()));
+                    modal_warning(&window_, QStringLiteral("网格识别失败"),
+                                  user_message(FailedAction::DetectGrid, result.error()));
                 }
                 return;
             }
@@ -404,7 +407,8 @@ void DocumentController::redetect_all_grids() {
                 return;
             }
             if (result.is_error()) {
-                modal_warning(&window_, QStringLiteral("识别失败"), utf8(result.error_message()));
+                modal_warning(&window_, QStringLiteral("识别失败"),
+                              user_message(FailedAction::DetectGrid, result.error()));
                 return;
             }
             for (const auto& [page, grid] : result.value()) {

@@ -15,6 +15,7 @@
 #include "app/settings_dialog.h"
 #include "app/symbol_capture_flow.h"
 #include "app/symbol_library_page.h"
+#include "app/user_messages.h"
 #include "core/common/program_folders.h"
 #include "core/settings/settings_file.h"
 #include "core/symbols/symbol_matching.h"
@@ -66,7 +67,7 @@ void MainWindow::apply_settings(const AppSettings& settings) {
     try {
         save_settings(settings_);
     } catch (const std::exception& error) {
-        modal_warning(this, QStringLiteral("保存设置失败"), QString::fromUtf8(error.what()));
+        modal_warning(this, QStringLiteral("保存设置失败"), user_message(FailedAction::SaveSettings, error));
         return;
     }
     controller_->apply_settings(); // page view, table rows and columns, overlays

@@ -19,6 +19,7 @@
 #include "app/settings_dialog.h"
 #include "app/symbol_capture_panel.h"
 #include "app/symbol_library_page.h"
+#include "app/user_messages.h"
 #include "core/common/program_folders.h"
 #include "core/recognition/pipeline.h"
 #include "core/symbols/sample_writing.h"
@@ -228,7 +229,7 @@ void SymbolCaptureFlow::confirm() {
         this, [root] { return rebuild_symbol_library(root); },
         [this, message](TaskResult<LibraryOutcome> result) {
             if (result.is_error()) {
-                on_build_done(message, true, false, q(result.error_message()));
+                on_build_done(message, true, false, user_message(FailedAction::BuildLibrary, result.error()));
             } else {
                 on_build_done(message, false, result.value().success, q(result.value().message));
             }

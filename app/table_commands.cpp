@@ -25,6 +25,7 @@
 #include "core/common/program_folders.h"
 #include "core/export/bubble_export.h"
 #include "app/platform/spreadsheet_open.h"
+#include "app/user_messages.h"
 #include "core/export/excel_export.h"
 
 namespace kestrona {
@@ -263,7 +264,7 @@ void DocumentController::on_export_dimensions() {
             ensure_export_template();
             written = export_dimensions_to_temp_xls(entries, window_.settings().export_cell_map, general);
         } catch (const std::exception& error) {
-            modal_error(&window_, QStringLiteral("导出失败"), QString::fromUtf8(error.what()));
+            modal_error(&window_, QStringLiteral("导出失败"), user_message(FailedAction::ExportExcel, error));
             finish_export_guard();
             return;
         }
@@ -296,7 +297,7 @@ void DocumentController::open_export(const std::filesystem::path& path, int coun
             const QString shown = QString::fromStdString(path_to_utf8(path));
             if (result.is_error()) {
                 modal_warning(&window_, QStringLiteral("打开失败"),
-                              QString::fromUtf8(result.error_message().c_str()));
+                              user_message(FailedAction::OpenExport, result.error()));
                 return;
             }
             switch (result.value()) {
@@ -377,7 +378,7 @@ std::optional<int> DocumentController::export_bubble_pdf_to(const QString& desti
     try {
         count = export_bubbles_to_pdf(*path_, path_from_utf8(target.toStdString()), items);
     } catch (const std::exception& error) {
-        modal_error(&window_, QStringLiteral("导出失败"), QString::fromUtf8(error.what()));
+        modal_error(&window_, QStringLiteral("导出失败"), user_message(FailedAction::ExportBubbles, error));
         return std::nullopt;
     }
     show_toast(&window_, QStringLiteral("✓ 已导出 %1 个气泡").arg(count), QString::fromUtf8(TOAST_SUCCESS),
