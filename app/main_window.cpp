@@ -2,9 +2,11 @@
 // deferred creation of the page view and the table, and the splitter widths.
 #include "app/main_window.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
@@ -29,6 +31,7 @@ namespace kestrona {
 namespace {
 
 constexpr int TOOLBAR_ICON_PX = 17;
+constexpr int FIT_BUTTON_PAD_PX = 4;
 
 QPushButton* toolbar_button(QWidget* parent, const QString& text, const char* object_name,
                             const QIcon& icon = QIcon()) {
@@ -119,6 +122,8 @@ void MainWindow::build_toolbar() {
     connect(btn_next, &QPushButton::clicked, this, [this] { canvas()->next_page(); });
     bar->addWidget(btn_next);
 
+    build_fit_commands(bar);
+
     btn_bubble_labels_ = toolbar_button(top_bar_, QStringLiteral("显示气泡图"), "toolbarButton");
     btn_bubble_labels_->setCheckable(true);
     btn_bubble_labels_->setChecked(false);
@@ -146,6 +151,51 @@ void MainWindow::build_toolbar() {
     central_layout->insertWidget(0, top_bar_);
 }
 
+// 适合页面 and 适合宽度: window-wide shortcuts (the window has no menu bar) and two
+// checkable toolbar buttons whose checked state follows the page view's fit mode.
+// The buttons show only their icons, side by side with narrow padding: the name and
+// the shortcut are in the tooltip, and the top bar still fits the window's minimum
+// width.
+void MainWindow::build_fit_commands(QHBoxLayout* bar) {
+    auto* group = new QWidget(top_bar_);
+    group->setObjectName(QStringLiteral("fitButtons"));
+    auto* row = new QHBoxLayout(group);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    const auto make = [this, group, row](const QString& text, const QKeySequence& keys, const char* icon,
+                                         void (PdfCanvas::*fit)(), QAction*& action, QPushButton*& button) {
+        action = new QAction(text, this);
+        action->setShortcut(keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+        connect(action, &QAction::triggered, this, [this, fit] {
+            (canvas()->*fit)();
+            sync_fit_buttons();
+        });
+        button = toolbar_button(group, QString(), "toolbarButton", toolbar_icon(QString::fromLatin1(icon)));
+        button->setStyleSheet(
+            QStringLiteral("padding-left: %1px; padding-right: %1px;").arg(FIT_BUTTON_PAD_PX));
+        button->setAccessibleName(text);
+        button->setToolTip(QStringLiteral("%1 (%2)").arg(text, keys.toString(QKeySequence::NativeText)));
+        button->setCheckable(true);
+        button->setFocusPolicy(Qt::NoFocus); // the keyboard stays on the page
+        connect(button, &QPushButton::clicked, action, &QAction::trigger);
+        row->addWidget(button);
+    };
+    make(QStringLiteral("适合页面"), QKeySequence(Qt::CTRL | Qt::Key_0), "icon_fit_page",
+         &PdfCanvas::fit_page_to_viewport, act_fit_page_, btn_fit_page_);
+    make(QStringLiteral("适合宽度"), QKeySequence(Qt::CTRL | Qt::Key_1), "icon_fit_width",
+         &PdfCanvas::fit_width_to_viewport, act_fit_width_, btn_fit_width_);
+    bar->addWidget(group);
+}
+
+void MainWindow::sync_fit_buttons() {
+    const PdfCanvas* view = canvas_panel_->canvas();
+    const PdfCanvas::FitMode mode = view ? view->fit_mode() : PdfCanvas::FitMode::None;
+    btn_fit_page_->setChecked(mode == PdfCanvas::FitMode::Page);
+    btn_fit_width_->setChecked(mode == PdfCanvas::FitMode::Width);
+}
+
 PdfCanvas* MainWindow::canvas() {
     ensure_pdf_canvas();
     return canvas_panel_->canvas();
@@ -164,6 +214,7 @@ void MainWindow::ensure_pdf_canvas() {
     PdfCanvas* view = canvas_panel_->ensure_canvas();
     view->apply_settings(settings_);
     connect(view, &PdfCanvas::page_changed, this, &MainWindow::on_page_changed);
+    connect(view, &PdfCanvas::fit_mode_changed, this, &MainWindow::sync_fit_buttons);
     // The confirm bar floats over the page as a child of the canvas.
     view->bind_float_editor(new FloatEditor(view));
     controller_->attach_canvas(view);

@@ -1,8 +1,9 @@
 // MainWindow: the one top-level window and the owner of everything that lives for a
 // run: the settings record, the open PDF's path, and (created after the first show)
-// the page view and the result table. This file holds the frame: toolbar, splitter,
-// status bar, opening a PDF by dialog, drag and drop or command line, the page label
-// and the window title. Other concerns of the window join in their own files.
+// the page view and the result table. This file holds the frame: toolbar (with the
+// fit commands 适合页面 Ctrl+0 and 适合宽度 Ctrl+1), splitter, status bar, opening a
+// PDF by dialog, drag and drop or command line, the page label and the window title.
+// Other concerns of the window join in their own files.
 // GUI thread only. No operation throws; failures are shown in message boxes.
 #pragma once
 
@@ -13,6 +14,8 @@
 
 #include "core/settings/app_settings.h"
 
+class QAction;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QSplitter;
@@ -65,6 +68,11 @@ class MainWindow : public QMainWindow {
     QPushButton* export_bubble_pdf_button() const { return btn_export_bubble_pdf_; }
     QPushButton* help_button() const { return btn_help_; }
     QPushButton* settings_button() const { return btn_settings_; }
+    QPushButton* fit_page_button() const { return btn_fit_page_; }
+    QPushButton* fit_width_button() const { return btn_fit_width_; }
+    // The fit commands, with their window-wide shortcuts (Ctrl+0, Ctrl+1).
+    QAction* fit_page_action() const { return act_fit_page_; }
+    QAction* fit_width_action() const { return act_fit_width_; }
 
     // Settings command (main_window_settings.cpp): shows the settings dialog modally,
     // runs symbol captures it asks for and shows it again; returns when it is closed.
@@ -89,6 +97,9 @@ class MainWindow : public QMainWindow {
   private:
     void build_central_area();
     void build_toolbar();
+    void build_fit_commands(QHBoxLayout* bar);
+    // The fit buttons show as checked the fit mode the page view is in.
+    void sync_fit_buttons();
     void init_deferred_widgets();
     void on_page_changed(int index);
 
@@ -108,6 +119,10 @@ class MainWindow : public QMainWindow {
     QPushButton* btn_export_bubble_pdf_ = nullptr;
     QPushButton* btn_help_ = nullptr;
     QPushButton* btn_settings_ = nullptr;
+    QPushButton* btn_fit_page_ = nullptr;
+    QPushButton* btn_fit_width_ = nullptr;
+    QAction* act_fit_page_ = nullptr;
+    QAction* act_fit_width_ = nullptr;
 };
 
 // A local file that exists and whose suffix is ".pdf" in any case (folders excluded).

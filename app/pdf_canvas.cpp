@@ -36,7 +36,9 @@ PdfCanvas::PdfCanvas(QWidget* parent) : QGraphicsView(parent) {
     viewport()->setAttribute(Qt::WA_NativeWindow, false);
     setScene(new QGraphicsScene(this));
     scene()->setBackgroundBrush(CANVAS_GREY);
-    setStyleSheet(QStringLiteral("background-color: #808080;"));
+    // Scoped to the view itself: a bare rule would reach every child, the confirm
+    // bar's text field among them.
+    setStyleSheet(QStringLiteral("QGraphicsView { background-color: #808080; }"));
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -83,7 +85,9 @@ void PdfCanvas::show_document(std::shared_ptr<pdf::Document> opened) {
     page_item_->setScale(1.0 / scale);
     render_scale_ = scale;
     scene()->setSceneRect(0.0, 0.0, page_width_, page_height_);
-    fit_pending_ = true;
+    set_fit_mode(FitMode::Page);
+    apply_fit(true);
+    // Again once the layout has given the viewport its size.
     QTimer::singleShot(0, this, &PdfCanvas::run_pending_fit);
 }
 
@@ -95,7 +99,7 @@ void PdfCanvas::close_document() {
     page_index_ = 0;
     page_width_ = 0.0;
     page_height_ = 0.0;
-    fit_pending_ = false;
+    set_fit_mode(FitMode::None);
     scene()->setSceneRect(QRectF());
 }
 
@@ -143,7 +147,11 @@ void PdfCanvas::show_page() {
     forget_scene_items();
     render_page_image(limits_.min_render_scale);
     scene()->setSceneRect(0.0, 0.0, page_width_, page_height_);
-    fit_pending_ = true;
+    // A fit mode carries over to the new page (of any size); a zoom by hand does not.
+    if (fit_mode_ == FitMode::None) {
+        set_fit_mode(FitMode::Page);
+    }
+    apply_fit(true);
     QTimer::singleShot(0, this, &PdfCanvas::run_pending_fit);
 }
 
@@ -208,13 +216,8 @@ void PdfCanvas::on_rerender_timer() {
 }
 
 void PdfCanvas::run_pending_fit() {
-    if (!fit_pending_ || !document_ || page_width_ <= 0.0) {
-        return;
-    }
-    fit_page_to_viewport();
-    const QSize size = viewport()->size();
-    if (size.width() >= FIT_READY_WIDTH && size.height() >= FIT_READY_HEIGHT) {
-        fit_pending_ = false;
+    if (document_ && fit_mode_ != FitMode::None) {
+        apply_fit(false);
     }
 }
 

@@ -2,9 +2,11 @@
 // the open PDF, which the canvas owns. It renders the page at a sharpness that
 // follows the zoom and the clarity preset, zooms with Ctrl+wheel around the cursor,
 // scrolls with the wheel (Shift: sideways), pans with the middle button and reports
-// left-drag boxes. The overlays drawn over the page, the right-button pick and
-// marquee, the Delete key and the placement of the confirm bar are in
-// canvas_overlays.h's half of this class (canvas_overlays*.cpp).
+// left-drag boxes. A fit mode (whole page, or page width) keeps the page fitted while
+// the viewport or the page size changes, until a zoom by hand ends it. The overlays
+// drawn over the page, the right-button pick and marquee, the Delete key and the
+// placement of the confirm bar are in canvas_overlays.h's half of this class
+// (canvas_overlays*.cpp).
 //
 // Coordinates: page space = scene space = PDF points of the page as displayed (the
 // page's /Rotate applied by MuPDF), origin top-left, y down; the scene rectangle is
@@ -52,8 +54,12 @@ class PdfCanvas : public QGraphicsView {
     static constexpr int EDITOR_GAP_PX = 8;
     static constexpr double RERENDER_THRESHOLD = 0.12;
     static constexpr double RENDER_SCALE_QUANTUM = 0.25;
-    static constexpr int FIT_READY_WIDTH = 320;
-    static constexpr int FIT_READY_HEIGHT = 200;
+
+    // How the view follows the viewport: None keeps the scale the user zoomed to;
+    // Page shows the whole page centred; Width makes the page as wide as the viewport
+    // (scrolling vertically).
+    enum class FitMode { None, Page, Width };
+    Q_ENUM(FitMode)
 
     explicit PdfCanvas(QWidget* parent = nullptr);
     ~PdfCanvas() override;
@@ -81,7 +87,13 @@ class PdfCanvas : public QGraphicsView {
 
     // View.
     void center_on_bbox(const BBox& box);
+    // The fit commands: fit now and keep fitting on every later resize and page
+    // change. Opening a document starts in Page mode; turning the page outside a fit
+    // mode returns to Page mode.
     void fit_page_to_viewport();
+    void fit_width_to_viewport();
+    FitMode fit_mode() const { return fit_mode_; }
+    // A zoom by hand (Ctrl+wheel goes through here): ends the fit mode.
     void zoom_by_factor(double factor);
     double view_scale() const;
     double render_scale() const { return render_scale_; }
@@ -111,6 +123,7 @@ class PdfCanvas : public QGraphicsView {
     void selection_finished(kestrona::BBox box, Qt::KeyboardModifiers modifiers);
     void pending_page_click();
     void page_changed(int index);
+    void fit_mode_changed(kestrona::PdfCanvas::FitMode mode);
     void overlay_selection_clear_requested();
     void overlay_pick_requested(int row, bool additive);
     void overlay_marquee_requested(QList<int> rows, bool additive);
@@ -134,6 +147,15 @@ class PdfCanvas : public QGraphicsView {
     void run_pending_fit();
 
     // View helpers (pdf_canvas_view.cpp).
+    void set_fit_mode(FitMode mode);
+    // Fits by the current mode, changing only the view transform and the scroll (the
+    // pixmap follows through the debounced re-render). `to_top`: Width mode shows
+    // the page's top instead of keeping the page point at the viewport's centre.
+    void apply_fit(bool to_top);
+    void apply_fit_page();
+    void apply_fit_width(bool to_top);
+    void set_view_scale(double s);
+    int vertical_bar_extent() const;
     void clamp_scroll();
     void scroll_by_wheel(QWheelEvent* event);
     QPointF page_point_at(const QPointF& viewport_pos) const;
@@ -179,7 +201,7 @@ class PdfCanvas : public QGraphicsView {
     QPoint pan_last_;
     bool editor_active_ = false; // the confirm bar is shown
     bool active_at_press_ = false;
-    bool fit_pending_ = false;
+    FitMode fit_mode_ = FitMode::None;
     std::optional<QPointF> last_mouse_pos_;
     QTimer rerender_timer_;
 

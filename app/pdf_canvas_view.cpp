@@ -1,9 +1,11 @@
-// PdfCanvas: the view transform. Fit, zoom around the cursor, wheel scrolling,
-// centring on a box and the scroll clamp that keeps the view on the page.
+// PdfCanvas: the view transform. The fit modes (whole page, page width) and their
+// re-fit on resize, zoom around the cursor, wheel scrolling, centring on a box and
+// the scroll clamp that keeps the view on the page.
 #include "app/pdf_canvas.h"
 
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QStyle>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -32,20 +34,99 @@ void PdfCanvas::fit_page_to_viewport() {
     if (page_width_ <= 0.0 || page_height_ <= 0.0) {
         return;
     }
-    resetTransform();
-    // The viewport as it is once the fitted page needs no scroll bars.
+    set_fit_mode(FitMode::Page);
+    apply_fit(false);
+}
+
+void PdfCanvas::fit_width_to_viewport() {
+    if (page_width_ <= 0.0 || page_height_ <= 0.0) {
+        return;
+    }
+    set_fit_mode(FitMode::Width);
+    apply_fit(false);
+}
+
+void PdfCanvas::set_fit_mode(FitMode mode) {
+    if (mode == fit_mode_) {
+        return;
+    }
+    fit_mode_ = mode;
+    emit fit_mode_changed(mode);
+}
+
+void PdfCanvas::apply_fit(bool to_top) {
+    if (page_width_ <= 0.0 || page_height_ <= 0.0 || fit_mode_ == FitMode::None) {
+        return;
+    }
+    if (fit_mode_ == FitMode::Page) {
+        apply_fit_page();
+    } else {
+        apply_fit_width(to_top);
+    }
+    schedule_rerender();
+    place_float_editor();
+}
+
+// The scale is taken from maximumViewportSize() (the viewport without scroll bars),
+// so the scroll bars that come and go with it cannot change the next fit.
+void PdfCanvas::apply_fit_page() {
     const QSize size = maximumViewportSize();
-    const double s = std::clamp(
-        std::min(std::max(1, size.width()) / page_width_, std::max(1, size.height()) / page_height_),
-        MIN_SCALE, MAX_SCALE);
-    setTransformationAnchor(QGraphicsView::NoAnchor);
-    scale(s, s);
-    setTransformationAnchor(QGraphicsView::AnchorUnderMouse);
+    set_view_scale(
+        std::min(std::max(1, size.width()) / page_width_, std::max(1, size.height()) / page_height_));
     horizontalScrollBar()->setValue(0);
     verticalScrollBar()->setValue(0);
     clamp_scroll();
-    schedule_rerender();
-    place_float_editor();
+}
+
+// Width mode picks one of three scales, each stable under the vertical scroll bar it
+// implies: the full width when the page then fits in height (no bar); the width
+// beside the bar when the page overflows even there; else, in the narrow band
+// between, the height-filling scale (no bar, the page a little narrower than the view).
+void PdfCanvas::apply_fit_width(bool to_top) {
+    std::optional<double> keep_y; // page y kept at the viewport's vertical centre
+    if (!to_top) {
+        const QRectF seen = mapToScene(viewport()->rect()).boundingRect();
+        if (seen.top() > 0.0) {
+            keep_y = seen.center().y();
+        }
+    }
+    const QSize size = maximumViewportSize();
+    const double w = std::max(1, size.width());
+    const double h = std::max(1, size.height());
+    const double full = w / page_width_;
+    const double beside_bar = std::max(1.0, w - vertical_bar_extent()) / page_width_;
+    double s = beside_bar;
+    if (page_height_ * full <= h) {
+        s = full;
+    } else if (page_height_ * beside_bar <= h) {
+        s = h / page_height_;
+    }
+    // A hair under, so that rounding never asks for a horizontal scroll bar.
+    set_view_scale(s * (1.0 - 1e-9));
+    horizontalScrollBar()->setValue(0);
+    if (keep_y) {
+        centerOn(page_width_ / 2.0, *keep_y);
+    } else {
+        verticalScrollBar()->setValue(0);
+    }
+    clamp_scroll();
+}
+
+void PdfCanvas::set_view_scale(double s) {
+    const double clamped = std::clamp(s, MIN_SCALE, MAX_SCALE);
+    setTransformationAnchor(QGraphicsView::NoAnchor);
+    setTransform(QTransform::fromScale(clamped, clamped));
+    setTransformationAnchor(QGraphicsView::AnchorUnderMouse);
+}
+
+// The width QGraphicsView reserves for a vertical scroll bar when it decides whether
+// the scene overflows.
+int PdfCanvas::vertical_bar_extent() const {
+    int extent = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    if (style()->styleHint(QStyle::SH_ScrollView_FrameOnlyAroundContents, nullptr, this)) {
+        extent += 2 * frameWidth();
+    }
+    return extent;
 }
 
 void PdfCanvas::zoom_by_factor(double factor) {
@@ -69,6 +150,7 @@ void PdfCanvas::zoom_by_factor(double factor) {
                                     static_cast<int>(std::lround(moved.x())));
     verticalScrollBar()->setValue(verticalScrollBar()->value() + static_cast<int>(std::lround(moved.y())));
     clamp_scroll();
+    set_fit_mode(FitMode::None);
     schedule_rerender();
     place_float_editor();
 }
@@ -126,8 +208,10 @@ void PdfCanvas::wheelEvent(QWheelEvent* event) {
 
 void PdfCanvas::resizeEvent(QResizeEvent* event) {
     QGraphicsView::resizeEvent(event);
-    if (fit_pending_) {
-        run_pending_fit();
+    // The window, the splitter or a scroll bar changed the viewport: a fit mode fits
+    // again (this also covers the first layout after opening).
+    if (fit_mode_ != FitMode::None) {
+        apply_fit(false);
     }
     place_float_editor();
 }

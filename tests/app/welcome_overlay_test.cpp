@@ -98,7 +98,7 @@ class WelcomeOverlayTest : public QObject {
                 QVERIFY(i + 1 < lines.size() && lines[i + 1].startsWith(QStringLiteral("【")));
             }
         }
-        const std::vector<int> counts{10, 2, 4, 11, 4, 5, 3, 5, 2, 3};
+        const std::vector<int> counts{10, 2, 4, 13, 4, 5, 3, 5, 2, 3};
         QCOMPARE(sections.size(), counts.size());
         for (size_t i = 0; i < counts.size(); ++i) {
             QCOMPARE(sections[i].second, counts[i]);
