@@ -1,5 +1,6 @@
 // PdfCanvas overlays: entry boxes (plain, highlighted, turned), the pending box,
-// numbered bubbles and the margin grid cells, all scene items in page space.
+// numbered bubbles (each kept clear of the bubbles drawn before it) and the margin
+// grid cells, all scene items in page space.
 #include "app/pdf_canvas.h"
 
 #include <QFont>
@@ -11,7 +12,9 @@
 #include <QGraphicsSimpleTextItem>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <vector>
 
 #include "core/geometry/oriented_box.h"
 
@@ -42,13 +45,55 @@ OrientedBox oriented_box_of(const DimEntry& entry) {
                                           entry.box_h);
 }
 
-QGraphicsItem* bubble_item(const DimEntry& entry, int number) {
-    const OrientedBox box = oriented_box_of(entry);
-    const BubbleCircle circle = bubble_circle_for_box(box);
+double bubble_pen_width(double diameter) {
+    return std::max(1.0, 0.08 * diameter);
+}
+
+// The page square a bubble covers, its ring's stroke included.
+QRectF bubble_footprint(const BubbleCircle& circle) {
+    const double side = circle.diameter + bubble_pen_width(circle.diameter);
+    return {circle.cx - side / 2.0, circle.cy - side / 2.0, side, side};
+}
+
+// The places a bubble may take around its box, best first: before the start of the
+// text (where the bubble PDF puts it), after its end, then above and below its
+// start. Same diameter and gap everywhere.
+std::array<BubbleCircle, 4> bubble_candidates(const OrientedBox& box) {
+    const BubbleCircle before = bubble_circle_for_box(box);
+    const double d = before.diameter;
+    const double gap = d * BUBBLE_GAP_RATIO;
+    const Vec2 u = reading_unit(box.angle);
+    const Vec2 across_unit{-u.y, u.x}; // towards the foot of the glyphs
+    const auto at = [&](double along, double across) {
+        return BubbleCircle{box.cx + u.x * along + across_unit.x * across,
+                            box.cy + u.y * along + across_unit.y * across, d};
+    };
+    const double beside = box.w / 2.0 + d / 2.0 + gap;
+    const double off_line = box.h / 2.0 + d / 2.0 + gap;
+    const double start = -box.w / 2.0 + d / 2.0;
+    return {before, at(beside, 0.0), at(start, -off_line), at(start, off_line)};
+}
+
+// The first candidate that overlaps none of the bubbles already placed; the first
+// candidate when every one of them does.
+BubbleCircle place_bubble(const OrientedBox& box, const std::vector<QRectF>& taken) {
+    const std::array<BubbleCircle, 4> candidates = bubble_candidates(box);
+    for (const BubbleCircle& candidate : candidates) {
+        const QRectF area = bubble_footprint(candidate);
+        const bool free = std::none_of(taken.begin(), taken.end(),
+                                       [&](const QRectF& other) { return other.intersects(area); });
+        if (free) {
+            return candidate;
+        }
+    }
+    return candidates.front();
+}
+
+QGraphicsItem* bubble_item(const OrientedBox& box, const BubbleCircle& circle, int number) {
     const double d = circle.diameter;
     auto* group = new QGraphicsItemGroup;
     auto* ring = new QGraphicsEllipseItem(-d / 2.0, -d / 2.0, d, d);
-    ring->setPen(page_pen(BUBBLE_COLOR, std::max(1.0, 0.08 * d)));
+    ring->setPen(page_pen(BUBBLE_COLOR, bubble_pen_width(d)));
     ring->setBrush(Qt::NoBrush);
     const QString label = QString::number(number);
     auto* text = new QGraphicsSimpleTextItem(label);
@@ -157,11 +202,17 @@ void PdfCanvas::set_bubble_labels(const std::vector<std::pair<DimEntry, int>>& l
     if (!document_) {
         return;
     }
+    // In the given order: of two crowded bubbles the later one moves aside (the row
+    // of a new box is usually the last).
+    std::vector<QRectF> taken;
     for (const auto& [entry, number] : labels) {
         if (entry.page != page_index_) {
             continue;
         }
-        QGraphicsItem* item = bubble_item(entry, number);
+        const OrientedBox box = oriented_box_of(entry);
+        const BubbleCircle circle = place_bubble(box, taken);
+        taken.push_back(bubble_footprint(circle));
+        QGraphicsItem* item = bubble_item(box, circle, number);
         scene()->addItem(item);
         bubble_items_.push_back(item);
     }

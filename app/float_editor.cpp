@@ -42,6 +42,11 @@ FloatEditor::FloatEditor(QWidget* parent) : QFrame(parent) {
     setFrameShape(QFrame::StyledPanel);
     setAttribute(Qt::WA_StyledBackground, true);
     build_ui();
+    // A click anywhere on the bar that is not a button (the zone label, the margins)
+    // would otherwise hand the keyboard to the canvas behind it, and Enter / Esc
+    // would stop reaching the output field: the bar takes click focus for the field.
+    setFocusPolicy(Qt::ClickFocus);
+    setFocusProxy(edit_out_);
     apply_style();
     update_width();
 }
@@ -58,6 +63,7 @@ void FloatEditor::build_ui() {
     lbl_zone_->setAlignment(Qt::AlignCenter);
     lbl_zone_->setFont(text_font);
     lbl_zone_->setCursor(Qt::OpenHandCursor);
+    lbl_zone_->setFocusPolicy(Qt::NoFocus);
     lbl_zone_->installEventFilter(this);
 
     edit_out_ = new QLineEdit(this);
@@ -115,8 +121,16 @@ void FloatEditor::apply_style() {
     css += QStringLiteral("QLabel#lblZone { %1 font-size: %2px; font-weight: bold; color: #333;"
                           " padding: 0px 1px 0px 1px; margin: 0px; border: none; background: transparent; }")
                .arg(family, text_px);
-    css += QStringLiteral("QLineEdit#editOut { %1 font-size: %2px; padding: 2px 4px 2px 4px; }")
+    // The bar lives on the canvas, whose grey background would otherwise reach the
+    // field (and the tooltips of the buttons): they carry their own colours.
+    css += QStringLiteral("QLineEdit#editOut { %1 font-size: %2px; padding: 2px 4px 2px 4px;"
+                          " color: #1d2735; background-color: #ffffff; border: 1px solid #b4bcc8;"
+                          " border-radius: 3px; selection-color: #ffffff;"
+                          " selection-background-color: #2463b5; }"
+                          "QLineEdit#editOut:focus { border-color: #2463b5; }")
                .arg(family, text_px);
+    css += QStringLiteral("QToolTip { color: #263040; background-color: #ffffff; border: 1px solid #c3cad5;"
+                          " padding: 4px 6px; }");
     setStyleSheet(css);
 }
 
@@ -224,6 +238,7 @@ bool FloatEditor::handle_zone_mouse(QEvent* event) {
             press_pos_ = pos();
             lbl_zone_->setCursor(Qt::ClosedHandCursor);
         }
+        edit_out_->setFocus(Qt::MouseFocusReason); // dragging the bar keeps the keys in its field
         return true;
     case QEvent::MouseMove:
         if (dragging_ && (mouse->buttons() & Qt::LeftButton)) {

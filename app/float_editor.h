@@ -2,7 +2,8 @@
 // recognised. It shows the box's zone, an editable output text and the buttons
 // ✕ (cancel), ✓✓ (one row per cluster, only when switched on) and ✓ (one row).
 // The canvas places it (bind_float_editor / show_float_editor); the controller
-// fills it and reacts to its signals. The user can drag it by the zone label.
+// fills it and reacts to its signals. The user can drag it by the zone label;
+// clicks on the bar outside its buttons leave the keyboard in the output field.
 // Sizes are widget pixels. GUI thread only; nothing here throws.
 #pragma once
 

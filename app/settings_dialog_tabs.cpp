@@ -151,7 +151,9 @@ QWidget* SettingsDialog::build_select_tab() {
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setWidgetResizable(true);
-    scroll->viewport()->setStyleSheet(QStringLiteral("background-color: #ffffff;"));
+    // White through the theme (by name): a style sheet set on the viewport itself
+    // would reach every field below it, down to the lists of the drop-downs.
+    scroll->viewport()->setObjectName(QStringLiteral("settingsScrollViewport"));
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("settingsScrollPage"));
     page->setAttribute(Qt::WA_StyledBackground, true);

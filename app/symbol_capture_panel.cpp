@@ -27,25 +27,31 @@ QString q(const std::string& text) {
     return QString::fromStdString(text);
 }
 
+// Every rule names the panel's own widgets: the panel is the parent of the message
+// boxes it raises, and an unnamed rule would restyle their buttons and texts too.
+// Heights are fixed in code (ROW_HEIGHT); a style-sheet height would count without
+// padding and border.
 QString panel_style() {
     const QString family = engineering_font_family_css();
     return QStringLiteral(
                "QFrame#symbolCapturePanel { background-color: #f8f8f8; border: 1px solid #666; "
                "border-radius: 4px; }"
-               "QFrame#symbolCapturePanel QLabel { %1 }"
+               "QLabel#lblHandle, QLabel#lblMeta, QLabel#lblPreview, QLabel#lblAppend, QLabel#lblName,"
+               " QLabel#lblOutput { %1 }"
                "QLabel#lblHandle { color: #333; padding: 0px 4px; font-weight: bold; font-size: 15px; }"
                "QLabel#lblMeta, QLabel#lblAppend { font-size: 13px; color: #555; }"
+               "QLabel#lblName, QLabel#lblOutput { font-size: 13px; color: #333; }"
                "QLabel#lblPreview { background-color: #eee; border: 1px solid #ccc; border-radius: 2px; "
                "color: #888; }"
-               "QLineEdit { %1 font-size: 15px; padding: 4px 6px; min-height: 32px; }"
-               "QPushButton { font-weight: bold; font-size: 15px; padding: 0px 8px; height: 32px;"
-               " min-height: 32px; max-height: 32px; }"
+               "QLineEdit#editName, QLineEdit#editOutput { %1 font-size: 15px; padding: 2px 6px; }"
+               "QPushButton#btnOk, QPushButton#btnCancel, QPushButton#btnReselect { font-size: 15px;"
+               " padding: 0px 8px; }"
                "QPushButton#btnOk { color: #0a7a0a; background-color: #eef8ee; border: 1px solid #6a6; "
-               "min-width: 36px; }"
+               "font-weight: bold; padding: 0px 4px; min-width: 36px; }"
                "QPushButton#btnOk:disabled { color: #9ab89a; background-color: #f3f6f3; border-color: "
                "#bcd0bc; }"
                "QPushButton#btnCancel { color: #a30a0a; background-color: #fff0f0; border: 1px solid #c88;"
-               " min-width: 36px; }"
+               " font-weight: bold; padding: 0px 4px; min-width: 36px; }"
                "QPushButton#btnReselect { color: #333; background-color: #f0f0f0; border: 1px solid #aaa; }")
         .arg(family);
 }
@@ -119,19 +125,22 @@ void SymbolCapturePanel::build_ui() {
         edit->setPlaceholderText(placeholder);
         edit->setFont(engineering_font(FONT_PX));
         edit->setFixedHeight(ROW_HEIGHT);
+        edit->setMinimumWidth(FIELD_MIN_WIDTH);
         edit->setCursor(Qt::IBeamCursor);
         return edit;
     };
     edit_name_ = field("editName", QStringLiteral("样本文件夹名，如：直径"));
     edit_output_ = field("editOutput", QStringLiteral("识别输出字符，如：φ"));
-    const auto form_label = [this](const QString& text) {
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    const auto form_label = [this](const QString& text, const char* object_name) {
         auto* label = new QLabel(text, this);
+        label->setObjectName(QString::fromLatin1(object_name));
         label->setFixedHeight(ROW_HEIGHT); // centred beside the 32 px fields
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         return label;
     };
-    form->addRow(form_label(QStringLiteral("名称")), edit_name_);
-    form->addRow(form_label(QStringLiteral("输出")), edit_output_);
+    form->addRow(form_label(QStringLiteral("名称"), "lblName"), edit_name_);
+    form->addRow(form_label(QStringLiteral("输出"), "lblOutput"), edit_output_);
     layout->addLayout(form);
     connect(edit_name_, &QLineEdit::textEdited, this, &SymbolCapturePanel::update_append_hint);
     connect(edit_output_, &QLineEdit::textEdited, this, &SymbolCapturePanel::update_append_hint);

@@ -32,6 +32,7 @@ class SymbolCapturePanel : public QFrame {
   public:
     static constexpr int ROW_HEIGHT = 32;
     static constexpr int BUTTON_MIN_WIDTH = 36;
+    static constexpr int FIELD_MIN_WIDTH = 96; // the name and output fields, at the narrowest panel
     static constexpr int FONT_PX = 15;
     static constexpr int OUTER_MARGIN = 8;
     static constexpr int SPACING = 6;

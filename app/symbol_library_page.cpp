@@ -115,6 +115,7 @@ void SymbolLibraryPage::build_ui(bool match_enabled, double match_tolerance_perc
     table_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     table_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(table_, &QTableWidget::customContextMenuRequested, this, &SymbolLibraryPage::show_context_menu);
+    connect(table_, &QTableWidget::itemChanged, this, &SymbolLibraryPage::on_item_changed);
     table_font_ = apply_engineering_font_to_table(table_, 14);
     list_layout->addWidget(table_, 1);
 
@@ -246,7 +247,11 @@ SymbolConfigEntry SymbolLibraryPage::row_entry(int row) const {
 
 void SymbolLibraryPage::set_row_status(int row) {
     const SymbolConfigEntry entry = row_entry(row);
-    const RowStatus status = row_status(library_root(), entry, built_);
+    // A template row without its output text or folder has nothing to check on disk
+    // yet (an empty folder would name the library root itself).
+    const bool unfilled = !is_rule_row(entry) && (entry.char_.empty() || entry.folder.empty());
+    const RowStatus status =
+        unfilled ? RowStatus{UNFILLED_STATUS_TEXT, 0} : row_status(library_root(), entry, built_);
     QString variants;
     if (is_rule_row(entry)) {
         variants = QStringLiteral("规则");
@@ -261,6 +266,15 @@ void SymbolLibraryPage::set_row_status(int row) {
     if (QTableWidgetItem* item = table_->item(row, COL_STATUS)) {
         item->setText(q(status.status));
     }
+}
+
+void SymbolLibraryPage::on_item_changed(QTableWidgetItem* item) {
+    // Typing the output text or the folder updates the row's status at once; the
+    // status cells themselves change here too and are left alone.
+    if (item == nullptr || (item->column() != COL_CHAR && item->column() != COL_FOLDER)) {
+        return;
+    }
+    set_row_status(item->row());
 }
 
 void SymbolLibraryPage::refresh_status_columns() {

@@ -28,6 +28,7 @@ class QLabel;
 class QMenu;
 class QPushButton;
 class QTableWidget;
+class QTableWidgetItem;
 
 namespace kestrona {
 
@@ -54,6 +55,8 @@ class SymbolLibraryPage : public QWidget {
     static const QStringList HEADERS;
     static constexpr const char* REBUILD_TEXT = "重新构建符号库";
     static constexpr const char* REBUILDING_TEXT = "构建中…";
+    // The status of a template row still missing its output text or its folder.
+    static constexpr const char* UNFILLED_STATUS_TEXT = "未填写";
 
     SymbolLibraryPage(bool match_enabled, double no_text_height_ratio = 0.85,
                       double match_tolerance_percent = 1.0,
@@ -112,6 +115,7 @@ class SymbolLibraryPage : public QWidget {
     void fill_table(const std::vector<SymbolConfigEntry>& rows);
     void append_row(const SymbolConfigEntry& entry);
     void set_row_status(int row);
+    void on_item_changed(QTableWidgetItem* item);
     void refresh_status_columns();
     void refresh_summary();
     void reload_built();

@@ -113,6 +113,37 @@ class CanvasOverlaysTest : public QObject {
         QCOMPARE(rings, 1);
     }
 
+    // Catches: the bubble of a new box drawn over the bubble of the box just above
+    // it (both would sit before the text, 18 points apart with 20-point rings); the
+    // earlier bubble keeps its place, the later one takes a free place beside its box.
+    void crowded_bubble_moves_clear_of_the_earlier_one() {
+        const DimEntry upper = entry(0, 100, 100, 160, 120);
+        const DimEntry lower = entry(0, 100, 118, 160, 138);
+        const auto default_ring = [](const DimEntry& e) {
+            const BubbleCircle c = bubble_circle_for_box(
+                oriented_box_from_entry_fields(BBox{e.bbox[0], e.bbox[1], e.bbox[2], e.bbox[3]}));
+            return QRectF(c.cx - c.diameter / 2.0, c.cy - c.diameter / 2.0, c.diameter, c.diameter);
+        };
+        QVERIFY(default_ring(upper).intersects(default_ring(lower))); // the crowded case
+        canvas_->set_bubble_labels({{upper, 1}, {lower, 2}});
+        QList<QRectF> rings;
+        for (QGraphicsItem* item : canvas_->scene()->items(Qt::AscendingOrder)) {
+            if (auto* ring = qgraphicsitem_cast<QGraphicsEllipseItem*>(item)) {
+                rings << ring->sceneBoundingRect();
+            }
+        }
+        QCOMPARE(rings.size(), 2);
+        QVERIFY2(!rings[0].intersects(rings[1]), "two bubbles overlap");
+        const QRectF upper_ring = rings[0].center().y() < rings[1].center().y() ? rings[0] : rings[1];
+        const QRectF lower_ring = upper_ring == rings[0] ? rings[1] : rings[0];
+        QVERIFY(std::abs(upper_ring.center().x() - default_ring(upper).center().x()) < 0.5);
+        QVERIFY(std::abs(upper_ring.center().y() - default_ring(upper).center().y()) < 0.5);
+        // The moved bubble stays beside its own box without covering it.
+        const QRectF lower_box(QPointF(100, 118), QPointF(160, 138));
+        QVERIFY(!lower_ring.intersects(lower_box));
+        QVERIFY(lower_ring.adjusted(-5, -5, 5, 5).intersects(lower_box));
+    }
+
     // Catches: the earlier row picked in an overlap, Ctrl not reported.
     void right_click_picks_topmost_entry() {
         canvas_->set_entry_overlays({{3, entry(0, 100, 100, 200, 200)}, {7, entry(0, 150, 150, 250, 250)}});

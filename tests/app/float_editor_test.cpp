@@ -1,9 +1,12 @@
-// Widget tests of the confirm bar: width rules, keys, buttons and dragging by the
-// zone label.
+// Widget tests of the confirm bar: width rules, keys, buttons, dragging by the zone
+// label, the keyboard staying in the field, and the field's colours on the canvas.
 #include "app/float_editor.h"
 
+#include "app/pdf_canvas.h"
 #include "core/common/program_folders.h"
+#include "theme_test_support.h"
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
@@ -186,6 +189,74 @@ class FloatEditorTest : public QObject {
         QTest::mouseRelease(label, Qt::LeftButton, {}, grip + QPoint(30, 15));
         QCOMPARE(moved.count(), 1);
         QVERIFY(host.bar->is_manually_positioned());
+    }
+
+    // Catches: a click or a drag on the zone label handing the keyboard to the canvas
+    // behind the bar, after which Enter and Esc no longer reach the field. The keys
+    // go to whatever widget holds the focus, as the window system delivers them.
+    void zone_label_click_and_drag_leave_the_keys_in_the_field() {
+        PdfCanvas canvas;
+        canvas.resize(800, 500);
+        auto* bar = new FloatEditor;
+        canvas.bind_float_editor(bar);
+        canvas.show();
+        canvas.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&canvas));
+        bar->set_content(QStringLiteral("B3"), QStringLiteral("Φ10±0.1"));
+        bar->move(40, 40);
+        bar->show();
+        QSignalSpy confirmed(bar, &FloatEditor::confirmed);
+        QSignalSpy cancelled(bar, &FloatEditor::cancelled);
+        QLabel* label = bar->zone_label();
+        QCOMPARE(label->focusPolicy(), Qt::NoFocus);
+
+        bar->edit_text()->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), bar->edit_text());
+        QTest::mouseClick(label, Qt::LeftButton);
+        QCOMPARE(QApplication::focusWidget(), bar->edit_text());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(confirmed.count(), 1);
+        QCOMPARE(confirmed.at(0).at(0).toString(), QStringLiteral("Φ10±0.1"));
+
+        // A drag, starting while the canvas holds the keyboard: the field gets it back.
+        bar->show();
+        canvas.setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), &canvas);
+        const QPoint start = bar->pos();
+        const QPoint grip = label->rect().center();
+        QTest::mousePress(label, Qt::LeftButton, {}, grip);
+        QTest::mouseMove(label, grip + QPoint(30, 20));
+        QTest::mouseRelease(label, Qt::LeftButton, {}, grip + QPoint(30, 20));
+        QCOMPARE(bar->pos(), start + QPoint(30, 20));
+        QCOMPARE(QApplication::focusWidget(), bar->edit_text());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QCOMPARE(cancelled.count(), 1);
+        QCOMPARE(confirmed.count(), 1);
+    }
+
+    // Catches: the canvas's grey (#808080) reaching the output field through the
+    // style sheets, leaving dark text on grey.
+    void field_on_the_canvas_keeps_its_own_colours() {
+        const test::ThemeScope theme;
+        QVERIFY(theme.loaded());
+        PdfCanvas canvas;
+        canvas.resize(800, 500);
+        auto* bar = new FloatEditor;
+        canvas.bind_float_editor(bar);
+        canvas.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&canvas));
+        bar->set_content(QStringLiteral("B3"), QStringLiteral("R5"));
+        bar->move(40, 40);
+        bar->show();
+        QLineEdit* field = bar->edit_text();
+        const QImage image = field->grab().toImage();
+        // Inside the frame, right of the short text.
+        const QColor background = image.pixelColor(image.width() - 8, image.height() / 2);
+        QVERIFY2(background != QColor(0x80, 0x80, 0x80), qPrintable(background.name()));
+        QCOMPARE(background, field->palette().color(QPalette::Base));
+        const QColor text = field->palette().color(QPalette::Text);
+        QVERIFY2(test::contrast(text, background) >= 7.0,
+                 qPrintable(text.name() + QStringLiteral(" on ") + background.name()));
     }
 };
 

@@ -1,7 +1,9 @@
 // SettingsDialog: tabs and their order, every field's range and initial value, the
 // help labels and their 200 ms hover, wheel-free number fields, OK writing every
 // field (with the text normalisations), the export map check with its inspection
-// anchors, Cancel, the grid re-detection signal and the lazily loaded symbol tab.
+// anchors, Cancel, the grid re-detection signal, the lazily loaded symbol tab, and
+// under the theme: the open drop-down's highlight and the help labels' underline.
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
@@ -25,6 +27,7 @@
 #include "app/settings_form_widgets.h"
 #include "app/symbol_library_page.h"
 #include "settings_test_support.h"
+#include "theme_test_support.h"
 
 using namespace kestrona;
 
@@ -471,6 +474,80 @@ class SettingsDialogTest : public QObject {
         SettingsDialog untouched(AppSettings{});
         untouched.accept();
         QVERIFY(!std::filesystem::exists(symbol_library_dir() / "library_config.json"));
+    }
+
+    // Catches: the highlighted entry of an open drop-down drawn in the list's own
+    // colours (a white page background reaching the list through the scroll area),
+    // so the entry under the pointer cannot be seen. Checked on the painted list.
+    void open_drop_down_shows_its_highlighted_entry() {
+        const test::ThemeScope theme;
+        QVERIFY(theme.loaded());
+        SettingsDialog dialog(AppSettings{});
+        dialog.open_tab("select");
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        for (const char* label : {"识别模式：", "单击页面时：", "默认位置："}) {
+            auto* combo = qobject_cast<QComboBox*>(test::field_of(&dialog, QString::fromUtf8(label)));
+            QVERIFY2(combo && combo->count() >= 2, label);
+            combo->setCurrentIndex(0);
+            combo->showPopup();
+            QAbstractItemView* view = combo->view();
+            QTRY_VERIFY(view->isVisible());
+            view->setCurrentIndex(view->model()->index(1, 0));
+            QApplication::processEvents();
+            const QImage image = view->viewport()->grab().toImage();
+            const QRect plain = view->visualRect(view->model()->index(0, 0)).intersected(image.rect());
+            const QRect lit = view->visualRect(view->model()->index(1, 0)).intersected(image.rect());
+            const QColor plain_background = image.pixelColor(plain.left() + 2, plain.center().y());
+            const QColor lit_background = image.pixelColor(lit.left() + 2, lit.center().y());
+            combo->hidePopup();
+            QVERIFY2(test::contrast(plain_background, lit_background) >= 1.15,
+                     qPrintable(QStringLiteral("%1: %2 beside %3")
+                                    .arg(label, lit_background.name(), plain_background.name())));
+            double text_contrast = 1.0; // the strongest ink of the entry's text
+            for (int y = lit.top(); y <= lit.bottom(); ++y) {
+                for (int x = lit.left(); x <= lit.right(); ++x) {
+                    text_contrast =
+                        std::max(text_contrast, test::contrast(image.pixelColor(x, y), lit_background));
+                }
+            }
+            QVERIFY2(text_contrast >= 4.5,
+                     qPrintable(QStringLiteral("%1: text contrast %2").arg(label).arg(text_contrast)));
+        }
+    }
+
+    // Catches: the theme's underline of the help labels missing where no page
+    // background happens to reach them (the 符号库 tab). Checked on the painted labels:
+    // their bottom rows carry the accent's blue.
+    void help_labels_are_underlined_on_every_tab() {
+        const test::ThemeScope theme;
+        QVERIFY(theme.loaded());
+        SettingsDialog dialog(AppSettings{});
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const auto underlined = [](QWidget* label) {
+            const QImage image = label->grab().toImage();
+            for (int y = std::max(0, image.height() - 3); y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor pixel = image.pixelColor(x, y);
+                    if (pixel.blue() - pixel.red() > 60) {
+                        return true;
+                    }
+                }
+            }
+            return false;
+        };
+        for (const char* key : {"select", "symbol"}) {
+            dialog.open_tab(QString::fromLatin1(key));
+            QApplication::processEvents();
+            const auto labels = dialog.tab_widget()->currentWidget()->findChildren<HelpSettingLabel*>();
+            QVERIFY(labels.size() >= 4);
+            for (HelpSettingLabel* label : labels) {
+                QVERIFY2(label->isVisible(), qPrintable(label->text()));
+                QVERIFY2(underlined(label),
+                         qPrintable(QString::fromLatin1(key) + QStringLiteral(": ") + label->text()));
+            }
+        }
     }
 };
 

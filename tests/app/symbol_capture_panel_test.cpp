@@ -1,8 +1,11 @@
 // SymbolCapturePanel: the waiting and selection states in both modes, the output
-// suggestion, the validation order, the append hint, keys, width, clamping and
-// dragging by the header.
+// suggestion, the validation order, the append hint, keys, width, clamping,
+// dragging by the header, room for the form and the look of its warning box.
+#include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -13,6 +16,7 @@
 #include "core/pdf/document.h"
 #include "core/symbols/library_config.h"
 #include "settings_test_support.h"
+#include "theme_test_support.h"
 
 using namespace kestrona;
 namespace fs = std::filesystem;
@@ -183,6 +187,68 @@ class SymbolCapturePanelTest : public QObject {
         QCOMPARE(panel_->pos(), QPoint(17, 700 - 7 - panel_->height()));
         panel_->clamp_to_rect(QPoint(0, 0), QPoint(100, 100)); // too small: top-left at the inset
         QCOMPARE(panel_->pos(), QPoint(7, 7));
+    }
+
+    // Catches: a cramped form: fields squeezed or taller than the 32 px row (a
+    // style-sheet height on top of the fixed one), labels narrower than their text or
+    // off the fields' middle, buttons narrower than their text, at the default and
+    // the narrowest width, under the application's theme.
+    void form_fields_and_labels_have_room() {
+        const test::ThemeScope theme;
+        QVERIFY(theme.loaded());
+        panel_->begin_capture("new", std::nullopt);
+        for (const int width :
+             {SymbolCapturePanel::INITIAL_PANEL_WIDTH, SymbolCapturePanel::MIN_PANEL_WIDTH}) {
+            panel_->set_panel_width(width);
+            QApplication::processEvents();
+            const QString at = QStringLiteral(" at width %1").arg(width);
+            for (QLabel* label : panel_->findChildren<QLabel*>()) {
+                if (!label->isVisible() || label->wordWrap()) {
+                    continue;
+                }
+                QVERIFY2(label->width() >= label->sizeHint().width() &&
+                             label->height() >= label->sizeHint().height(),
+                         qPrintable(label->text() + at));
+            }
+            for (QPushButton* button : panel_->findChildren<QPushButton*>()) {
+                QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(button->text() + at));
+                QCOMPARE(button->height(), SymbolCapturePanel::ROW_HEIGHT);
+            }
+            for (QLineEdit* field : {panel_->name_edit(), panel_->output_edit()}) {
+                QVERIFY2(field->width() >= 80, qPrintable(field->objectName() + at));
+                QCOMPARE(field->height(), SymbolCapturePanel::ROW_HEIGHT);
+                auto* label = qobject_cast<QLabel*>(panel_->findChild<QFormLayout*>()->labelForField(field));
+                QVERIFY(label);
+                QCOMPARE(label->geometry().center().y(), field->geometry().center().y());
+            }
+        }
+        panel_->set_panel_width(SymbolCapturePanel::INITIAL_PANEL_WIDTH);
+    }
+
+    // Catches: the panel's own button style (bold, 15 px, a fixed height) reaching the
+    // warning box the panel raises, whose OK button then shows in bold.
+    void warning_box_keeps_the_normal_look() {
+        panel_->begin_capture("new", std::nullopt);
+        QStringList bold_buttons;
+        int boxes = 0;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) {
+                return;
+            }
+            ++boxes;
+            for (QAbstractButton* button : box->buttons()) {
+                if (button->font().bold() || button->fontInfo().bold()) {
+                    bold_buttons << button->text();
+                }
+            }
+            box->done(QMessageBox::Ok);
+        });
+        poll.start(20);
+        panel_->try_confirm(); // no selection: warns and returns
+        QCOMPARE(boxes, 1);
+        QVERIFY2(bold_buttons.isEmpty(), qPrintable(bold_buttons.join(QStringLiteral(", "))));
     }
 
     // Catches: the header not dragging the panel by the mouse's travel, the flag not

@@ -1,7 +1,8 @@
 // SymbolLibraryPage: filling the table, reading rows back, saving and the dialog's
 // confirmation (rebuild only when a template's output text changed), delete with
 // its confirmation and folder, the capture requests and their refusals, the row
-// menu, the background rebuild and the font status line. Files are checked on disk.
+// menu, the background rebuild, the font status line and the status of an empty
+// row. Files are checked on disk.
 #include <QCheckBox>
 #include <QMenu>
 #include <QPushButton>
@@ -79,6 +80,27 @@ class SymbolLibraryPageTest : public QObject {
         page.apply_before_close();
         QVERIFY(fs::exists(root_ / "library_config.json"));
         QVERIFY(load_library_config(root_).symbols.empty());
+    }
+
+    // Catches: an empty row reported as a missing folder or as a folder without
+    // samples (its empty folder names the library root), and the status not
+    // following what is typed into the row.
+    void empty_row_reads_unfilled_until_filled_in() {
+        for (const bool root_exists : {false, true}) {
+            fs::remove_all(root_);
+            if (root_exists) {
+                fs::create_directories(root_);
+            }
+            SymbolLibraryPage page(true);
+            page.ensure_loaded();
+            QCOMPARE(page.table()->rowCount(), 1);
+            QCOMPARE(cell(page, 0, SymbolLibraryPage::COL_STATUS), QStringLiteral("未填写"));
+            QCOMPARE(cell(page, 0, SymbolLibraryPage::COL_VARIANTS), QStringLiteral("—"));
+            page.table()->item(0, SymbolLibraryPage::COL_CHAR)->setText(QStringLiteral("φ"));
+            QCOMPARE(cell(page, 0, SymbolLibraryPage::COL_STATUS), QStringLiteral("未填写"));
+            page.table()->item(0, SymbolLibraryPage::COL_FOLDER)->setText(QStringLiteral("直径"));
+            QCOMPARE(cell(page, 0, SymbolLibraryPage::COL_STATUS), QStringLiteral("文件夹不存在"));
+        }
     }
 
     // Catches: wrong cells, variant or status texts, a rule row without "规则", the
