@@ -20,6 +20,8 @@
 #include "core/text/unicode_text.h"
 #include "core/store/entry_rules.h"
 #include "core/store/grid_zone.h"
+#include "app/user_messages.h"
+#include "core/pdf/pdf_error.h"
 
 namespace kestrona {
 namespace {
@@ -102,6 +104,17 @@ void DocumentController::start_recognition(const BBox& box, bool bypass) {
 void DocumentController::on_recognition_result(int serial, const BBox& box,
                                                const RecognitionOutcome& outcome) {
     if (serial != recognition_serial_ || !pending_active() || pending_bbox_ != box) {
+        return;
+    }
+    if (!outcome.page_error.empty()) {
+        // The row keeps 未识别到 (the user may still type the text); the user learns
+        // that the page could not be read, not that the box was empty.
+        apply_outcome(box, outcome);
+        const QString message =
+            user_message(FailedAction::Recognize, std::make_exception_ptr(pdf::PdfError(outcome.page_error)));
+        show_toast(&window_, message, QString::fromUtf8(TOAST_WARN), 6000);
+        status_message(&window_, message);
+        emit recognition_applied(serial);
         return;
     }
     if (outcome.line_limit_exceeded) {

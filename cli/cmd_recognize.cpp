@@ -77,7 +77,11 @@ int run_recognize(Invocation& inv) {
     options.bypass = bypass;
     options.expand = !raw;
     options.excluded = settings.prevent_duplicate_recognition ? std::move(excludes) : std::vector<BBox>{};
-    print_json(outcome_json(recognize_drawn_box(doc, *page, drawn, settings, options)));
+    const RecognitionOutcome outcome = recognize_drawn_box(doc, *page, drawn, settings, options);
+    if (!outcome.page_error.empty()) {
+        throw std::runtime_error("cannot read page " + std::to_string(*page + 1) + ": " + outcome.page_error);
+    }
+    print_json(outcome_json(outcome));
     return 0;
 }
 

@@ -42,6 +42,10 @@ struct RecognitionOutcome {
     double content_box_h = 0.0;
     bool line_limit_exceeded = false;
     int line_count = 0; // set only with line_limit_exceeded
+    // Set when the page itself could not be read (a damaged content stream, a font
+    // that draws itself): the reader's message. The text stays NOT_RECOGNIZED, but
+    // the caller tells the user the page is unreadable rather than empty.
+    std::string page_error;
 
     bool operator==(const RecognitionOutcome&) const = default;
 };

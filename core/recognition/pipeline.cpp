@@ -2,6 +2,8 @@
 // turning clusters back onto the page and outcome assembly.
 #include "core/recognition/pipeline.h"
 
+#include "core/pdf/pdf_error.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -453,6 +455,23 @@ BboxAtomSnapshot collect_bbox_atoms(PageReading& page, const BBox& bbox,
     return collect_snapshot(bbox, std::move(lines), text_atoms, ctx);
 }
 
+namespace {
+
+RecognitionOutcome unreadable_page_outcome(const pdf::PdfError& error) noexcept {
+    RecognitionOutcome outcome;
+    try {
+        outcome.page_error = error.what();
+        if (outcome.page_error.empty()) {
+            outcome.page_error = "the page cannot be read";
+        }
+    } catch (...) {
+        outcome.page_error.clear(); // no memory for the message: still unreadable, said below
+    }
+    return outcome;
+}
+
+} // namespace
+
 RecognitionOutcome recognize_bbox(PageReading& page, const BBox& bbox,
                                   const std::optional<std::string>& charset,
                                   const RecognitionOptions& options) noexcept {
@@ -462,6 +481,8 @@ RecognitionOutcome recognize_bbox(PageReading& page, const BBox& bbox,
         }
         RecognitionOutcome outcome = recognize_unguarded(page, ordered_bbox(bbox), charset, options);
         return outcome_is_finite(outcome) ? outcome : not_recognized_outcome();
+    } catch (const pdf::PdfError& e) {
+        return unreadable_page_outcome(e);
     } catch (...) {
         return not_recognized_outcome();
     }
@@ -475,6 +496,8 @@ RecognitionOutcome recognize_bbox(const pdf::Document& document, int page_index,
         RecognitionOutcome outcome = recognize_bbox(page, bbox, charset, options);
         remember_page_reading(document, page);
         return outcome;
+    } catch (const pdf::PdfError& e) {
+        return unreadable_page_outcome(e);
     } catch (...) {
         return not_recognized_outcome();
     }

@@ -2,7 +2,9 @@
 // English what()), the messages core/ writes in Chinese passed through, the log
 // file that keeps the detail and its rotation, and opening a file that is no PDF
 // the way a user does.
+#include <QLabel>
 #include <QMessageBox>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -10,12 +12,16 @@
 #include <fstream>
 #include <new>
 
+#include "app/document_controller.h"
 #include "app/main_window.h"
+#include "app/pdf_canvas.h"
+#include "app/result_table.h"
 #include "app/user_messages.h"
 #include "core/common/program_folders.h"
 #include "core/pdf/pdf_error.h"
 #include "settings_test_support.h"
 #include "tests/support/test_files.h"
+#include "tools/fixture/hostile_pdfs.h"
 
 using namespace kestrona;
 namespace fs = std::filesystem;
@@ -127,6 +133,32 @@ class UserMessagesTest : public QObject {
         QVERIFY2(text.contains(QStringLiteral("不是有效的 PDF")), qPrintable(text));
         QVERIFY2(!text.contains(QStringLiteral("no objects")) && !text.contains(QStringLiteral("cannot")),
                  qPrintable(text));
+    }
+
+    // Catches: a drawing whose page cannot be read (a font that draws itself)
+    // reported with MuPDF's English, or shown as an empty page.
+    void an_unreadable_page_is_reported_in_chinese() {
+        const fs::path pdf = fs::path(dir_.filePath("self-drawing.pdf").toStdString());
+        test_support::write_file(pdf, ::fixture::self_drawing_type3_pdf());
+        MainWindow window;
+        window.resize(1200, 800);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.ensure_pdf_canvas();
+        window.ensure_result_table();
+        test::StepRunner runner(60000);
+        QString title;
+        QString text;
+        runner.then_message_box([&](QMessageBox* box) {
+            title = box->windowTitle();
+            text = box->text();
+        });
+        QVERIFY(!window.load_pdf(QString::fromStdString(pdf.string())));
+        QTRY_VERIFY_WITH_TIMEOUT(runner.finished(), 60000);
+        QCOMPARE(title, QStringLiteral("打开失败"));
+        QVERIFY2(text.contains(QStringLiteral("无法读取")) && text.contains(QStringLiteral("重新导出")),
+                 qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral("overflow")), qPrintable(text));
     }
 };
 

@@ -5,8 +5,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/boxes/drawn_box.h"
+#include "core/pdf/document.h"
 #include "tests/core/process_support.h"
 #include "tests/support/test_files.h"
+#include "tools/fixture/hostile_pdfs.h"
 #include "tools/fixture/pdf_builder.h"
 #include "tools/fixture/temp_folder.h"
 
@@ -76,6 +79,37 @@ TEST(CliHostileInput, AnnotationPagesAndNamesAreCheckedWhole) {
     const auto nul = eval_with(1, std::string("a.pdf\0.txt", 10));
     EXPECT_EQ(nul.exit_code, 1);
     EXPECT_NE(nul.err.find("NUL"), std::string::npos) << nul.err;
+}
+
+// Catches: a page that cannot be read answered with 未识别到 and success, as if the
+// box were empty.
+TEST(CliHostileInput, AnUnreadablePageIsAnErrorNotAnEmptyBox) {
+    fixture::TempFolder dir("kestrona-hostile");
+    const fs::path pdf = dir / "self-drawing.pdf";
+    test_support::write_file(pdf, ::fixture::self_drawing_type3_pdf());
+    for (const char* mode : {"strict", "enhanced"}) {
+        const auto run = process_test::run_cli(
+            {"recognize", path_to_utf8(pdf), "--page", "1", "--box", "0,0,300,200", "--mode", mode});
+        EXPECT_EQ(run.exit_code, 1) << mode << run.out;
+        EXPECT_NE(run.err.find("cannot read page 1"), std::string::npos) << run.err;
+    }
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"lines", path_to_utf8(pdf), "--page", "1"},
+          std::vector<std::string>{"grid", path_to_utf8(pdf), "--page", "1"}}) {
+        const auto run = process_test::run_cli(args);
+        EXPECT_EQ(run.exit_code, 1) << args.front() << run.out;
+    }
+    // In process, as the app reads a drawn box.
+    const auto doc = pdf::Document::open(pdf);
+    const RecognitionOutcome outcome = recognize_drawn_box(doc, 0, {0, 0, 300, 200}, AppSettings{}, {});
+    EXPECT_EQ(outcome.text, NOT_RECOGNIZED);
+    EXPECT_FALSE(outcome.page_error.empty());
+    // A readable page has none.
+    fixture::PdfBuilder plain;
+    plain.add_page(fixture::PageSetup::a4_portrait()).text("25", {100, 100}, 10);
+    plain.save(dir / "plain.pdf");
+    const auto ok = pdf::Document::open(dir / "plain.pdf");
+    EXPECT_TRUE(recognize_drawn_box(ok, 0, {90, 80, 130, 110}, AppSettings{}, {}).page_error.empty());
 }
 
 // The streamed output of `lines` is exactly what printing the whole object gives.

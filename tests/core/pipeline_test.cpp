@@ -349,9 +349,12 @@ TEST_F(PipelineTest, BadInputGivesNotRecognized) {
     }
     // An inverted box is read as its normalised form.
     EXPECT_EQ(recognize(file, {130, 110, 90, 80}, r).text, "55");
-    // A page index that does not exist.
+    // A page index that does not exist: nothing read, and the page named unreadable.
     const auto doc = pdf::Document::open(file);
-    EXPECT_EQ(recognize_bbox(doc, 7, {90, 80, 130, 110}, r.charset, r.options), not_recognized_outcome());
+    const RecognitionOutcome missing_page = recognize_bbox(doc, 7, {90, 80, 130, 110}, r.charset, r.options);
+    EXPECT_EQ(missing_page.text, NOT_RECOGNIZED);
+    EXPECT_TRUE(missing_page.clusters.empty());
+    EXPECT_FALSE(missing_page.page_error.empty());
 
     // A page whose content stream is garbage and an absurd transformation.
     PdfBuilder broken;
