@@ -47,6 +47,11 @@ QStringList hint_list(const std::vector<std::string>& hints) {
     return out;
 }
 
+// The store's options from the settings: with 不修改图纸文件 the PDF is only read.
+SidecarOptions sidecar_options(const AppSettings& settings) {
+    return {settings.keep_drawings_unmodified};
+}
+
 } // namespace
 
 DocumentController::DocumentController(MainWindow& window) : QObject(&window), window_(window) {}
@@ -132,7 +137,7 @@ bool DocumentController::load_pdf(const QString& absolute_path) {
     }
     SidecarLoadResult loaded;
     try {
-        loaded = load_sidecar(*path_, *document_);
+        loaded = load_sidecar(*path_, *document_, sidecar_options(window_.settings()));
     } catch (const std::exception& error) {
         loaded.data = SidecarData{};
         loaded.path = kestrona::sidecar_path(*path_);
@@ -192,7 +197,8 @@ bool DocumentController::write_sidecar(QString& status, QString& error) {
     try {
         std::error_code ec;
         const auto stamp = std::filesystem::last_write_time(*path_, ec);
-        const SidecarSaveResult result = save_sidecar(*path_, *sidecar_, *document_);
+        const SidecarSaveResult result =
+            save_sidecar(*path_, *sidecar_, *document_, sidecar_options(window_.settings()));
         if (std::filesystem::last_write_time(*path_, ec) != stamp) {
             // The pointer was written into the PDF: the page read ahead belongs to the
             // old file, so the shown page is read again.

@@ -169,11 +169,20 @@ void PdfCanvas::forget_scene_items() {
     right_selecting_ = false;
 }
 
+// Strokes of the image drawn at `render_scale` are at least this many pixels wide,
+// so that every hairline keeps one device pixel once the image is shown at the
+// view's scale.
+double PdfCanvas::hairline_px(double render_scale) const {
+    const double shown = view_scale() * devicePixelRatioF();
+    return shown > 0.0 ? std::max(1.0, render_scale / shown) : 1.0;
+}
+
 void PdfCanvas::render_page_image(double requested_scale) {
     const double r = quantize_render_scale(requested_scale);
+    const double min_line = hairline_px(r);
     QPixmap pixmap;
     try {
-        pixmap = pixmap_from_rgb(document_->render(page_index_, r));
+        pixmap = pixmap_from_rgb(document_->render(page_index_, r, min_line));
     } catch (const pdf::PdfError&) {
         // A page MuPDF cannot draw stays blank; the event loop must not see the error.
         return;
@@ -189,6 +198,7 @@ void PdfCanvas::render_page_image(double requested_scale) {
     }
     page_item_->setScale(1.0 / r);
     render_scale_ = r;
+    render_min_line_px_ = min_line;
 }
 
 double PdfCanvas::target_render_scale() const {
@@ -209,7 +219,13 @@ void PdfCanvas::on_rerender_timer() {
         return;
     }
     const double target = target_render_scale();
-    if (std::abs(target - render_scale_) / std::max(render_scale_, 0.01) < RERENDER_THRESHOLD) {
+    // The same scale with another stroke floor (a zoom within one render scale)
+    // is drawn again too, or hairlines would thicken or fade with the zoom.
+    const double line = hairline_px(quantize_render_scale(target));
+    const bool same_scale =
+        std::abs(target - render_scale_) / std::max(render_scale_, 0.01) < RERENDER_THRESHOLD;
+    const bool same_line = std::abs(line - render_min_line_px_) / std::max(render_min_line_px_, 0.01) < 0.25;
+    if (same_scale && same_line) {
         return;
     }
     render_page_image(target);

@@ -142,6 +142,7 @@ class PdfCanvas : public QGraphicsView {
     void show_page();
     void forget_scene_items();
     void render_page_image(double requested_scale);
+    double hairline_px(double render_scale) const;
     void schedule_rerender();
     void on_rerender_timer();
     void run_pending_fit();
@@ -189,6 +190,7 @@ class PdfCanvas : public QGraphicsView {
     double page_width_ = 0.0;
     double page_height_ = 0.0;
     double render_scale_ = 2.0;
+    double render_min_line_px_ = 0.0; // the stroke floor the shown image was drawn with
     RenderLimits limits_{2.0, 12.0, 24.0};
     AppSettings default_settings_;
     const AppSettings* settings_ = &default_settings_;

@@ -316,6 +316,14 @@ QWidget* SettingsDialog::build_table_tab() {
     chk_center_view_ = new QCheckBox(QStringLiteral("点击表格尺寸时，将对应框移动到视图中心"), link);
     chk_center_view_->setChecked(settings_.center_view_on_table_select);
     link_layout->addWidget(chk_center_view_);
+    auto* keep_unmodified = new QCheckBox(QStringLiteral("不修改图纸文件（不在 PDF 中写入关联信息）"), link);
+    keep_unmodified->setObjectName(QString::fromUtf8(KEEP_DRAWINGS_UNMODIFIED.key.data(),
+                                                     qsizetype(KEEP_DRAWINGS_UNMODIFIED.key.size())));
+    keep_unmodified->setChecked(settings_.keep_drawings_unmodified);
+    link_layout->addWidget(keep_unmodified);
+    link_layout->addWidget(hint_label(QStringLiteral("适用于受控、只读或带校验的图纸：改名后的图纸按文件内容"
+                                                     "和 PDF 标识在 data/drawings.index.json 中找回数据。"),
+                                      link));
     layout->addWidget(link);
 
     auto* inspection = new QGroupBox(QStringLiteral("检验"), page);
@@ -427,6 +435,10 @@ void SettingsDialog::write_fields_into(AppSettings& settings, const ExportCellMa
     settings.table_padding_rows = spin_padding_rows_->value();
     settings.center_view_on_table_select = chk_center_view_->isChecked();
     settings.inspection_columns = chk_inspection_columns_->isChecked();
+    if (const auto* keep_unmodified = findChild<QCheckBox*>(QString::fromUtf8(
+            KEEP_DRAWINGS_UNMODIFIED.key.data(), qsizetype(KEEP_DRAWINGS_UNMODIFIED.key.size())))) {
+        settings.keep_drawings_unmodified = keep_unmodified->isChecked();
+    }
     settings.export_cell_map = map;
 
     settings.symbol_match_enabled = symbol_page_->match_enabled();

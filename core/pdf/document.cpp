@@ -1,4 +1,4 @@
-// Document: opening, page geometry, rendering, Keywords metadata and saving.
+// Document: opening, page geometry, rendering, Keywords metadata, the file's /ID and saving.
 #include "core/pdf/mupdf_document.h"
 
 #include <cstring>
@@ -149,11 +149,18 @@ Rect Document::page_mediabox(int page) const {
     return to_rect(page_transform(*impl_, page).mediabox);
 }
 
-RgbImage render_page(fz_context* ctx, fz_page* page, double scale) {
+RgbImage render_page(fz_context* ctx, fz_page* page, double scale, double min_line_px) {
     fz_pixmap* pix = nullptr;
     int w = 0, h = 0, stride = 0;
     const unsigned char* samples = nullptr;
     const float s = static_cast<float>(scale);
+    const float previous_min_line = fz_graphics_min_line_width(ctx);
+    fz_set_graphics_min_line_width(ctx, static_cast<float>(std::max(0.0, min_line_px)));
+    struct RestoreMinLine {
+        fz_context* ctx;
+        float width;
+        ~RestoreMinLine() { fz_set_graphics_min_line_width(ctx, width); }
+    } restore{ctx, previous_min_line};
     guarded(ctx, "", [&] {
         pix = fz_new_pixmap_from_page(ctx, page, fz_scale(s, s), fz_device_rgb(ctx), 0);
         w = fz_pixmap_width(ctx, pix);
@@ -175,9 +182,9 @@ RgbImage render_page(fz_context* ctx, fz_page* page, double scale) {
     return image;
 }
 
-RgbImage Document::render(int page, double scale) const {
+RgbImage Document::render(int page, double scale, double min_line_px) const {
     PageHandle handle(*impl_, page);
-    return render_page(impl_->ctx(), handle.get(), scale);
+    return render_page(impl_->ctx(), handle.get(), scale, min_line_px);
 }
 
 std::optional<std::string> Document::keywords() const {
@@ -211,6 +218,32 @@ void Document::set_keywords(const std::string& value) {
         }
         fz_set_metadata(ctx, &pdf->super, FZ_META_INFO_KEYWORDS, v);
     });
+}
+
+std::optional<std::string> Document::file_id() const {
+    fz_context* ctx = impl_->ctx();
+    pdf_document* pdf = impl_->pdf;
+    const char* bytes = nullptr;
+    size_t size = 0;
+    guarded(ctx, "", [&] {
+        pdf_obj* first = pdf_array_get(ctx, pdf_dict_get(ctx, pdf_trailer(ctx, pdf), PDF_NAME(ID)), 0);
+        if (pdf_is_string(ctx, first)) {
+            bytes = pdf_to_str_buf(ctx, first);
+            size = pdf_to_str_len(ctx, first);
+        }
+    });
+    if (bytes == nullptr || size == 0) {
+        return std::nullopt;
+    }
+    static constexpr char DIGITS[] = "0123456789abcdef";
+    std::string hex;
+    hex.reserve(size * 2);
+    for (size_t i = 0; i < size; ++i) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        hex += DIGITS[byte >> 4];
+        hex += DIGITS[byte & 0x0f];
+    }
+    return hex;
 }
 
 bool Document::can_save_incrementally() const {

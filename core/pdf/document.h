@@ -57,13 +57,18 @@ class Document {
     Matrix page_ctm(int page) const;
     Rect page_mediabox(int page) const;
 
-    // Renders the page (annotations included) at `scale` pixels per point.
-    RgbImage render(int page, double scale) const;
+    // Renders the page (annotations included) at `scale` pixels per point. Strokes
+    // are drawn at least `min_line_px` pixels wide (0: as the page says), so that
+    // hairlines stay visible once the image is shown smaller than it was drawn.
+    RgbImage render(int page, double scale, double min_line_px = 0.0) const;
 
     // The Keywords metadata, std::nullopt when missing or empty.
     std::optional<std::string> keywords() const;
     // Sets Keywords, creating the /Info dictionary when the file has none.
     void set_keywords(const std::string& value);
+    // The first element of the trailer's /ID as lowercase hex (the file's permanent
+    // identifier, kept by programs that re-save it), std::nullopt when missing or empty.
+    std::optional<std::string> file_id() const;
     bool can_save_incrementally() const;
     bool was_repaired() const;
     // Writes the document to `target`. A second incremental save from one open

@@ -35,7 +35,8 @@ class PageHandle {
     fz_page* page_ = nullptr;
 };
 
-// The page rendered at `scale` (1 = 72 dpi) as packed RGB; throws PdfError.
-RgbImage render_page(fz_context* ctx, fz_page* page, double scale);
+// The page rendered at `scale` (1 = 72 dpi) as packed RGB, strokes at least
+// `min_line_px` pixels wide (the context's setting is restored after); throws PdfError.
+RgbImage render_page(fz_context* ctx, fz_page* page, double scale, double min_line_px = 0.0);
 
 } // namespace kestrona::pdf

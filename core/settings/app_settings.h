@@ -180,6 +180,8 @@ inline constexpr FlagSetting SYMBOL_MATCH_ENABLED{"symbol_match_enabled", true};
 inline constexpr FlagSetting ISOLATION_CELL_ENABLED{"isolation_cell_enabled", true};
 // The table's inspection columns 名义值, 上限, 下限, 实测值 and 判定.
 inline constexpr FlagSetting INSPECTION_COLUMNS{"inspection_columns", false};
+// Never write into PDFs: sidecars are found through data/drawings.index.json.
+inline constexpr FlagSetting KEEP_DRAWINGS_UNMODIFIED{"keep_drawings_unmodified", false};
 
 inline constexpr NumberSetting<int> TABLE_PANEL_WIDTH{"table_panel_width", 260, 140, 500};
 inline constexpr NumberSetting<double> SELECTION_EXPAND_PERCENT{"selection_expand_percent", 5.0, 0.0, 100.0};
@@ -247,6 +249,7 @@ struct AppSettings {
     std::string editor_page_click{DEFAULT_EDITOR_PAGE_CLICK};
     std::string editor_float_side{DEFAULT_FLOAT_EDITOR_SIDE};
     bool inspection_columns = INSPECTION_COLUMNS.fallback;
+    bool keep_drawings_unmodified = KEEP_DRAWINGS_UNMODIFIED.fallback;
     nlohmann::ordered_json extra = nlohmann::ordered_json::object();
 
     // The record as written to the file, keys in field order.

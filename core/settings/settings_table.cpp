@@ -170,6 +170,7 @@ std::vector<SettingRow> build_table() {
          },
          [](const AppSettings& s) { return Json(s.editor_float_side); }},
         flag_row<INSPECTION_COLUMNS, &AppSettings::inspection_columns>(),
+        flag_row<KEEP_DRAWINGS_UNMODIFIED, &AppSettings::keep_drawings_unmodified>(),
         // Settings without a key of their own (such as the reading mode) live here.
         {"extra",
          [](const Json* v, const Json&, AppSettings& s) {

@@ -2,11 +2,13 @@
 #include "core/store/sidecar_store.h"
 
 #include <cctype>
+#include <functional>
 #include <optional>
 #include <system_error>
 
 #include "core/common/file_read.h"
 #include "core/common/program_folders.h"
+#include "core/store/drawing_index.h"
 #include "core/store/file_io.h"
 #include "core/store/sidecar_pointer.h"
 #include "core/store/sidecar_text.h"
@@ -69,10 +71,67 @@ std::string missing_hint(const std::string& pointer, const std::string& current)
 
 SidecarData read_sidecar_file(const fs::path& path, std::vector<std::string>& hints);
 
+// Where a PDF's link to its sidecar lives: the pointer in the PDF's Keywords, or the
+// drawing index for PDFs that are never modified.
+struct SidecarLink {
+    // Links the open PDF to `key`; false when that could not be recorded.
+    std::function<bool(const std::string& key)> point_to;
+    // Whether the other PDF file `original` is linked to `key`.
+    std::function<bool(const fs::path& original, const std::string& key)> links;
+    std::string update_failed_hint; // when point_to fails after a rename or copy
+    std::string write_failed_hint;  // when point_to fails for a sidecar of the present name
+};
+
+SidecarLink pointer_link(pdf::Document& doc) {
+    return {[&doc](const std::string& key) { return write_sidecar_key(doc, key); },
+            [](const fs::path& original, const std::string& key) {
+                try {
+                    const pdf::Document other = pdf::Document::open(original);
+                    return read_sidecar_key(other) == key;
+                } catch (const std::exception&) {
+                    return false;
+                }
+            },
+            "PDF 为只读，未能更新关联信息", "PDF 为只读，未能写入关联信息"};
+}
+
+// The index link records `identity` (the open PDF's) under a key, dropping entries
+// whose sidecar is gone; the index file is written only when it changed.
+SidecarLink index_link(DrawingIndex& index, const DrawingIdentity& identity) {
+    const std::string hint = std::string("未能更新图纸索引 data/") + DRAWING_INDEX_NAME;
+    return {[&index, &identity](const std::string& key) {
+                try {
+                    DrawingIndex updated = index;
+                    updated.record(key, identity);
+                    updated.prune(exists_in_data);
+                    if (!(updated == index)) {
+                        write_drawing_index(updated);
+                        index = std::move(updated);
+                    }
+                    return true;
+                } catch (const std::exception&) {
+                    return false;
+                }
+            },
+            [&index](const fs::path& original, const std::string& key) {
+                const DrawingIndexEntry* entry = index.entry(key);
+                if (entry == nullptr) {
+                    return false;
+                }
+                const DrawingIdentity other = drawing_identity(original);
+                const auto same = [](const std::string& a, const std::string& b) {
+                    return !a.empty() && a == b;
+                };
+                return same(other.content_hash, entry->identity.content_hash) ||
+                       same(other.pdf_id, entry->identity.pdf_id);
+            },
+            hint, hint};
+}
+
 // The PDF `pdf` is a copy when the sidecar its pointer names still belongs to another
 // PDF: the sidecar's source_pdf names another file in the same folder that exists and
-// whose own pointer names that sidecar. The original keeps its rows then.
-bool original_still_owns(const fs::path& pdf, const std::string& pointer) {
+// that is itself linked to that sidecar. The original keeps its rows then.
+bool original_still_owns(const fs::path& pdf, const std::string& pointer, const SidecarLink& link) {
     std::vector<std::string> ignored;
     const SidecarData old = read_sidecar_file(sidecar_path_for_key(pointer), ignored);
     if (old.source_pdf.empty() || !is_plain_file_name(old.source_pdf) ||
@@ -84,12 +143,7 @@ bool original_still_owns(const fs::path& pdf, const std::string& pointer) {
     if (!fs::is_regular_file(original, ec) || same_file(original, pdf)) {
         return false;
     }
-    try {
-        const pdf::Document other = pdf::Document::open(original);
-        return read_sidecar_key(other) == pointer;
-    } catch (const std::exception&) {
-        return false;
-    }
+    return link.links(original, pointer);
 }
 
 struct Choice {
@@ -99,7 +153,7 @@ struct Choice {
 
 // Step 2: the pointer names another file than the PDF's present name.
 Choice follow_moved_pointer(const fs::path& pdf, const std::string& pointer, const std::string& current,
-                            pdf::Document& doc) {
+                            const SidecarLink& link) {
     Choice choice;
     const fs::path fresh = sidecar_path_for_key(current);
     const bool old_exists = exists_in_data(pointer);
@@ -110,7 +164,7 @@ Choice follow_moved_pointer(const fs::path& pdf, const std::string& pointer, con
         if (new_exists && !same_file(old, fresh)) {
             choice.hints.push_back(data_name(fresh) + " 已存在，仍使用 data/" + pointer);
             choice.path = old;
-        } else if (!same_file(old, fresh) && original_still_owns(pdf, pointer)) {
+        } else if (!same_file(old, fresh) && original_still_owns(pdf, pointer, link)) {
             replace_file_atomically(fresh, [&](const fs::path& temp) { fs::copy_file(old, temp); });
             choice.hints.push_back("PDF 为副本，已复制 sidecar 为 " + current);
             choice.path = fresh;
@@ -127,8 +181,8 @@ Choice follow_moved_pointer(const fs::path& pdf, const std::string& pointer, con
         }
         choice.path = fresh;
     }
-    if (!write_sidecar_key(doc, current)) {
-        choice.hints.push_back("PDF 为只读，未能更新关联信息");
+    if (!link.point_to(current)) {
+        choice.hints.push_back(link.update_failed_hint);
     }
     return choice;
 }
@@ -200,13 +254,15 @@ std::filesystem::path sidecar_path(const std::filesystem::path& pdf_path) {
     return sidecar_path_for_key(sidecar_key_for_pdf(pdf_path));
 }
 
-SidecarLoadResult load_sidecar(const std::filesystem::path& pdf_path, pdf::Document& doc) {
-    const fs::path pdf = absolute_pdf(pdf_path);
-    const std::string current = sidecar_key_for_pdf(pdf);
+namespace {
+
+// Steps 1–4 through the pointer in the PDF's Keywords.
+Choice choose_by_pointer(const fs::path& pdf, const std::string& current, pdf::Document& doc) {
+    const SidecarLink link = pointer_link(doc);
     const std::optional<std::string> pointer = read_sidecar_key(doc);
     Choice choice;
     if (pointer && *pointer != current) {
-        choice = follow_moved_pointer(pdf, *pointer, current, doc);
+        choice = follow_moved_pointer(pdf, *pointer, current, link);
     } else if (pointer) {
         choice.path = sidecar_path_for_key(*pointer);
         std::error_code ec;
@@ -216,10 +272,40 @@ SidecarLoadResult load_sidecar(const std::filesystem::path& pdf_path, pdf::Docum
     } else {
         choice.path = sidecar_path_for_key(current);
         std::error_code ec;
-        if (fs::exists(choice.path, ec) && !write_sidecar_key(doc, current)) {
-            choice.hints.push_back("PDF 为只读，未能写入关联信息");
+        if (fs::exists(choice.path, ec) && !link.point_to(current)) {
+            choice.hints.push_back(link.write_failed_hint);
         }
     }
+    return choice;
+}
+
+// The same through the drawing index: the key found for the PDF's identity takes the
+// pointer's place; a sidecar of the present name that the index lacks is recorded.
+Choice choose_by_index(const fs::path& pdf, const std::string& current, const pdf::Document& doc) {
+    DrawingIndex index = read_drawing_index();
+    const DrawingIdentity identity = drawing_identity(pdf, doc);
+    const SidecarLink link = index_link(index, identity);
+    const std::optional<std::string> found = index.find(identity, current, exists_in_data);
+    if (found && *found != current) {
+        return follow_moved_pointer(pdf, *found, current, link);
+    }
+    Choice choice;
+    choice.path = sidecar_path_for_key(current);
+    std::error_code ec;
+    if (fs::exists(choice.path, ec) && !link.point_to(current)) {
+        choice.hints.push_back(link.write_failed_hint);
+    }
+    return choice;
+}
+
+} // namespace
+
+SidecarLoadResult load_sidecar(const std::filesystem::path& pdf_path, pdf::Document& doc,
+                               const SidecarOptions& options) {
+    const fs::path pdf = absolute_pdf(pdf_path);
+    const std::string current = sidecar_key_for_pdf(pdf);
+    Choice choice = options.keep_pdf_unmodified ? choose_by_index(pdf, current, doc)
+                                                : choose_by_pointer(pdf, current, doc);
     SidecarLoadResult result;
     result.data = read_sidecar_file(choice.path, choice.hints);
     result.data.source_pdf = pdf_file_name(pdf);
@@ -228,7 +314,8 @@ SidecarLoadResult load_sidecar(const std::filesystem::path& pdf_path, pdf::Docum
     return result;
 }
 
-SidecarSaveResult save_sidecar(const std::filesystem::path& pdf_path, SidecarData& data, pdf::Document& doc) {
+SidecarSaveResult save_sidecar(const std::filesystem::path& pdf_path, SidecarData& data, pdf::Document& doc,
+                               const SidecarOptions& options) {
     const fs::path pdf = absolute_pdf(pdf_path);
     const std::string key = sidecar_key_for_pdf(pdf);
     SidecarSaveResult result;
@@ -239,7 +326,13 @@ SidecarSaveResult save_sidecar(const std::filesystem::path& pdf_path, SidecarDat
         result.hints.push_back(std::move(*kept));
     }
     write_file_atomically(result.path, sidecar_to_text(data));
-    if (read_sidecar_key(doc) != key && !write_sidecar_key(doc, key)) {
+    if (options.keep_pdf_unmodified) {
+        DrawingIndex index = read_drawing_index();
+        const DrawingIdentity identity = drawing_identity(pdf, doc);
+        if (!index_link(index, identity).point_to(key)) {
+            result.hints.push_back(std::string("未能更新图纸索引 data/") + DRAWING_INDEX_NAME);
+        }
+    } else if (read_sidecar_key(doc) != key && !write_sidecar_key(doc, key)) {
         result.hints.push_back("PDF 为只读，未能写入关联信息；数据已保存到 data/" + key);
     }
     return result;

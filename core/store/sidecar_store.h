@@ -1,6 +1,8 @@
 // The sidecar files: one JSON file per PDF in the folder "data" of the program folder,
 // named after the PDF's file name + ".dim.json", found again through the pointer in
-// the PDF's Keywords when the PDF was renamed, moved or copied.
+// the PDF's Keywords when the PDF was renamed, moved or copied. With
+// keep_pdf_unmodified the PDF is only ever read: the drawing index
+// (core/store/drawing_index.h) takes the pointer's place.
 //
 // Runs on the thread that owns `doc` (the canvas's open document: the GUI thread).
 // Recoverable problems (a damaged sidecar, a PDF that cannot carry the pointer, a
@@ -40,10 +42,19 @@ struct SidecarSaveResult {
     std::vector<std::string> hints;
 };
 
-// Reads the PDF's sidecar, following (and updating) the pointer in `doc`.
-SidecarLoadResult load_sidecar(const std::filesystem::path& pdf_path, pdf::Document& doc);
-// Writes `data` to the sidecar of the PDF's present name and points the PDF at it.
-// `data` gets the PDF's file name as source_pdf and version 1.
-SidecarSaveResult save_sidecar(const std::filesystem::path& pdf_path, SidecarData& data, pdf::Document& doc);
+struct SidecarOptions {
+    // Never write to the PDF (no pointer, no save of any kind): the sidecar is found
+    // and recorded through data/drawings.index.json instead.
+    bool keep_pdf_unmodified = false;
+};
+
+// Reads the PDF's sidecar, following (and updating) the pointer in `doc`, or the
+// drawing index with keep_pdf_unmodified.
+SidecarLoadResult load_sidecar(const std::filesystem::path& pdf_path, pdf::Document& doc,
+                               const SidecarOptions& options = {});
+// Writes `data` to the sidecar of the PDF's present name and points the PDF (or the
+// drawing index) at it. `data` gets the PDF's file name as source_pdf and version 1.
+SidecarSaveResult save_sidecar(const std::filesystem::path& pdf_path, SidecarData& data, pdf::Document& doc,
+                               const SidecarOptions& options = {});
 
 } // namespace kestrona

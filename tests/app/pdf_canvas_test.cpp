@@ -371,6 +371,25 @@ class PdfCanvasTest : public QObject {
     }
 
     // Catches: page operations or mouse modes acting without a document.
+    // Catches: hairlines faint at the fit zoom (an A0 sheet in 800 x 600 pixels is
+    // drawn at three pixels per point and scaled down about fifteen times).
+    void hairlines_keep_a_pixel_at_the_fit_zoom() {
+        fixture::PdfBuilder pdf;
+        pdf.add_page(fixture::PageSetup::a0_landscape()).line({1684.3, 100}, {1684.3, 2300}, 0.05);
+        const QString path = dir_.filePath("hairline.pdf");
+        pdf.save(std::filesystem::path(path.toStdString()));
+        auto canvas = open_canvas(path);
+        QVERIFY(canvas);
+        QTRY_VERIFY(!canvas->rerender_pending());
+        const QImage shot = canvas->viewport()->grab().toImage();
+        const int x = canvas->mapFromScene(QPointF(1684.3, 1200)).x();
+        int darkest = 255;
+        for (int dx = -1; dx <= 1; ++dx) {
+            darkest = std::min(darkest, qGray(shot.pixel(x + dx, shot.height() / 2)));
+        }
+        QVERIFY2(darkest < 170, qPrintable(QString::number(darkest)));
+    }
+
     void without_document_nothing_happens() {
         PdfCanvas canvas;
         canvas.resize(800, 600);

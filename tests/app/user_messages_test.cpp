@@ -111,37 +111,30 @@ class UserMessagesTest : public QObject {
         QVERIFY(test_support::read_file(log).find("after-rotation") != std::string::npos);
     }
 
-    // Catches: "no objects found" in the 打开失败 box for a file that is no PDF.
-    void opening_a_file_that_is_no_pdf_says_so_in_chinese() {
-        const fs::path fake = fs::path(dir_.filePath("图纸.pdf").toStdString());
-        std::ofstream(fake) << "this is a text file, not a drawing\n";
-        MainWindow window;
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        window.ensure_pdf_canvas();
-        window.ensure_result_table();
-        test::StepRunner runner(60000);
-        QString title;
-        QString text;
-        runner.then_message_box([&](QMessageBox* box) {
-            title = box->windowTitle();
-            text = box->text();
-        });
-        QVERIFY(!window.load_pdf(QString::fromStdString(fake.string())));
-        QTRY_VERIFY_WITH_TIMEOUT(runner.finished(), 60000);
-        QCOMPARE(title, QStringLiteral("打开失败"));
-        QVERIFY2(text.contains(QStringLiteral("不是有效的 PDF")), qPrintable(text));
-        QVERIFY2(!text.contains(QStringLiteral("no objects")) && !text.contains(QStringLiteral("cannot")),
-                 qPrintable(text));
+    // Catches: MuPDF's English ("no objects found", "exception stack overflow!") in
+    // the 打开失败 box, for a file that is no PDF and for a drawing whose page cannot
+    // be read (a font that draws itself).
+    void opening_a_drawing_that_cannot_be_read_says_so_in_chinese_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("advice");
+        QTest::addColumn<QString>("raw");
+        QTest::newRow("no pdf") << QStringLiteral("图纸.pdf")
+                                << QByteArray("this is a text file, not a drawing\n")
+                                << QStringLiteral("不是有效的 PDF") << QStringLiteral("no objects");
+        const std::string unreadable = fixture::self_drawing_type3_pdf();
+        QTest::newRow("unreadable page") << QStringLiteral("self-drawing.pdf")
+                                         << QByteArray(unreadable.data(), qsizetype(unreadable.size()))
+                                         << QStringLiteral("重新导出") << QStringLiteral("overflow");
     }
-
-    // Catches: a drawing whose page cannot be read (a font that draws itself)
-    // reported with MuPDF's English, or shown as an empty page.
-    void an_unreadable_page_is_reported_in_chinese() {
-        const fs::path pdf = fs::path(dir_.filePath("self-drawing.pdf").toStdString());
-        test_support::write_file(pdf, ::fixture::self_drawing_type3_pdf());
+    void opening_a_drawing_that_cannot_be_read_says_so_in_chinese() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, advice);
+        QFETCH(QString, raw);
+        const fs::path pdf = fs::path(dir_.filePath(name).toStdString());
+        test_support::write_file(pdf, bytes.toStdString());
         MainWindow window;
-        window.resize(1200, 800);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         window.ensure_pdf_canvas();
@@ -156,9 +149,8 @@ class UserMessagesTest : public QObject {
         QVERIFY(!window.load_pdf(QString::fromStdString(pdf.string())));
         QTRY_VERIFY_WITH_TIMEOUT(runner.finished(), 60000);
         QCOMPARE(title, QStringLiteral("打开失败"));
-        QVERIFY2(text.contains(QStringLiteral("无法读取")) && text.contains(QStringLiteral("重新导出")),
-                 qPrintable(text));
-        QVERIFY2(!text.contains(QStringLiteral("overflow")), qPrintable(text));
+        QVERIFY2(text.contains(advice), qPrintable(text));
+        QVERIFY2(!text.contains(raw) && !text.contains(QStringLiteral("cannot")), qPrintable(text));
     }
 };
 

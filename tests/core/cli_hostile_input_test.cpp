@@ -86,7 +86,7 @@ TEST(CliHostileInput, AnnotationPagesAndNamesAreCheckedWhole) {
 TEST(CliHostileInput, AnUnreadablePageIsAnErrorNotAnEmptyBox) {
     fixture::TempFolder dir("kestrona-hostile");
     const fs::path pdf = dir / "self-drawing.pdf";
-    test_support::write_file(pdf, ::fixture::self_drawing_type3_pdf());
+    test_support::write_file(pdf, fixture::self_drawing_type3_pdf());
     for (const char* mode : {"strict", "enhanced"}) {
         const auto run = process_test::run_cli(
             {"recognize", path_to_utf8(pdf), "--page", "1", "--box", "0,0,300,200", "--mode", mode});

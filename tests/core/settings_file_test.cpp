@@ -75,6 +75,7 @@ const char* const DEFAULT_FILE_TEXT = R"({
   "editor_page_click": "confirm",
   "editor_float_side": "right",
   "inspection_columns": false,
+  "keep_drawings_unmodified": false,
   "extra": {}
 })";
 
