@@ -30,7 +30,8 @@ QString utf8(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-// The classes the bar offers, after "无": ISO 2768 f, m, c, v, then GB/T 1804.
+// The classes the bar offers after "无": f, m, c and v of the ISO designation, then
+// the same four of the GB/T one.
 std::vector<GeneralTolerance> offered_classes() {
     std::vector<GeneralTolerance> classes;
     for (GeneralStandard standard : {GeneralStandard::Iso2768, GeneralStandard::GbT1804}) {

@@ -962,14 +962,14 @@ bool read_feature(Reader& r, Parsed& p) {
     return true;
 }
 
-// Limits from ISO 286 or the general tolerance where the text gives none.
+// Limits from the fit tables or the general tolerance where the text gives none.
 void complete_limits(Parsed& p, const GeneralTolerance& general) {
     Characteristic& c = p.c;
     if (c.has_limits() || !c.nominal || c.reference || c.basic || p.inch) {
         return;
     }
     if (c.kind == CharacteristicKind::Thread) {
-        return; // thread tolerance classes (ISO 965) are not tabled here
+        return; // thread classes (6H, 6g) have no table here
     }
     if (!c.fit.empty()) {
         const std::string hole = c.fit.substr(0, c.fit.find('/'));

@@ -8,8 +8,8 @@
 // "2*Ø5.6", "4 PLCS", "4 个", "(20)", "[25]", ".250", "1.5\"", comma decimals, "Ra 1.6",
 // and a feature control frame "⌖丨Ø0.05丨A" (a zone from zero to its value).
 //
-// Pure functions on values; thread-safe; never throw. What cannot be read is no
-// error: the result is a characteristic of kind TextOnly with no numbers.
+// Pure functions on values; thread-safe; never throw. A text that cannot be read
+// gives a characteristic of kind TextOnly with no numbers, and the row stays text.
 #pragma once
 
 #include <optional>

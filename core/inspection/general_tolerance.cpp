@@ -1,5 +1,5 @@
-// ISO 2768-1 tables 1 to 3 (GB/T 1804 has the same values) and the reading of a
-// general-tolerance designation.
+// The general-tolerance values (linear sizes, radii and chamfer heights, angles; the
+// ISO and GB/T designations share them) and the reading of a designation.
 #include "core/inspection/general_tolerance.h"
 
 #include <array>
@@ -17,7 +17,7 @@ struct Range {
     std::array<double, 4> by_class; // f, m, c, v
 };
 
-// Table 1: linear sizes. The first range starts at 0.5 mm itself.
+// Linear sizes. The first range starts at 0.5 mm itself.
 constexpr std::array<Range, 8> LINEAR{{
     {0.5, 3, {0.05, 0.1, 0.2, NA}},
     {3, 6, {0.05, 0.1, 0.3, 0.5}},
@@ -29,14 +29,14 @@ constexpr std::array<Range, 8> LINEAR{{
     {2000, 4000, {NA, 2, 4, 8}},
 }};
 
-// Table 2: radii and chamfer heights.
+// Radii and chamfer heights (broken edges).
 constexpr std::array<Range, 3> EDGE{{
     {0.5, 3, {0.2, 0.2, 0.4, 0.4}},
     {3, 6, {0.5, 0.5, 1, 1}},
     {6, 1e300, {1, 1, 2, 2}},
 }};
 
-// Table 3: angles by the shorter leg, in degrees (0°30' = 0.5).
+// Angles by the shorter leg, in degrees (0°30' = 0.5).
 constexpr std::array<Range, 5> ANGLE{{
     {0, 10, {1, 1, 1.5, 3}},
     {10, 50, {0.5, 0.5, 1, 2}},

@@ -1,7 +1,8 @@
-// General tolerances for values drawn without their own: ISO 2768-1 classes f, m, c
-// and v (GB/T 1804 has the same values) for linear sizes, for radii and chamfer
-// heights, and for angles by the length of their shorter leg. An ISO 2768-2 class
-// (H, K, L) is kept for display; it is not applied to any value.
+// General tolerances for values drawn without their own: the classes f, m, c and v
+// of ISO 2768 (GB/T 1804 uses the same values) for linear sizes, for radii and
+// chamfer heights, and for angles by the length of their shorter leg. The
+// geometrical class of a designation (H, K, L) is kept for display; it is not
+// applied to any value.
 //
 // Also finds the general-tolerance note of a title block in free text
 // ("ISO 2768-mK", "GB/T 1804-m", "未注公差按 GB/T 1804-m") as a suggestion.
@@ -42,12 +43,12 @@ std::string general_tolerance_name(const GeneralTolerance& tolerance);
 // "未注公差按GB/T 1804-m" or "TOLERANCES ISO 2768-mK".
 std::optional<GeneralTolerance> find_general_tolerance_note(std::string_view text);
 
-// ± deviation of a linear size (ISO 2768-1 table 1); nothing below 0.5 mm, above
+// ± deviation of a linear size (the linear-size values); nothing below 0.5 mm, above
 // 4000 mm, or where the class has no value (f above 2000, v up to 3).
 std::optional<double> general_linear_deviation(char linear_class, double size_mm);
-// ± deviation of a radius or chamfer height (table 2); nothing below 0.5 mm.
+// ± deviation of a radius or chamfer height; nothing below 0.5 mm.
 std::optional<double> general_edge_deviation(char linear_class, double size_mm);
-// ± deviation of an angle in degrees by its shorter leg (table 3).
+// ± deviation of an angle in degrees by its shorter leg.
 std::optional<double> general_angle_deviation(char linear_class, double shorter_leg_mm);
 
 } // namespace kestrona
