@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <mutex>
+#include <optional>
+#include <system_error>
 
 #include "core/common/file_read.h"
 #include "core/common/json_document.h"
@@ -22,12 +25,43 @@ std::string text_member(const Json& object, const char* key) {
     return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
+// The hash of the last file hashed, kept while its path, size and modification time
+// stay the same: every save of an open drawing asks again, and the drawing is never
+// written in this mode, so a large file is read once rather than at every save.
+struct HashedFile {
+    std::filesystem::path path;
+    std::uintmax_t size = 0;
+    std::filesystem::file_time_type time;
+    std::string hash;
+};
+
+std::string content_hash_of_file(const std::filesystem::path& pdf) {
+    static std::mutex mutex;
+    static std::optional<HashedFile> last;
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(pdf, ec);
+    const auto time = ec ? std::filesystem::file_time_type{} : std::filesystem::last_write_time(pdf, ec);
+    if (!ec) {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (last && last->path == pdf && last->size == size && last->time == time) {
+            return last->hash;
+        }
+    }
+    const FileRead file = read_regular_file(pdf);
+    if (!file.ok()) {
+        return {};
+    }
+    std::string hash = content_hash_of_bytes(file.content);
+    if (!ec) {
+        std::lock_guard<std::mutex> lock(mutex);
+        last = HashedFile{pdf, size, time, hash};
+    }
+    return hash;
+}
+
 DrawingIdentity identity_from_file(const std::filesystem::path& pdf, std::optional<std::string> pdf_id) {
     DrawingIdentity identity;
-    const FileRead file = read_regular_file(pdf);
-    if (file.ok()) {
-        identity.content_hash = content_hash_of_bytes(file.content);
-    }
+    identity.content_hash = content_hash_of_file(pdf);
     identity.pdf_id = pdf_id.value_or("");
     return identity;
 }

@@ -13,22 +13,13 @@ namespace kestrona {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::data_with;
 using testing_support::read_file;
 using testing_support::TempProgramDir;
 using testing_support::write_file;
 using testing_support::write_fixture_pdf;
 
 constexpr SidecarOptions UNMODIFIED{.keep_pdf_unmodified = true};
-
-SidecarData data_with(const std::string& text) {
-    SidecarData data;
-    DimEntry entry;
-    entry.zone = "A1";
-    entry.text = text;
-    entry.bbox = {10, 20, 30, 40};
-    data.entries.push_back(entry);
-    return data;
-}
 
 // A fixture PDF whose trailer carries /ID [<first> <first>] (the trailer follows the
 // cross-reference table, so no offset moves).

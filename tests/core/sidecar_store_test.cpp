@@ -24,20 +24,11 @@ namespace kestrona {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::data_with;
 using testing_support::read_file;
 using testing_support::TempProgramDir;
 using testing_support::write_file;
 using testing_support::write_fixture_pdf;
-
-SidecarData data_with(const std::string& text) {
-    SidecarData data;
-    DimEntry entry;
-    entry.zone = "A1";
-    entry.text = text;
-    entry.bbox = {10, 20, 30, 40};
-    data.entries.push_back(entry);
-    return data;
-}
 
 // A fresh PDF whose sidecar holds one entry with `text`, pointer written.
 fs::path pdf_with_sidecar(const TempProgramDir& dir, const std::string& name, const std::string& text) {

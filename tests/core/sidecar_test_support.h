@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/common/program_folders.h"
+#include "core/store/sidecar_data.h"
 #include "tools/fixture/pdf_builder.h"
 #include "tests/support/test_files.h"
 
@@ -60,5 +61,16 @@ inline void write_fixture_pdf(const std::filesystem::path& path, const FixturePd
 using kestrona::test_support::read_file;
 
 using kestrona::test_support::write_file;
+
+// A record of one entry (zone A1, a box) with `text`.
+inline SidecarData data_with(const std::string& text) {
+    SidecarData data;
+    DimEntry entry;
+    entry.zone = "A1";
+    entry.text = text;
+    entry.bbox = {10, 20, 30, 40};
+    data.entries.push_back(entry);
+    return data;
+}
 
 } // namespace kestrona::testing_support
