@@ -19,6 +19,7 @@
 #include <sstream>
 
 #include "app/canvas_panel.h"
+#include "app/document_controller.h"
 #include "app/main_window.h"
 #include "app/pdf_canvas.h"
 #include "app/result_table.h"
@@ -83,6 +84,18 @@ class SymbolCaptureFlowTest : public QObject {
     }
 
   private slots:
+    // The grid detection of a drawing loaded by the previous case, and the debounced
+    // save it schedules, would write their own status line in the middle of the next
+    // case when the machine is slow.
+    void init() {
+        DocumentController* controller = window_ ? window_->controller() : nullptr;
+        if (controller && controller->pdf_open()) {
+            const int page = canvas()->page_index();
+            QTRY_VERIFY_WITH_TIMEOUT(controller->sidecar_data()->grid_by_page.count(page) == 1, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(!controller->save_timer_active(), 10000);
+        }
+    }
+
     void initTestCase() {
         QVERIFY(dir_.isValid());
         set_program_dir_override(test::to_path(dir_.filePath("program")));
