@@ -26,7 +26,7 @@ void check_page(const DocumentImpl& impl, int page) {
 
 DocumentImpl::~DocumentImpl() {
     if (doc) {
-        fz_drop_document(ctx(), doc);
+        fz_drop_document(releasing_context(context), doc);
     }
 }
 

@@ -73,4 +73,12 @@ ContextRef thread_context() {
     return mine;
 }
 
+fz_context* releasing_context(const ContextRef& owner) noexcept {
+    try {
+        return thread_context()->get();
+    } catch (...) {
+        return owner->get();
+    }
+}
+
 } // namespace kestrona::pdf

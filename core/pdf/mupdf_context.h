@@ -37,6 +37,11 @@ using ContextRef = std::shared_ptr<ContextHolder>;
 // The calling thread's context, cloned from the process root on first use.
 ContextRef thread_context();
 
+// The context to release an object with on the calling thread: its own (objects
+// shared between threads may be released by whichever thread holds them last), or
+// `owner` when the thread cannot have one. Never throws.
+fz_context* releasing_context(const ContextRef& owner) noexcept;
+
 // Runs `body` inside fz_try. The body may call MuPDF C functions only and must hold
 // nothing with a destructor: a MuPDF error longjmps out of it. Cleanup that must run
 // either way goes into `always` (C calls only, too). On a MuPDF error throws PdfError

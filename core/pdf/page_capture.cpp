@@ -29,7 +29,7 @@ fz_matrix upright_ctm(fz_context* ctx, pdf_page* page, fz_rect mediabox) {
 
 PageCaptureImpl::~PageCaptureImpl() {
     if (list) {
-        fz_drop_display_list(ctx(), list);
+        fz_drop_display_list(releasing_context(context), list);
     }
 }
 

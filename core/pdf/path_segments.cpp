@@ -258,7 +258,10 @@ std::vector<PathSegment> page_path_segments(const PageCapture& capture) {
     // /Rotate were 0), where the content's own drawing directions hold; the
     // segments are then turned into page space.
     ListRun run{impl.list, impl.to_upright};
-    std::vector<PathSegment> segments = collect_path_segments(impl.ctx(), SegmentRun{run_list_into, &run});
+    // The list may be shared with other threads: replay it in this thread's context.
+    const ContextRef context = thread_context();
+    std::vector<PathSegment> segments =
+        collect_path_segments(context->get(), SegmentRun{run_list_into, &run});
     if (impl.rotation != 0) {
         for (PathSegment& s : segments) {
             s.p1 = map_point(impl.from_upright, s.p1);

@@ -214,7 +214,9 @@ template <class Run> StextPtr make_stext(fz_context* ctx, fz_rect upright_rect, 
 
 TextLayer read_text_layer(const PageCapture& capture) {
     const PageCaptureImpl& c = capture.impl();
-    fz_context* ctx = c.ctx();
+    // The list may be shared with other threads: replay it in this thread's context.
+    const ContextRef context = thread_context();
+    fz_context* ctx = context->get();
     fz_display_list* list = c.list;
     const fz_matrix to_upright = c.to_upright;
     const auto run = [&](fz_device* dev) {

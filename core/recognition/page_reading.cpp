@@ -4,7 +4,6 @@
 
 #include <deque>
 #include <mutex>
-#include <system_error>
 
 #include "core/symbols/line_extraction.h"
 
@@ -32,8 +31,8 @@ std::deque<CachedPage>& cache() {
 } // namespace
 
 PageReading::PageReading(const pdf::Document& document, int page_index)
-    : document_(&document), page_index_(page_index) {
-    ensure_capture();
+    : path_(document.path()), page_index_(page_index) {
+    capture();
 }
 
 PageReading::PageReading(int page_index, std::vector<LineSegment> lines, pdf::TextLayer text_layer)
@@ -43,45 +42,29 @@ PageReading::PageReading(int page_index, std::vector<LineSegment> lines, pdf::Te
 PageReading::PageReading(int page_index, SharedLines lines, SharedTextLayer text_layer)
     : page_index_(page_index), lines_(std::move(lines)), text_layer_(std::move(text_layer)) {}
 
-void PageReading::ensure_capture() {
-    if (!capture_ && document_ != nullptr) {
-        capture_.emplace(*document_, page_index_);
+const pdf::PageCapture& PageReading::capture() {
+    if (!shared_) {
+        shared_ = pdf::shared_page(path_, page_index_);
     }
+    return shared_->capture();
 }
 
 const std::vector<LineSegment>& PageReading::lines() {
     if (!lines_) {
-        ensure_capture();
-        lines_ = std::make_shared<const std::vector<LineSegment>>(extract_page_lines(*capture_));
+        lines_ = std::make_shared<const std::vector<LineSegment>>(extract_page_lines(capture()));
     }
     return *lines_;
 }
 
 const pdf::TextLayer& PageReading::text_layer() {
     if (!text_layer_) {
-        ensure_capture();
-        text_layer_ = std::make_shared<const pdf::TextLayer>(pdf::read_text_layer(*capture_));
+        text_layer_ = std::make_shared<const pdf::TextLayer>(pdf::read_text_layer(capture()));
     }
     return *text_layer_;
 }
 
 std::optional<PageReadingKey> page_reading_key(const pdf::Document& document, int page_index) {
-    std::error_code ec;
-    PageReadingKey key;
-    key.path = std::filesystem::absolute(document.path(), ec);
-    if (ec) {
-        return std::nullopt;
-    }
-    key.size = std::filesystem::file_size(key.path, ec);
-    if (ec) {
-        return std::nullopt;
-    }
-    key.modified = std::filesystem::last_write_time(key.path, ec);
-    if (ec) {
-        return std::nullopt;
-    }
-    key.page_index = page_index;
-    return key;
+    return pdf::page_file_key(document.path(), page_index);
 }
 
 PageReading cached_page_reading(const pdf::Document& document, int page_index) {

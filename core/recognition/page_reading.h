@@ -1,18 +1,18 @@
 // PageReading: what recognition reads from one page, read once per recognition and
 // shared by the line limit, the route decision and every pass. The page is recorded
-// once (a display list, core/pdf/page_capture.h); its vector segments and its text
-// layer are replayed from that record on first use and kept. Segments come first, so
-// a box over the line limit never reads the text.
+// once (a display list shared with the canvas's renderer, core/pdf/shared_page.h);
+// its vector segments and its text layer are replayed from that record on first use
+// and kept. Segments come first, so a box over the line limit never reads the text.
 //
-// PageReadingCache keeps the segments and text of the last few pages read, keyed by
+// The reading cache keeps the segments and text of the last few pages read, keyed by
 // the file (path, size, modification time) and the page index, so that later boxes on
 // the same unchanged page skip the reading. The cached values are immutable and
 // shared; the cache itself is guarded by a mutex.
 //
 // Space: page points of the page as displayed (origin top-left, y down).
-// Not thread-safe: a PageReading is bound to the thread of the Document it was made
-// from and must not outlive it (a reading made from prepared or cached content has no
-// such tie). The first use of lines() or text_layer() may throw pdf::PdfError.
+// A PageReading is used by one thread at a time; it reads its page from the shared
+// record of the document's file, never from the document itself. The first use of
+// lines() or text_layer() may throw pdf::PdfError.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "core/pdf/document.h"
-#include "core/pdf/page_capture.h"
+#include "core/pdf/shared_page.h"
 #include "core/pdf/text_layer.h"
 #include "core/geometry/line_segment.h"
 
@@ -49,24 +49,17 @@ class PageReading {
     SharedTextLayer read_text_layer() const { return text_layer_; }
 
   private:
-    void ensure_capture();
+    const pdf::PageCapture& capture();
 
-    const pdf::Document* document_ = nullptr;
+    std::filesystem::path path_; // the file to record the page from (empty: prepared)
     int page_index_ = 0;
-    std::optional<pdf::PageCapture> capture_;
+    pdf::SharedPageRef shared_;
     SharedLines lines_;
     SharedTextLayer text_layer_;
 };
 
 // The file identity a cached reading belongs to.
-struct PageReadingKey {
-    std::filesystem::path path;
-    std::uintmax_t size = 0;
-    std::filesystem::file_time_type modified{};
-    int page_index = 0;
-
-    bool operator==(const PageReadingKey&) const = default;
-};
+using PageReadingKey = pdf::PageFileKey;
 
 // The key of a page of an open document's file; none when the file cannot be
 // inspected (then nothing is cached).

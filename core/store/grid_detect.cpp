@@ -8,7 +8,7 @@
 #include <optional>
 #include <tuple>
 
-#include "core/pdf/page_capture.h"
+#include "core/pdf/shared_page.h"
 #include "core/text/utf8.h"
 #include "core/text/unicode_classes.h"
 
@@ -220,7 +220,9 @@ PageGrid detect_grid_from_candidates(const std::vector<GridLabelCandidate>& cand
 }
 
 PageGrid detect_page_grid(const pdf::Document& doc, int page) {
-    const pdf::PageCapture capture(doc, page);
+    // The record the canvas draws from and recognition reads, when it is already made.
+    const pdf::SharedPageRef shared = pdf::shared_page(doc.path(), page);
+    const pdf::PageCapture& capture = shared->capture();
     const auto rect = capture.page_rect();
     return detect_grid_from_candidates(grid_label_candidates(pdf::read_text_layer(capture)), rect.width(),
                                        rect.height());
