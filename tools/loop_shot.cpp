@@ -11,11 +11,11 @@
 
 #include <cstdio>
 
-#include "app/document_controller.h"
-#include "app/float_editor.h"
-#include "app/main_window.h"
-#include "app/pdf_canvas.h"
-#include "app/program_resources.h"
+#include "app/window/document_controller.h"
+#include "app/confirm_bar/float_editor.h"
+#include "app/window/main_window.h"
+#include "app/canvas/pdf_canvas.h"
+#include "app/widgets/program_resources.h"
 #include "core/common/program_folders.h"
 #include "tools/fixture/drawings.h"
 #include "tools/fixture/temp_folder.h"

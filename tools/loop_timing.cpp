@@ -20,10 +20,10 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/document_controller.h"
-#include "app/float_editor.h"
-#include "app/main_window.h"
-#include "app/pdf_canvas.h"
+#include "app/window/document_controller.h"
+#include "app/confirm_bar/float_editor.h"
+#include "app/window/main_window.h"
+#include "app/canvas/pdf_canvas.h"
 #include "core/common/program_folders.h"
 #include "tools/fixture/drawings.h"
 #include "tools/fixture/temp_folder.h"

@@ -7,8 +7,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "app/float_editor.h"
-#include "app/pdf_canvas.h"
+#include "app/confirm_bar/float_editor.h"
+#include "app/canvas/pdf_canvas.h"
 #include "core/geometry/oriented_box.h"
 #include "canvas_test_support.h"
 

@@ -1,6 +1,6 @@
 // Tests of the engineering symbol font: registration from a temporary 符号库
 // folder, the fallback without a file, the style-sheet fragments and the status line.
-#include "app/engineering_font.h"
+#include "app/widgets/engineering_font.h"
 
 #include "core/common/program_folders.h"
 

@@ -11,9 +11,9 @@
 #include <fstream>
 #include <memory>
 
-#include "app/document_controller.h"
-#include "app/main_window.h"
-#include "app/result_table.h"
+#include "app/window/document_controller.h"
+#include "app/window/main_window.h"
+#include "app/table/result_table.h"
 #include "core/common/program_folders.h"
 #include "tools/fixture/drawings.h"
 

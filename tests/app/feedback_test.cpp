@@ -1,9 +1,9 @@
 // Tests of the feedback functions: toasts through the main window's table, the
 // notify texts, the status bar and the Yes/No question.
-#include "app/feedback.h"
+#include "app/window/window_feedback.h"
 
-#include "app/main_window.h"
-#include "app/result_table.h"
+#include "app/window/main_window.h"
+#include "app/table/result_table.h"
 #include "core/common/program_folders.h"
 
 #include <QApplication>

@@ -1,8 +1,8 @@
 // Widget tests of the confirm bar: width rules, keys, buttons, dragging by the zone
 // label, the keyboard staying in the field, and the field's colours on the canvas.
-#include "app/float_editor.h"
+#include "app/confirm_bar/float_editor.h"
 
-#include "app/pdf_canvas.h"
+#include "app/canvas/pdf_canvas.h"
 #include "core/common/program_folders.h"
 #include "theme_test_support.h"
 

@@ -16,13 +16,13 @@
 #include <atomic>
 #include <stdexcept>
 
-#include "app/application.h"
-#include "app/canvas_panel.h"
-#include "app/command_line.h"
-#include "app/main_window.h"
-#include "app/pdf_canvas.h"
-#include "app/program_resources.h"
-#include "app/run_in_thread.h"
+#include "app/shell/application.h"
+#include "app/canvas/canvas_panel.h"
+#include "app/shell/command_line.h"
+#include "app/window/main_window.h"
+#include "app/canvas/pdf_canvas.h"
+#include "app/widgets/program_resources.h"
+#include "app/widgets/run_in_thread.h"
 #include "canvas_test_support.h"
 
 using namespace kestrona;

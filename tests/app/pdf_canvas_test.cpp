@@ -10,7 +10,7 @@
 
 #include <cmath>
 
-#include "app/pdf_canvas.h"
+#include "app/canvas/pdf_canvas.h"
 #include "canvas_test_support.h"
 
 using namespace kestrona;

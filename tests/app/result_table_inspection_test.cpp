@@ -3,7 +3,7 @@
 // measured values typed into 实测值 through the real cell editor with their verdict,
 // an edited text recomputing its row, and the general tolerance bar (choice and
 // the offered class from the drawing's notes).
-#include "app/result_table.h"
+#include "app/table/result_table.h"
 
 #include "core/common/program_folders.h"
 

@@ -1,6 +1,6 @@
 // Widget tests of the result table: kinds, padding, numbering, where boxes go,
 // editing, deleting, the context menu, the footer, the toast and the undo records.
-#include "app/result_table.h"
+#include "app/table/result_table.h"
 
 #include "core/common/program_folders.h"
 

@@ -23,9 +23,9 @@
 
 #include <filesystem>
 
-#include "app/settings_dialog.h"
-#include "app/settings_form_widgets.h"
-#include "app/symbol_library_page.h"
+#include "app/settings_dialog/settings_dialog.h"
+#include "app/widgets/settings_form_widgets.h"
+#include "app/library_page/symbol_library_page.h"
 #include "settings_test_support.h"
 #include "theme_test_support.h"
 

@@ -20,7 +20,7 @@
 
 #include <QTest>
 
-#include "app/pdf_canvas.h"
+#include "app/canvas/pdf_canvas.h"
 #include "canvas_test_support.h"
 
 namespace kestrona::test {

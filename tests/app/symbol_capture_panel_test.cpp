@@ -12,7 +12,7 @@
 
 #include <filesystem>
 
-#include "app/symbol_capture_panel.h"
+#include "app/library_page/symbol_capture_panel.h"
 #include "core/pdf/document.h"
 #include "core/symbols/library_config.h"
 #include "settings_test_support.h"

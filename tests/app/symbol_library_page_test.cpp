@@ -14,8 +14,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/engineering_font.h"
-#include "app/symbol_library_page.h"
+#include "app/widgets/engineering_font.h"
+#include "app/library_page/symbol_library_page.h"
 #include "core/pdf/document.h"
 #include "core/symbols/sample_writing.h"
 #include "settings_test_support.h"

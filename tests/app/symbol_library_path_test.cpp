@@ -20,13 +20,13 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/main_window.h"
-#include "app/pdf_canvas.h"
-#include "app/settings_dialog.h"
-#include "app/settings_form_widgets.h"
-#include "app/symbol_capture_flow.h"
-#include "app/symbol_capture_panel.h"
-#include "app/symbol_library_page.h"
+#include "app/window/main_window.h"
+#include "app/canvas/pdf_canvas.h"
+#include "app/settings_dialog/settings_dialog.h"
+#include "app/widgets/settings_form_widgets.h"
+#include "app/window/symbol_capture_flow.h"
+#include "app/library_page/symbol_capture_panel.h"
+#include "app/library_page/symbol_library_page.h"
 #include "core/pdf/document.h"
 #include "core/recognition/pipeline.h"
 #include "core/settings/recognition_mode.h"

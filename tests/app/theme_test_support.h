@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/program_resources.h"
+#include "app/widgets/program_resources.h"
 
 namespace kestrona::test {
 

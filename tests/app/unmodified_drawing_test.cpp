@@ -7,11 +7,11 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/document_controller.h"
-#include "app/float_editor.h"
-#include "app/main_window.h"
-#include "app/pdf_canvas.h"
-#include "app/result_table.h"
+#include "app/window/document_controller.h"
+#include "app/confirm_bar/float_editor.h"
+#include "app/window/main_window.h"
+#include "app/canvas/pdf_canvas.h"
+#include "app/table/result_table.h"
 #include "canvas_test_support.h"
 #include "core/store/drawing_index.h"
 #include "core/store/sidecar_text.h"

@@ -12,11 +12,11 @@
 #include <fstream>
 #include <new>
 
-#include "app/document_controller.h"
-#include "app/main_window.h"
-#include "app/pdf_canvas.h"
-#include "app/result_table.h"
-#include "app/user_messages.h"
+#include "app/window/document_controller.h"
+#include "app/window/main_window.h"
+#include "app/canvas/pdf_canvas.h"
+#include "app/table/result_table.h"
+#include "app/widgets/user_messages.h"
 #include "core/common/program_folders.h"
 #include "core/pdf/pdf_error.h"
 #include "settings_test_support.h"

@@ -10,8 +10,8 @@
 
 #include <cmath>
 
-#include "app/main_window.h"
-#include "app/pdf_canvas.h"
+#include "app/window/main_window.h"
+#include "app/canvas/pdf_canvas.h"
 #include "canvas_test_support.h"
 
 using namespace kestrona;

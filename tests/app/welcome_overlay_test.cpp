@@ -1,6 +1,6 @@
 // Tests of the welcome overlay card and the usage guide dialog.
-#include "app/usage_guide.h"
-#include "app/welcome_overlay.h"
+#include "app/window/usage_guide.h"
+#include "app/canvas/welcome_overlay.h"
 
 #include "core/common/program_folders.h"
 
