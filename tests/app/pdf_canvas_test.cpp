@@ -361,6 +361,15 @@ class PdfCanvasTest : public QObject {
         // "ultra" allows 36 MP; the bands overlap by two pixel rows each.
         QVERIFY2(pixels <= 36'000'000 * 1.01, qPrintable(QString::number(pixels)));
         QVERIFY(canvas->page_image_items().size() > 1);
+
+        // A page change hands the drawing to the render thread as well.
+        canvas->open_document(portrait_);
+        QTRY_COMPARE(complete.count(), 2);
+        canvas->set_page(1);
+        QVERIFY(canvas->page_image_items().empty());
+        QTRY_COMPARE(complete.count(), 3);
+        QCOMPARE(canvas->rendered_image().width(),
+                 int(std::ceil(canvas->page_width() * canvas->render_scale())));
     }
 
     // Catches: apply_settings skipping the re-render when the scale is unchanged.
