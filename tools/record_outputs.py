@@ -5,7 +5,10 @@ can be compared byte for byte (a refactor must not change a single output).
 The set: every case of an annotation file (recognize in both reading modes,
 recognize --bypass, zone, lines with the case's box), grid once per page that
 a case or a random box touches, and N random boxes over the corpus pages
-(seeded, so every run draws the same boxes).
+(seeded, so every run draws the same boxes). With --whole-pages, also one box
+over each whole corpus page in both reading modes, with the line limit off
+(max_recognition_line_count 0), which reads every text and segment of the page.
+--jobs runs that many commands at once; the output order stays the same.
 
     tools/record_outputs.py --cli build/cli/kestrona-cli --out before.jsonl
     tools/record_outputs.py --cli build/cli/kestrona-cli --out after.jsonl
@@ -16,6 +19,7 @@ its exit code, stdout and stderr. A fresh program folder is used per run so
 that the user's settings and symbol library cannot colour the result.
 """
 import argparse
+import concurrent.futures
 import json
 import os
 import random
@@ -29,7 +33,7 @@ SHARED = os.path.normpath(os.path.join(HERE, "..", "..", "shared"))
 
 def run(cli, program_dir, args):
     proc = subprocess.run([cli, "--program-dir", program_dir] + args,
-                          capture_output=True, timeout=600)
+                          capture_output=True, timeout=3600)
     return proc.returncode, proc.stdout.decode("utf-8", "replace"), proc.stderr.decode("utf-8", "replace")
 
 
@@ -66,6 +70,10 @@ def main():
     ap.add_argument("--corpus", default=os.path.join(SHARED, "corpus"))
     ap.add_argument("--random", type=int, default=200)
     ap.add_argument("--seed", type=int, default=20261216)
+    ap.add_argument("--whole-pages", action="store_true")
+    ap.add_argument("--only-whole-pages", action="store_true",
+                    help="record the whole-page boxes and nothing else")
+    ap.add_argument("--jobs", type=int, default=1)
     opts = ap.parse_args()
 
     cli = os.path.abspath(opts.cli)
@@ -83,22 +91,31 @@ def main():
                 sizes[pdf] = page_sizes(cli, program_dir, os.path.join(corpus, pdf))
             return sizes[pdf]
 
-        def record(label, args):
-            code, stdout, stderr = run(cli, program_dir, args)
-            shown = [a.replace(corpus, "<corpus>") for a in args]
-            line = {"label": label, "args": shown, "exit": code,
-                    "stdout": stdout.replace(corpus, "<corpus>"),
-                    "stderr": stderr.replace(corpus, "<corpus>").replace(program_dir, "<program>")}
-            out.write(json.dumps(line, ensure_ascii=False) + "\n")
-            counts["commands"] += 1
+        pending = []
+
+        def record(label, args, folder=None):
+            pending.append((label, args, folder or program_dir))
+
+        def write_all():
+            with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, opts.jobs)) as pool:
+                results = list(pool.map(lambda p: run(cli, p[2], p[1]), pending))
+            for (label, args, folder), (code, stdout, stderr) in zip(pending, results):
+                shown = [a.replace(corpus, "<corpus>") for a in args]
+                line = {"label": label, "args": shown, "exit": code,
+                        "stdout": stdout.replace(corpus, "<corpus>"),
+                        "stderr": stderr.replace(corpus, "<corpus>").replace(folder, "<program>")}
+                out.write(json.dumps(line, ensure_ascii=False) + "\n")
+                counts["commands"] += 1
 
         grid_pages = set()
-        boxes = [(c["id"], c["file"], int(c["page"]), c["box"]) for c in cases]
-        counts["cases"] = len(boxes)
-        rng = random.Random(opts.seed)
-        for i, (pdf, page, box) in enumerate(random_boxes(rng, opts.random, corpus, sizes_of)):
-            boxes.append((f"random-{i:03d}", pdf, page, box))
-            counts["random"] += 1
+        boxes = []
+        if not opts.only_whole_pages:
+            boxes = [(c["id"], c["file"], int(c["page"]), c["box"]) for c in cases]
+            counts["cases"] = len(boxes)
+            rng = random.Random(opts.seed)
+            for i, (pdf, page, box) in enumerate(random_boxes(rng, opts.random, corpus, sizes_of)):
+                boxes.append((f"random-{i:03d}", pdf, page, box))
+                counts["random"] += 1
 
         for label, pdf, page, box in boxes:
             path = os.path.join(corpus, pdf)
@@ -113,6 +130,23 @@ def main():
         for pdf, page in sorted(grid_pages):
             record(f"grid-{pdf}-{page}", ["grid", os.path.join(corpus, pdf), "--page", str(page)])
             counts["grid_pages"] += 1
+
+        if opts.whole_pages or opts.only_whole_pages:
+            unlimited = os.path.join(program_dir, "unlimited")
+            os.makedirs(unlimited, exist_ok=True)
+            with open(os.path.join(unlimited, "settings.json"), "w", encoding="utf-8") as f:
+                f.write('{"max_recognition_line_count": 0}')
+            counts["whole_pages"] = 0
+            pdfs = sorted(f for f in os.listdir(corpus) if f.lower().endswith(".pdf"))
+            for pdf in pdfs:
+                for i, (w, h) in enumerate(sizes_of(pdf)):
+                    where = ["--page", str(i + 1), "--box", box_arg([0.0, 0.0, w, h]), "--raw"]
+                    for mode in ("strict", "enhanced"):
+                        record(f"page-{pdf}-{i + 1}",
+                               ["recognize", os.path.join(corpus, pdf)] + where + ["--mode", mode],
+                               unlimited)
+                    counts["whole_pages"] += 1
+        write_all()
 
     print(json.dumps(counts), file=sys.stderr)
 
