@@ -13,7 +13,9 @@
 // Immutable after construction; queries are safe from several threads at once.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
+#include <limits>
 #include <vector>
 
 #include "core/geometry/atom.h"
@@ -88,6 +90,19 @@ class GridIndex {
 // The point as a box without extent.
 inline BBox point_box(double x, double y) {
     return {x, y, x, y};
+}
+
+// A box that every query returns (filed on the side list): for an item whose place
+// cannot be trusted, so that the caller's own test decides about it.
+inline BBox everywhere_box() {
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    return {nan, nan, nan, nan};
+}
+
+// True when the atom's box has finite coordinates and no negative extent.
+inline bool regular_atom(const Atom& a) {
+    return std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(a.w) && std::isfinite(a.h) && a.w >= 0.0 &&
+           a.h >= 0.0;
 }
 
 } // namespace kestrona
