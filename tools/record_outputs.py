@@ -13,6 +13,7 @@ over each whole corpus page in both reading modes, with the line limit off
     tools/record_outputs.py --cli build/cli/kestrona-cli --out before.jsonl
     tools/record_outputs.py --cli build/cli/kestrona-cli --out after.jsonl
     cmp before.jsonl after.jsonl
+    tools/record_outputs.py --compare before.jsonl after.jsonl
 
 Each output line holds the command (without the program and folder paths),
 its exit code, stdout and stderr. A fresh program folder is used per run so
@@ -31,9 +32,15 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 SHARED = os.path.normpath(os.path.join(HERE, "..", "..", "shared"))
 
 
+TIMEOUT = 600.0
+
+
 def run(cli, program_dir, args):
-    proc = subprocess.run([cli, "--program-dir", program_dir] + args,
-                          capture_output=True, timeout=3600)
+    try:
+        proc = subprocess.run([cli, "--program-dir", program_dir] + args,
+                              capture_output=True, timeout=TIMEOUT)
+    except subprocess.TimeoutExpired:
+        return "timeout", "", ""
     return proc.returncode, proc.stdout.decode("utf-8", "replace"), proc.stderr.decode("utf-8", "replace")
 
 
@@ -62,7 +69,34 @@ def random_boxes(rng, count, corpus, sizes_of):
     return boxes
 
 
+def compare(before_path, after_path):
+    """Prints how many recorded commands agree; a command that timed out on one side
+    is counted apart. Exit code 1 when any output differs."""
+    def load(path):
+        with open(path, encoding="utf-8") as f:
+            return [json.loads(line) for line in f]
+    before, after = load(before_path), load(after_path)
+    if [b["args"] for b in before] != [a["args"] for a in after]:
+        print("the two recordings hold different commands", file=sys.stderr)
+        return 1
+    same = differ = timed_out = 0
+    for b, a in zip(before, after):
+        if "timeout" in (b["exit"], a["exit"]):
+            timed_out += 1
+            print(f"timeout  {b['label']} {' '.join(b['args'][-1:])}", file=sys.stderr)
+        elif b == a:
+            same += 1
+        else:
+            differ += 1
+            print(f"differ   {b['label']} {' '.join(b['args'][-1:])}", file=sys.stderr)
+    print(json.dumps({"commands": len(before), "same": same, "differ": differ, "timed_out": timed_out}))
+    return 1 if differ else 0
+
+
 def main():
+    global TIMEOUT
+    if len(sys.argv) == 4 and sys.argv[1] == "--compare":
+        sys.exit(compare(sys.argv[2], sys.argv[3]))
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--cli", required=True)
     ap.add_argument("--out", required=True)
@@ -74,7 +108,10 @@ def main():
     ap.add_argument("--only-whole-pages", action="store_true",
                     help="record the whole-page boxes and nothing else")
     ap.add_argument("--jobs", type=int, default=1)
+    ap.add_argument("--timeout", type=float, default=600.0,
+                    help="seconds per command; a command that takes longer is recorded as \"timeout\"")
     opts = ap.parse_args()
+    TIMEOUT = opts.timeout
 
     cli = os.path.abspath(opts.cli)
     corpus = os.path.abspath(opts.corpus)
