@@ -1,0 +1,77 @@
+// Kind of a dimension from the signs and words of its reading.
+#include "core/boxes/dimension_kind.h"
+
+#include <algorithm>
+#include <regex>
+
+#include "core/text/utf8.h"
+
+namespace kestrona {
+namespace {
+
+bool contains(std::string_view text, std::string_view part) {
+    return text.find(part) != std::string_view::npos;
+}
+
+bool any_of(std::string_view text, std::initializer_list<std::string_view> parts) {
+    return std::any_of(parts.begin(), parts.end(), [&](std::string_view p) { return contains(text, p); });
+}
+
+std::string upper_ascii(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    return out;
+}
+
+bool matches(const std::string& text, const char* pattern) {
+    return std::regex_search(text, std::regex(pattern));
+}
+
+} // namespace
+
+std::string dimension_kind(std::string_view reading, bool has_frame_dividers) {
+    const std::string text = upper_ascii(trim_unicode(reading));
+    // Geometric-tolerance characteristics and frame dividers.
+    if (has_frame_dividers ||
+        any_of(text, {"⌖", "⊥", "∥", "◎", "⌓", "⌒", "⏥", "▱", "⌭", "⌯", "↗", "⌰", "丨"})) {
+        return "gdt-frame";
+    }
+    if (any_of(text, {"√", "▽"}) || matches(text, "^(RA|RZ)\\s*[0-9]")) {
+        return "surface-finish";
+    }
+    const bool diameter = any_of(text, {"Ø", "ø", "φ", "⌀", "∅", "Φ"});
+    const bool count = matches(text, "^[0-9]+\\s*[X×-]\\s*[^0-9 ]") || matches(text, "\\s[0-9]+\\s*X$") ||
+                       matches(text, "^[0-9]+\\s*X\\s");
+    const bool depth = any_of(text, {"↧", "THRU", "DEEP", "贯穿", "深"});
+    const bool thread = matches(text, "(^|[^A-Z])M[0-9]") || matches(text, "[0-9]-[0-9]+\\s*UN[CFE]");
+    if (thread) {
+        return count ? "hole-callout" : "thread";
+    }
+    if (diameter) {
+        return count || depth ? "hole-callout" : "diameter";
+    }
+    if (matches(text, "(^|[^A-Z])R[0-9]")) {
+        return "radius";
+    }
+    if (matches(text, "^C[0-9]") || matches(text, "[0-9]\\s*[X×]\\s*[0-9.,]+\\s*°")) {
+        return "chamfer";
+    }
+    if (matches(text, "^[A-Z]\\s*=\\s*[0-9.,]+$")) {
+        return "other";
+    }
+    if (contains(text, "°")) {
+        return "angle";
+    }
+    // Words beyond limits (MAX, MIN) and units make a note.
+    const std::string words = std::regex_replace(text, std::regex("MAX\\.?|MIN\\.?|REF|TYP\\.?"), "");
+    if (matches(words, "[A-Z]{2,}") || matches(words, "=")) {
+        return "note";
+    }
+    return "linear";
+}
+
+} // namespace kestrona

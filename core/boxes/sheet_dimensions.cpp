@@ -1,0 +1,215 @@
+// Whole-sheet finder: one reading of the page, callouts from its clusters, the
+// sheet's furniture left out by structure, every callout read by the box reader.
+#include "core/boxes/sheet_dimensions.h"
+
+#include <algorithm>
+#include <cmath>
+#include <regex>
+
+#include "core/boxes/dimension_kind.h"
+#include "core/boxes/sheet_structure.h"
+#include "core/recognition/aggregation.h"
+#include "core/recognition/pipeline.h"
+#include "core/store/grid_detect.h"
+#include "core/store/grid_zone.h"
+#include "core/symbols/line_extraction.h"
+#include "core/text/utf8.h"
+
+namespace kestrona {
+namespace {
+
+constexpr double PI = 3.14159265358979323846;
+// A found box reaches this far (points) past its text, like a hand-drawn one.
+constexpr double BOX_PAD = 1.0;
+
+bool has_digit(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::string upper_ascii(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    return out;
+}
+
+// View, section and detail labels and scale notes name a view, not a size.
+bool is_view_label(std::string_view text) {
+    static const std::regex words("SCALE|ESCALA|MASSSTAB|ÉCHELLE|ECHELLE|SECTION|SECCI|SCHNITT|DETAIL|VIEW|VISTA|"
+                                  "ANSICHT|比例|视图|剖视|剖面|详图|局部|放大|SHEET|PAGE|图号|页");
+    return std::regex_search(upper_ascii(text), words);
+}
+
+// A ratio alone ("1:2", "2 : 1") is a scale.
+bool is_ratio(std::string_view text) {
+    static const std::regex ratio("^\\s*[0-9]+([.,][0-9]+)?\\s*:\\s*[0-9]+([.,][0-9]+)?\\s*$");
+    return std::regex_match(std::string(text), ratio);
+}
+
+BBox padded(const BBox& b, double pad) {
+    return {b.x0 - pad, b.y0 - pad, b.x1 + pad, b.y1 + pad};
+}
+
+bool contains_point(const BBox& b, double x, double y) {
+    return x >= b.x0 && x <= b.x1 && y >= b.y0 && y <= b.y1;
+}
+
+double cx(const BBox& b) {
+    return (b.x0 + b.x1) / 2.0;
+}
+double cy(const BBox& b) {
+    return (b.y0 + b.y1) / 2.0;
+}
+
+bool on_grid_label(const BBox& box, const PageGrid* grid) {
+    if (!grid) {
+        return false;
+    }
+    for (const auto* boxes : {&grid->row_boxes, &grid->col_boxes}) {
+        for (const auto& [key, g] : *boxes) {
+            const BBox label{g[0], g[1], g[2], g[3]};
+            if (contains_point(label, cx(box), cy(box)) || contains_point(box, cx(label), cy(label))) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// The options of the whole-page pass that finds the callouts: every character, no
+// keyword filter, no line limit.
+RecognitionOptions discovery_options(const AppSettings& settings) {
+    RecognitionOptions o = recognition_request_from_settings(settings, true, {}).options;
+    o.partial_clip = false;
+    o.max_line_count = 0;
+    return o;
+}
+
+// The zone key for sorting: the letters, then the number.
+std::pair<std::string, int> zone_key(const std::string& zone) {
+    std::string letters;
+    int number = 0;
+    for (char c : zone) {
+        if (c >= '0' && c <= '9') {
+            number = number * 10 + (c - '0');
+        } else {
+            letters += c;
+        }
+    }
+    return {letters, number};
+}
+
+} // namespace
+
+std::vector<SheetCandidate> in_numbering_order(std::vector<SheetCandidate> candidates, const BBox& page_box,
+                                               SheetOrder order) {
+    if (order == SheetOrder::Clockwise) {
+        const double mx = cx(page_box), my = cy(page_box);
+        const double start = std::atan2(page_box.y0 - my, page_box.x0 - mx);
+        auto turn = [&](const SheetCandidate& c) {
+            double a = std::atan2(cy(c.box) - my, cx(c.box) - mx) - start; // y down: growing a turns clockwise
+            while (a < 0.0) {
+                a += 2.0 * PI;
+            }
+            return a;
+        };
+        std::stable_sort(candidates.begin(), candidates.end(),
+                         [&](const SheetCandidate& a, const SheetCandidate& b) { return turn(a) < turn(b); });
+        return candidates;
+    }
+    std::stable_sort(candidates.begin(), candidates.end(), [](const SheetCandidate& a, const SheetCandidate& b) {
+        return zone_key(a.zone) < zone_key(b.zone);
+    });
+    std::vector<SheetCandidate> out;
+    out.reserve(candidates.size());
+    std::size_t i = 0;
+    while (i < candidates.size()) {
+        std::size_t j = i;
+        while (j < candidates.size() && candidates[j].zone == candidates[i].zone) {
+            ++j;
+        }
+        std::vector<BBox> boxes;
+        for (std::size_t k = i; k < j; ++k) {
+            boxes.push_back(candidates[k].box);
+        }
+        for (const auto& row : rows_by_centre(boxes)) {
+            for (std::size_t k : row) {
+                out.push_back(candidates[i + k]);
+            }
+        }
+        i = j;
+    }
+    return out;
+}
+
+SheetResult find_dimensions(PageReading& page, const BBox& page_box, const PageGrid* grid,
+                            const AppSettings& settings, const SheetOptions& options) {
+    SheetResult result;
+    const RecognitionOutcome whole =
+        recognize_bbox(page, page_box, std::nullopt, discovery_options(settings));
+    if (!whole.page_error.empty()) {
+        return result;
+    }
+    const SheetStructure structure(page.lines(), page_box);
+
+    std::vector<BBox> boxes;
+    std::vector<double> sizes;
+    for (const ClusterOutcome& c : whole.clusters) {
+        boxes.push_back(c.bbox);
+        sizes.push_back(std::max(std::min(c.box_w, c.box_h), 1.0));
+    }
+    const std::vector<bool> in_table = structure.in_ruled_tables(boxes, sizes);
+
+    std::vector<BBox> wanted;
+    for (std::size_t k = 0; k < whole.clusters.size(); ++k) {
+        const ClusterOutcome& c = whole.clusters[k];
+        const std::string text = trim_unicode(c.text);
+        if (!has_digit(text) || in_table[k] || structure.outside_frame(c.bbox) || on_grid_label(c.bbox, grid) ||
+            is_view_label(text) || is_ratio(text)) {
+            continue;
+        }
+        wanted.push_back(padded(c.bbox, BOX_PAD));
+    }
+
+    RecognitionRequest request = recognition_request_from_settings(settings, false, {});
+    request.options.max_line_count = 0;
+    const std::string divider = trim_unicode(settings.isolation_cell_char);
+    for (std::size_t k = 0; k < wanted.size(); ++k) {
+        if (options.progress && !options.progress(k, wanted.size())) {
+            result.cancelled = true;
+            break;
+        }
+        const RecognitionOutcome read = recognize_bbox(page, wanted[k], request.charset, request.options);
+        const std::string text = trim_unicode(read.text);
+        if (read.text == NOT_RECOGNIZED || text.empty() || !has_digit(text)) {
+            continue;
+        }
+        SheetCandidate c;
+        c.box = wanted[k];
+        c.text = text;
+        c.zone = zone_for_bbox({c.box.x0, c.box.y0, c.box.x1, c.box.y1}, grid);
+        c.kind = dimension_kind(text, !divider.empty() && text.find(divider) != std::string::npos);
+        c.angle = read.content_angle;
+        result.candidates.push_back(std::move(c));
+    }
+    if (options.progress && !result.cancelled) {
+        options.progress(wanted.size(), wanted.size());
+    }
+    result.candidates = in_numbering_order(std::move(result.candidates), page_box, options.order);
+    return result;
+}
+
+SheetResult find_dimensions(const pdf::Document& document, int page_index, const AppSettings& settings,
+                            const SheetOptions& options) {
+    PageReading page = cached_page_reading(document, page_index);
+    const PageGrid grid = detect_page_grid(document, page_index);
+    const Rect r = document.page_rect(page_index);
+    SheetResult result = find_dimensions(page, BBox{r.x0, r.y0, r.x1, r.y1}, &grid, settings, options);
+    remember_page_reading(document, page);
+    return result;
+}
+
+} // namespace kestrona

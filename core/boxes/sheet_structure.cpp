@@ -1,0 +1,209 @@
+// Sheet frame and ruled tables from the page's axis-aligned segments.
+#include "core/boxes/sheet_structure.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <numeric>
+
+namespace kestrona {
+namespace {
+
+// Segments closer to an axis than this (points across) count as axis-aligned.
+constexpr double AXIS_SLACK = 0.3;
+// Collinear pieces closer than this join into one rule.
+constexpr double JOIN_GAP = 1.5;
+constexpr double MIN_RULE = 2.0;
+// A frame side runs at least this share of the page and lies in its outer band.
+constexpr double FRAME_MIN_SHARE = 0.5;
+constexpr double FRAME_BAND = 0.2;
+// A closing rule lies at most this many text sizes from the text.
+constexpr double CELL_REACH = 2.5;
+constexpr double CELL_SLACK = 0.6; // points: rules may cut into the text box
+
+// Pieces on one line (same `at` within AXIS_SLACK) joined where they touch.
+std::vector<Rule> merged(std::vector<Rule> pieces) {
+    std::sort(pieces.begin(), pieces.end(), [](const Rule& p, const Rule& q) {
+        return p.at != q.at ? p.at < q.at : p.a < q.a;
+    });
+    std::vector<Rule> out;
+    std::size_t i = 0;
+    while (i < pieces.size()) {
+        std::size_t j = i;
+        while (j < pieces.size() && pieces[j].at - pieces[i].at <= AXIS_SLACK) {
+            ++j;
+        }
+        std::vector<Rule> line(pieces.begin() + static_cast<std::ptrdiff_t>(i),
+                               pieces.begin() + static_cast<std::ptrdiff_t>(j));
+        std::sort(line.begin(), line.end(), [](const Rule& p, const Rule& q) { return p.a < q.a; });
+        Rule run = line.front();
+        for (std::size_t k = 1; k < line.size(); ++k) {
+            if (line[k].a <= run.b + JOIN_GAP) {
+                run.b = std::max(run.b, line[k].b);
+            } else {
+                out.push_back(run);
+                run = line[k];
+            }
+        }
+        out.push_back(run);
+        i = j;
+    }
+    return out;
+}
+
+GridIndex rule_grid(const std::vector<Rule>& rules, bool horizontal) {
+    std::vector<BBox> boxes;
+    boxes.reserve(rules.size());
+    for (const Rule& r : rules) {
+        boxes.push_back(horizontal ? BBox{r.a, r.at, r.b, r.at} : BBox{r.at, r.a, r.at, r.b});
+    }
+    return GridIndex(std::move(boxes), 20.0);
+}
+
+} // namespace
+
+SheetStructure::SheetStructure(const std::vector<LineSegment>& lines, const BBox& page) {
+    std::vector<Rule> h, v;
+    for (const LineSegment& l : lines) {
+        const double dx = std::abs(l.p2.x - l.p1.x), dy = std::abs(l.p2.y - l.p1.y);
+        if (!std::isfinite(dx) || !std::isfinite(dy)) {
+            continue;
+        }
+        if (dy <= AXIS_SLACK && dx >= MIN_RULE) {
+            h.push_back({(l.p1.y + l.p2.y) / 2.0, std::min(l.p1.x, l.p2.x), std::max(l.p1.x, l.p2.x)});
+        } else if (dx <= AXIS_SLACK && dy >= MIN_RULE) {
+            v.push_back({(l.p1.x + l.p2.x) / 2.0, std::min(l.p1.y, l.p2.y), std::max(l.p1.y, l.p2.y)});
+        }
+    }
+    horizontals_ = merged(std::move(h));
+    verticals_ = merged(std::move(v));
+    horizontal_grid_ = rule_grid(horizontals_, true);
+    vertical_grid_ = rule_grid(verticals_, false);
+
+    const double w = page.width(), ht = page.height();
+    std::optional<double> top, bottom, left, right;
+    for (const Rule& r : horizontals_) {
+        if (r.b - r.a < FRAME_MIN_SHARE * w) {
+            continue;
+        }
+        if (r.at < page.y0 + FRAME_BAND * ht) {
+            top = std::max(top.value_or(r.at), r.at);
+        } else if (r.at > page.y1 - FRAME_BAND * ht) {
+            bottom = std::min(bottom.value_or(r.at), r.at);
+        }
+    }
+    for (const Rule& r : verticals_) {
+        if (r.b - r.a < FRAME_MIN_SHARE * ht) {
+            continue;
+        }
+        if (r.at < page.x0 + FRAME_BAND * w) {
+            left = std::max(left.value_or(r.at), r.at);
+        } else if (r.at > page.x1 - FRAME_BAND * w) {
+            right = std::min(right.value_or(r.at), r.at);
+        }
+    }
+    if (top && bottom && left && right) {
+        frame_ = BBox{*left, *top, *right, *bottom};
+    }
+}
+
+bool SheetStructure::outside_frame(const BBox& box) const {
+    if (!frame_) {
+        return false;
+    }
+    const double cx = (box.x0 + box.x1) / 2.0, cy = (box.y0 + box.y1) / 2.0;
+    return cx < frame_->x0 || cx > frame_->x1 || cy < frame_->y0 || cy > frame_->y1;
+}
+
+std::optional<BBox> SheetStructure::closing_cell(const BBox& text, double size) const {
+    const double reach = CELL_REACH * std::max(size, 1.0);
+    const double cx = (text.x0 + text.x1) / 2.0, cy = (text.y0 + text.y1) / 2.0;
+    // The nearest rule on each side that runs past the text's whole extent.
+    std::optional<double> top, bottom, left, right;
+    for (int id : horizontal_grid_.query({text.x0, text.y0 - reach, text.x1, text.y1 + reach})) {
+        const Rule& r = horizontals_[static_cast<std::size_t>(id)];
+        if (r.a > text.x0 + CELL_SLACK || r.b < text.x1 - CELL_SLACK) {
+            continue;
+        }
+        if (r.at <= text.y0 + CELL_SLACK && r.at < cy) {
+            top = std::max(top.value_or(r.at), r.at);
+        } else if (r.at >= text.y1 - CELL_SLACK && r.at > cy) {
+            bottom = std::min(bottom.value_or(r.at), r.at);
+        }
+    }
+    for (int id : vertical_grid_.query({text.x0 - reach, text.y0, text.x1 + reach, text.y1})) {
+        const Rule& r = verticals_[static_cast<std::size_t>(id)];
+        if (r.a > text.y0 + CELL_SLACK || r.b < text.y1 - CELL_SLACK) {
+            continue;
+        }
+        if (r.at <= text.x0 + CELL_SLACK && r.at < cx) {
+            left = std::max(left.value_or(r.at), r.at);
+        } else if (r.at >= text.x1 - CELL_SLACK && r.at > cx) {
+            right = std::min(right.value_or(r.at), r.at);
+        }
+    }
+    if (!top || !bottom || !left || !right) {
+        return std::nullopt;
+    }
+    return BBox{*left, *top, *right, *bottom};
+}
+
+std::vector<bool> SheetStructure::in_ruled_tables(const std::vector<BBox>& texts,
+                                                  const std::vector<double>& sizes, int min_cells) const {
+    const std::size_t n = texts.size();
+    std::vector<std::optional<BBox>> cells(n);
+    std::vector<BBox> cell_boxes;
+    std::vector<std::size_t> owner;
+    for (std::size_t i = 0; i < n; ++i) {
+        cells[i] = closing_cell(texts[i], sizes[i]);
+        if (cells[i]) {
+            cell_boxes.push_back(*cells[i]);
+            owner.push_back(i);
+        }
+    }
+    // Cells that touch (share a rule or a corner) belong to one table.
+    std::vector<std::size_t> parent(cell_boxes.size());
+    std::iota(parent.begin(), parent.end(), 0);
+    auto root = [&](std::size_t k) {
+        while (parent[k] != k) {
+            parent[k] = parent[parent[k]];
+            k = parent[k];
+        }
+        return k;
+    };
+    const GridIndex grid(cell_boxes, 20.0);
+    for (std::size_t k = 0; k < cell_boxes.size(); ++k) {
+        const BBox& c = cell_boxes[k];
+        for (int other : grid.query({c.x0 - 1.0, c.y0 - 1.0, c.x1 + 1.0, c.y1 + 1.0})) {
+            parent[root(static_cast<std::size_t>(other))] = root(k);
+        }
+    }
+    std::map<std::size_t, std::vector<std::size_t>> tables;
+    for (std::size_t k = 0; k < cell_boxes.size(); ++k) {
+        tables[root(k)].push_back(k);
+    }
+    std::vector<bool> out(n, false);
+    for (const auto& [r, members] : tables) {
+        std::vector<double> rows;
+        for (std::size_t k : members) {
+            rows.push_back(std::round(cell_boxes[k].y0));
+        }
+        std::sort(rows.begin(), rows.end());
+        rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+        // Distinct cells: texts of one cell count once.
+        std::vector<std::pair<double, double>> distinct;
+        for (std::size_t k : members) {
+            distinct.emplace_back(std::round(cell_boxes[k].x0), std::round(cell_boxes[k].y0));
+        }
+        std::sort(distinct.begin(), distinct.end());
+        distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+        if (rows.size() >= 2 && static_cast<int>(distinct.size()) >= min_cells) {
+            for (std::size_t k : members) {
+                out[owner[k]] = true;
+            }
+        }
+    }
+    return out;
+}
+
+} // namespace kestrona

@@ -1,0 +1,53 @@
+// The structure of a drawing sheet that tells dimensions from the sheet's own
+// furniture: the sheet frame (the innermost rectangle of lines running most of the
+// page's width and height; grid labels lie outside it) and ruled tables (title
+// block, revision table, parts lists: text standing in cells closed by ruled lines,
+// several rows of them joined by shared rules).
+//
+// Coordinates: page points as displayed (origin top-left, y down).
+// Pure; safe from any thread; never throws.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "core/geometry/atom.h"
+#include "core/geometry/grid_index.h"
+#include "core/geometry/line_segment.h"
+
+namespace kestrona {
+
+// An axis-aligned rule: horizontal (y fixed, x from a to b) or vertical.
+struct Rule {
+    double at = 0.0;
+    double a = 0.0;
+    double b = 0.0;
+};
+
+class SheetStructure {
+  public:
+    SheetStructure(const std::vector<LineSegment>& lines, const BBox& page);
+
+    // The inside of the sheet frame; none when the page has no frame.
+    const std::optional<BBox>& frame() const { return frame_; }
+    bool outside_frame(const BBox& box) const;
+
+    // The cell of ruled lines closing `text` (a box of text `size` high) on all four
+    // sides, at most a few text heights away; none when a side is open.
+    std::optional<BBox> closing_cell(const BBox& text, double size) const;
+
+    // For each text box (with its size): true when it stands in a ruled table, that
+    // is its cell touches other text cells so that they make at least two rows and
+    // `min_cells` cells.
+    std::vector<bool> in_ruled_tables(const std::vector<BBox>& texts, const std::vector<double>& sizes,
+                                      int min_cells = 4) const;
+
+  private:
+    std::vector<Rule> horizontals_; // merged runs
+    std::vector<Rule> verticals_;
+    GridIndex horizontal_grid_;
+    GridIndex vertical_grid_;
+    std::optional<BBox> frame_;
+};
+
+} // namespace kestrona
