@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <regex>
 
 #include "core/boxes/dimension_kind.h"
@@ -159,13 +161,23 @@ SheetResult find_dimensions(PageReading& page, const BBox& page_box, const PageG
     std::vector<double> sizes;
     for (const ClusterOutcome& c : whole.clusters) {
         boxes.push_back(c.bbox);
-        sizes.push_back(std::max(std::min(c.box_w, c.box_h), 1.0));
+        sizes.push_back(std::max(c.box_h, 1.0));
     }
     const std::vector<bool> in_table = structure.in_ruled_tables(boxes, sizes);
 
     std::vector<BBox> wanted;
     for (std::size_t k = 0; k < whole.clusters.size(); ++k) {
         const ClusterOutcome& c = whole.clusters[k];
+        if (std::getenv("SHEET_DEBUG")) {
+            const auto cell = structure.closing_cell(c.bbox, sizes[k]);
+            std::fprintf(stderr, "cluster [%.1f %.1f %.1f %.1f] size %.1f table %d cell %s '%s'\n", c.bbox.x0,
+                         c.bbox.y0, c.bbox.x1, c.bbox.y1, sizes[k], int(in_table[k]),
+                         cell ? (std::to_string(cell->x0) + "," + std::to_string(cell->y0) + "," +
+                                 std::to_string(cell->x1) + "," + std::to_string(cell->y1))
+                                    .c_str()
+                              : "-",
+                         c.text.c_str());
+        }
         const std::string text = trim_unicode(c.text);
         if (!has_digit(text) || in_table[k] || structure.outside_frame(c.bbox) || on_grid_label(c.bbox, grid) ||
             is_view_label(text) || is_ratio(text)) {

@@ -20,6 +20,12 @@ constexpr double FRAME_BAND = 0.2;
 // A closing rule lies at most this many text sizes from the text.
 constexpr double CELL_REACH = 2.5;
 constexpr double CELL_SLACK = 0.6; // points: rules may cut into the text box
+// Rules this close (points) touch.
+constexpr double TOUCH = 1.0;
+// A table cell is at most this many text sizes tall and reaches at most this many
+// to either side of its text's centre.
+constexpr double TABLE_ROW_SIZES = 4.0;
+constexpr double TABLE_CELL_SIZES = 40.0;
 
 // Pieces on one line (same `at` within AXIS_SLACK) joined where they touch.
 std::vector<Rule> merged(std::vector<Rule> pieces) {
@@ -79,27 +85,49 @@ SheetStructure::SheetStructure(const std::vector<LineSegment>& lines, const BBox
     verticals_ = merged(std::move(v));
     horizontal_grid_ = rule_grid(horizontals_, true);
     vertical_grid_ = rule_grid(verticals_, false);
+    // A rule of a table ends on other rules at both ends; a dimension's extension
+    // lines and leaders end in the open.
+    const auto ends_on = [](const GridIndex& grid, const std::vector<Rule>& rules, double at, double along,
+                            bool across_horizontal) {
+        const BBox around = across_horizontal ? BBox{at - TOUCH, along - TOUCH, at + TOUCH, along + TOUCH}
+                                              : BBox{along - TOUCH, at - TOUCH, along + TOUCH, at + TOUCH};
+        return !grid.query(around).empty() && !rules.empty();
+    };
+    horizontal_ruled_.resize(horizontals_.size());
+    for (std::size_t k = 0; k < horizontals_.size(); ++k) {
+        const Rule& r = horizontals_[k];
+        horizontal_ruled_[k] = ends_on(vertical_grid_, verticals_, r.a, r.at, true) &&
+                               ends_on(vertical_grid_, verticals_, r.b, r.at, true);
+    }
+    vertical_ruled_.resize(verticals_.size());
+    for (std::size_t k = 0; k < verticals_.size(); ++k) {
+        const Rule& r = verticals_[k];
+        vertical_ruled_[k] = ends_on(horizontal_grid_, horizontals_, r.a, r.at, false) &&
+                             ends_on(horizontal_grid_, horizontals_, r.b, r.at, false);
+    }
 
     const double w = page.width(), ht = page.height();
     std::optional<double> top, bottom, left, right;
-    for (const Rule& r : horizontals_) {
+    for (std::size_t k = 0; k < horizontals_.size(); ++k) {
+        const Rule& r = horizontals_[k];
         if (r.b - r.a < FRAME_MIN_SHARE * w) {
             continue;
         }
-        if (r.at < page.y0 + FRAME_BAND * ht) {
-            top = std::max(top.value_or(r.at), r.at);
-        } else if (r.at > page.y1 - FRAME_BAND * ht) {
-            bottom = std::min(bottom.value_or(r.at), r.at);
+        if (r.at < page.y0 + FRAME_BAND * ht && (!top || r.at > *top)) {
+            top = r.at;
+        } else if (r.at > page.y1 - FRAME_BAND * ht && (!bottom || r.at < *bottom)) {
+            bottom = r.at;
         }
     }
-    for (const Rule& r : verticals_) {
+    for (std::size_t k = 0; k < verticals_.size(); ++k) {
+        const Rule& r = verticals_[k];
         if (r.b - r.a < FRAME_MIN_SHARE * ht) {
             continue;
         }
-        if (r.at < page.x0 + FRAME_BAND * w) {
-            left = std::max(left.value_or(r.at), r.at);
-        } else if (r.at > page.x1 - FRAME_BAND * w) {
-            right = std::min(right.value_or(r.at), r.at);
+        if (r.at < page.x0 + FRAME_BAND * w && (!left || r.at > *left)) {
+            left = r.at;
+        } else if (r.at > page.x1 - FRAME_BAND * w && (!right || r.at < *right)) {
+            right = r.at;
         }
     }
     if (top && bottom && left && right) {
@@ -116,33 +144,42 @@ bool SheetStructure::outside_frame(const BBox& box) const {
 }
 
 std::optional<BBox> SheetStructure::closing_cell(const BBox& text, double size) const {
-    const double reach = CELL_REACH * std::max(size, 1.0);
-    const double cx = (text.x0 + text.x1) / 2.0, cy = (text.y0 + text.y1) / 2.0;
-    // The nearest rule on each side that runs past the text's whole extent.
+    const double sz = std::max(size, 1.0);
+    const double x = (text.x0 + text.x1) / 2.0, y = (text.y0 + text.y1) / 2.0;
+    // The nearest rules above and below the centre that run across it, and those to
+    // its left and right that run across its height.
     std::optional<double> top, bottom, left, right;
-    for (int id : horizontal_grid_.query({text.x0, text.y0 - reach, text.x1, text.y1 + reach})) {
+    const double up = TABLE_ROW_SIZES * sz;
+    for (int id : horizontal_grid_.query({x, y - up, x, y + up})) {
         const Rule& r = horizontals_[static_cast<std::size_t>(id)];
-        if (r.a > text.x0 + CELL_SLACK || r.b < text.x1 - CELL_SLACK) {
+        if (!horizontal_ruled_[static_cast<std::size_t>(id)]) {
             continue;
         }
-        if (r.at <= text.y0 + CELL_SLACK && r.at < cy) {
+        if (r.at <= text.y0 + CELL_SLACK && r.at < y) {
             top = std::max(top.value_or(r.at), r.at);
-        } else if (r.at >= text.y1 - CELL_SLACK && r.at > cy) {
+        } else if (r.at >= text.y1 - CELL_SLACK && r.at > y) {
             bottom = std::min(bottom.value_or(r.at), r.at);
         }
     }
-    for (int id : vertical_grid_.query({text.x0 - reach, text.y0, text.x1 + reach, text.y1})) {
+    if (!top || !bottom || *bottom - *top > up) {
+        return std::nullopt;
+    }
+    const double across = TABLE_CELL_SIZES * sz;
+    for (int id : vertical_grid_.query({x - across, y, x + across, y})) {
         const Rule& r = verticals_[static_cast<std::size_t>(id)];
-        if (r.a > text.y0 + CELL_SLACK || r.b < text.y1 - CELL_SLACK) {
+        if (!vertical_ruled_[static_cast<std::size_t>(id)]) {
             continue;
         }
-        if (r.at <= text.x0 + CELL_SLACK && r.at < cx) {
+        if (r.a > *top + CELL_SLACK + TOUCH || r.b < *bottom - CELL_SLACK - TOUCH) {
+            continue; // a cell's side runs from its top rule to its bottom rule
+        }
+        if (r.at < x) {
             left = std::max(left.value_or(r.at), r.at);
-        } else if (r.at >= text.x1 - CELL_SLACK && r.at > cx) {
+        } else if (r.at > x) {
             right = std::min(right.value_or(r.at), r.at);
         }
     }
-    if (!top || !bottom || !left || !right) {
+    if (!left || !right) {
         return std::nullopt;
     }
     return BBox{*left, *top, *right, *bottom};

@@ -32,8 +32,10 @@ class SheetStructure {
     const std::optional<BBox>& frame() const { return frame_; }
     bool outside_frame(const BBox& box) const;
 
-    // The cell of ruled lines closing `text` (a box of text `size` high) on all four
-    // sides, at most a few text heights away; none when a side is open.
+    // The cell of ruled lines round the centre of `text` (a box of text `size` high):
+    // the nearest rules above and below running across the centre, at most a few text
+    // sizes apart and clear of the text, and the nearest rules left and right running
+    // from one to the other; none when a side is open.
     std::optional<BBox> closing_cell(const BBox& text, double size) const;
 
     // For each text box (with its size): true when it stands in a ruled table, that
@@ -45,6 +47,8 @@ class SheetStructure {
   private:
     std::vector<Rule> horizontals_; // merged runs
     std::vector<Rule> verticals_;
+    std::vector<bool> horizontal_ruled_; // ends on a rule at both ends
+    std::vector<bool> vertical_ruled_;
     GridIndex horizontal_grid_;
     GridIndex vertical_grid_;
     std::optional<BBox> frame_;
