@@ -51,6 +51,23 @@ bool is_ratio(std::string_view text) {
     return std::regex_match(std::string(text), ratio);
 }
 
+// Two letters or more (Latin or CJK), the frame divider sign not counted: a label or
+// a name, not a number.
+bool has_words(std::string_view text, std::string_view divider) {
+    const std::u32string d = utf8_to_u32(divider);
+    int letters = 0;
+    for (char32_t c : utf8_to_u32(text)) {
+        if (d.size() == 1 && c == d[0]) {
+            continue;
+        }
+        if ((c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z') || (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7 && c != 0xD8 && c != 0xF8) ||
+            (c >= 0x4E00 && c <= 0x9FFF)) {
+            ++letters;
+        }
+    }
+    return letters >= 2;
+}
+
 BBox padded(const BBox& b, double pad) {
     return {b.x0 - pad, b.y0 - pad, b.x1 + pad, b.y1 + pad};
 }
@@ -157,13 +174,17 @@ SheetResult find_dimensions(PageReading& page, const BBox& page_box, const PageG
     }
     const SheetStructure structure(page.lines(), page_box);
 
+    const std::string divider = trim_unicode(settings.isolation_cell_char);
     std::vector<BBox> boxes;
     std::vector<double> sizes;
+    std::vector<bool> words;
     for (const ClusterOutcome& c : whole.clusters) {
         boxes.push_back(c.bbox);
         sizes.push_back(std::max(c.box_h, 1.0));
+        words.push_back(!has_digit(c.text) && has_words(c.text, divider));
     }
-    const std::vector<bool> in_table = structure.in_ruled_tables(boxes, sizes);
+    const std::vector<bool> in_table = structure.in_ruled_tables(boxes, sizes, words);
+
 
     std::vector<BBox> wanted;
     for (std::size_t k = 0; k < whole.clusters.size(); ++k) {
@@ -188,7 +209,6 @@ SheetResult find_dimensions(PageReading& page, const BBox& page_box, const PageG
 
     RecognitionRequest request = recognition_request_from_settings(settings, false, {});
     request.options.max_line_count = 0;
-    const std::string divider = trim_unicode(settings.isolation_cell_char);
     for (std::size_t k = 0; k < wanted.size(); ++k) {
         if (options.progress && !options.progress(k, wanted.size())) {
             result.cancelled = true;

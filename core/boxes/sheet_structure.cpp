@@ -107,6 +107,12 @@ SheetStructure::SheetStructure(const std::vector<LineSegment>& lines, const BBox
     }
 
     const double w = page.width(), ht = page.height();
+    for (const Rule& r : horizontals_) {
+        sheet_long_.push_back(r.b - r.a >= FRAME_MIN_SHARE * w);
+    }
+    for (const Rule& r : verticals_) {
+        sheet_long_.push_back(r.b - r.a >= FRAME_MIN_SHARE * ht);
+    }
     std::optional<double> top, bottom, left, right;
     for (std::size_t k = 0; k < horizontals_.size(); ++k) {
         const Rule& r = horizontals_[k];
@@ -144,59 +150,82 @@ bool SheetStructure::outside_frame(const BBox& box) const {
 }
 
 std::optional<BBox> SheetStructure::closing_cell(const BBox& text, double size) const {
+    const auto cell = closing_rules(text, size);
+    return cell ? std::optional<BBox>(cell->box) : std::nullopt;
+}
+
+std::optional<SheetStructure::Cell> SheetStructure::closing_rules(const BBox& text, double size) const {
     const double sz = std::max(size, 1.0);
     const double x = (text.x0 + text.x1) / 2.0, y = (text.y0 + text.y1) / 2.0;
     // The nearest rules above and below the centre that run across it, and those to
     // its left and right that run across its height.
-    std::optional<double> top, bottom, left, right;
+    std::optional<std::pair<double, std::size_t>> top, bottom, left, right;
     const double up = TABLE_ROW_SIZES * sz;
     for (int id : horizontal_grid_.query({x, y - up, x, y + up})) {
-        const Rule& r = horizontals_[static_cast<std::size_t>(id)];
-        if (!horizontal_ruled_[static_cast<std::size_t>(id)]) {
+        const auto k = static_cast<std::size_t>(id);
+        const Rule& r = horizontals_[k];
+        if (!horizontal_ruled_[k]) {
             continue;
         }
-        if (r.at <= text.y0 + CELL_SLACK && r.at < y) {
-            top = std::max(top.value_or(r.at), r.at);
-        } else if (r.at >= text.y1 - CELL_SLACK && r.at > y) {
-            bottom = std::min(bottom.value_or(r.at), r.at);
+        if (r.at <= text.y0 + CELL_SLACK && r.at < y && (!top || r.at > top->first)) {
+            top = {r.at, k};
+        } else if (r.at >= text.y1 - CELL_SLACK && r.at > y && (!bottom || r.at < bottom->first)) {
+            bottom = {r.at, k};
         }
     }
-    if (!top || !bottom || *bottom - *top > up) {
+    if (!top || !bottom || bottom->first - top->first > up) {
         return std::nullopt;
     }
     const double across = TABLE_CELL_SIZES * sz;
+    const std::size_t nh = horizontals_.size();
     for (int id : vertical_grid_.query({x - across, y, x + across, y})) {
-        const Rule& r = verticals_[static_cast<std::size_t>(id)];
-        if (!vertical_ruled_[static_cast<std::size_t>(id)]) {
-            continue;
-        }
-        if (r.a > *top + CELL_SLACK + TOUCH || r.b < *bottom - CELL_SLACK - TOUCH) {
+        const auto k = static_cast<std::size_t>(id);
+        const Rule& r = verticals_[k];
+        if (!vertical_ruled_[k] || r.a > top->first + CELL_SLACK + TOUCH || r.b < bottom->first - CELL_SLACK - TOUCH) {
             continue; // a cell's side runs from its top rule to its bottom rule
         }
-        if (r.at < x) {
-            left = std::max(left.value_or(r.at), r.at);
-        } else if (r.at > x) {
-            right = std::min(right.value_or(r.at), r.at);
+        if (r.at < x && (!left || r.at > left->first)) {
+            left = {r.at, nh + k};
+        } else if (r.at > x && (!right || r.at < right->first)) {
+            right = {r.at, nh + k};
         }
     }
     if (!left || !right) {
         return std::nullopt;
     }
-    return BBox{*left, *top, *right, *bottom};
+    Cell cell;
+    cell.box = BBox{left->first, top->first, right->first, bottom->first};
+    cell.rules[0] = top->second;
+    cell.rules[1] = bottom->second;
+    cell.rules[2] = left->second;
+    cell.rules[3] = right->second;
+    return cell;
 }
 
 std::vector<bool> SheetStructure::in_ruled_tables(const std::vector<BBox>& texts,
-                                                  const std::vector<double>& sizes, int min_cells) const {
+                                                  const std::vector<double>& sizes, const std::vector<bool>& words,
+                                                  int min_cells) const {
     const std::size_t n = texts.size();
-    std::vector<std::optional<BBox>> cells(n);
     std::vector<BBox> cell_boxes;
     std::vector<std::size_t> owner;
+    std::map<std::size_t, std::size_t> first_on_rule; // rule -> first cell closed by it
+    std::vector<std::pair<std::size_t, std::size_t>> shared;
     for (std::size_t i = 0; i < n; ++i) {
-        cells[i] = closing_cell(texts[i], sizes[i]);
-        if (cells[i]) {
-            cell_boxes.push_back(*cells[i]);
-            owner.push_back(i);
+        const auto cell = closing_rules(texts[i], sizes[i]);
+        if (!cell) {
+            continue;
         }
+        for (std::size_t r : cell->rules) {
+            if (sheet_long_[r]) {
+                continue; // the frame and rules across the sheet close cells of every kind
+            }
+            const auto [it, added] = first_on_rule.emplace(r, cell_boxes.size());
+            if (!added) {
+                shared.emplace_back(it->second, cell_boxes.size());
+            }
+        }
+        cell_boxes.push_back(cell->box);
+        owner.push_back(i);
     }
     // Cells that touch (share a rule or a corner) belong to one table.
     std::vector<std::size_t> parent(cell_boxes.size());
@@ -208,6 +237,9 @@ std::vector<bool> SheetStructure::in_ruled_tables(const std::vector<BBox>& texts
         }
         return k;
     };
+    for (const auto& [a, b] : shared) {
+        parent[root(a)] = root(b);
+    }
     const GridIndex grid(cell_boxes, 20.0);
     for (std::size_t k = 0; k < cell_boxes.size(); ++k) {
         const BBox& c = cell_boxes[k];
@@ -234,7 +266,9 @@ std::vector<bool> SheetStructure::in_ruled_tables(const std::vector<BBox>& texts
         }
         std::sort(distinct.begin(), distinct.end());
         distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
-        if (rows.size() >= 2 && static_cast<int>(distinct.size()) >= min_cells) {
+        const bool worded =
+            std::any_of(members.begin(), members.end(), [&](std::size_t k) { return words[owner[k]]; });
+        if (worded && rows.size() >= 2 && static_cast<int>(distinct.size()) >= min_cells) {
             for (std::size_t k : members) {
                 out[owner[k]] = true;
             }

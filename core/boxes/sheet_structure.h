@@ -38,17 +38,27 @@ class SheetStructure {
     // from one to the other; none when a side is open.
     std::optional<BBox> closing_cell(const BBox& text, double size) const;
 
-    // For each text box (with its size): true when it stands in a ruled table, that
-    // is its cell touches other text cells so that they make at least two rows and
-    // `min_cells` cells.
+    // A cell and the rules that close it (horizontals by index, verticals after them).
+    struct Cell {
+        BBox box;
+        std::size_t rules[4] = {0, 0, 0, 0}; // top, bottom, left, right
+    };
+    std::optional<Cell> closing_rules(const BBox& text, double size) const;
+
+    // For each text box (with its size and whether it holds words without a digit):
+    // true when it stands in a ruled table, that is its cell shares rules with other
+    // text cells (or touches them) so that they make at least two rows and
+    // `min_cells` cells, one of them with words: a stack of dimensions between their
+    // dimension lines holds numbers only.
     std::vector<bool> in_ruled_tables(const std::vector<BBox>& texts, const std::vector<double>& sizes,
-                                      int min_cells = 4) const;
+                                      const std::vector<bool>& words, int min_cells = 3) const;
 
   private:
     std::vector<Rule> horizontals_; // merged runs
     std::vector<Rule> verticals_;
     std::vector<bool> horizontal_ruled_; // ends on a rule at both ends
     std::vector<bool> vertical_ruled_;
+    std::vector<bool> sheet_long_; // per rule, horizontals first: runs half the sheet or more
     GridIndex horizontal_grid_;
     GridIndex vertical_grid_;
     std::optional<BBox> frame_;
