@@ -10,6 +10,7 @@
 
 #include "core/boxes/dimension_kind.h"
 #include "core/boxes/sheet_structure.h"
+#include "core/geometry/grid_index.h"
 #include "core/recognition/aggregation.h"
 #include "core/recognition/pipeline.h"
 #include "core/store/grid_detect.h"
@@ -23,6 +24,8 @@ namespace {
 constexpr double PI = 3.14159265358979323846;
 // A found box reaches this far (points) past its text, like a hand-drawn one.
 constexpr double BOX_PAD = 1.0;
+// A label's value follows it on its row within this many text sizes.
+constexpr double LABEL_GAP_SIZES = 5.0;
 
 bool has_digit(std::string_view text) {
     return std::any_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -43,6 +46,59 @@ bool is_view_label(std::string_view text) {
     static const std::regex words("SCALE|ESCALA|MASSSTAB|ÉCHELLE|ECHELLE|SECTION|SECCI|SCHNITT|DETAIL|VIEW|VISTA|"
                                   "ANSICHT|比例|视图|剖视|剖面|详图|局部|放大|SHEET|PAGE|图号|页");
     return std::regex_search(upper_ascii(text), words);
+}
+
+// A field of a title block or tolerance block: a word, then a colon ("ANGLES : 1",
+// "材料：").
+bool is_labelled_field(std::string_view text) {
+    static const std::regex field("[A-Za-z]\\s*:|:\\s*$");
+    const std::string t(text);
+    return std::regex_search(t, field) || t.find("：") != std::string::npos;
+}
+
+// A label of a section or view: the same letters on both sides of a dash ("A-A",
+// "X1-X1").
+bool is_section_label(std::string_view text) {
+    static const std::regex label("^\\s*([A-Z]{1,2}[0-9]?)\\s*[-–]\\s*\\1\\s*$");
+    return std::regex_match(upper_ascii(text), label);
+}
+
+// A part, wire or connector name: a word mixing letters and digits ("PIN1",
+// "AWG26", "PHR-04", "G36HSY4405") or a part number of dash-joined digit groups;
+// signs and units of dimensions (M6, 2X, H8, OD4.6, 22mm) are not names.
+bool is_part_name(std::string_view text) {
+    static const std::regex run("[A-Z]{2,}");
+    static const std::regex number_groups("[0-9]+-[0-9A-Z]+-[0-9A-Z]+");
+    static const std::vector<std::string> units = {"MAX", "MIN", "MM", "THRU", "DEEP", "UNC", "UNF", "UNEF", "OD",
+                                                   "ID", "TYP", "REF", "EQS", "PCD", "DIN", "ISO", "CYCLE", "PL"};
+    const std::string upper = upper_ascii(text);
+    std::size_t start = 0;
+    while (start < upper.size()) {
+        std::size_t end = upper.find(' ', start);
+        if (end == std::string::npos) {
+            end = upper.size();
+        }
+        std::string token = upper.substr(start, end - start);
+        start = end + 1;
+        static const std::regex count("^[0-9]+[X×]");
+        token = std::regex_replace(token, count, ""); // "8XR1.5": eight times R1.5
+        if (!has_digit(token)) {
+            continue;
+        }
+        if (std::regex_search(token, number_groups)) {
+            return true;
+        }
+        for (auto it = std::sregex_iterator(token.begin(), token.end(), run); it != std::sregex_iterator(); ++it) {
+            if (std::find(units.begin(), units.end(), it->str()) == units.end()) {
+                return true;
+            }
+        }
+    }
+    // A material grade or a count of parts: digits glued to a name ("6061铝合金").
+    static const std::regex grade("^[0-9]+[^0-9 .,xX+\\-]{2,}$");
+    const std::string t(trim_unicode(text));
+    return std::regex_match(t, grade) && t.find("°") == std::string::npos && t.find("φ") == std::string::npos &&
+           t.find("Ø") == std::string::npos && t.find("×") == std::string::npos && t.find("±") == std::string::npos;
 }
 
 // A ratio alone ("1:2", "2 : 1") is a scale.
@@ -186,6 +242,29 @@ SheetResult find_dimensions(PageReading& page, const BBox& page_box, const PageG
     const std::vector<bool> in_table = structure.in_ruled_tables(boxes, sizes, words);
 
 
+    // A value right after a label on its row ("Scale 5.000", "ANGLES : 1") is that
+    // label's field.
+    const GridIndex cluster_grid(boxes);
+    auto follows_label = [&](std::size_t k) {
+        const BBox& b = boxes[k];
+        const double reach = LABEL_GAP_SIZES * sizes[k];
+        const double mid = cy(b);
+        const ClusterOutcome* left = nullptr;
+        for (int id : cluster_grid.query({b.x0 - reach, mid, b.x0, mid})) {
+            const ClusterOutcome& o = whole.clusters[static_cast<std::size_t>(id)];
+            if (static_cast<std::size_t>(id) == k || o.bbox.x1 > b.x0 + 1.0 || mid < o.bbox.y0 || mid > o.bbox.y1) {
+                continue;
+            }
+            if (!left || o.bbox.x1 > left->bbox.x1) {
+                left = &o;
+            }
+        }
+        if (!left) {
+            return false;
+        }
+        const std::string t = trim_unicode(left->text);
+        return is_view_label(t) || (!t.empty() && (t.back() == ':' || t.size() >= 3 && t.substr(t.size() - 3) == "："));
+    };
     std::vector<BBox> wanted;
     for (std::size_t k = 0; k < whole.clusters.size(); ++k) {
         const ClusterOutcome& c = whole.clusters[k];
@@ -201,7 +280,8 @@ SheetResult find_dimensions(PageReading& page, const BBox& page_box, const PageG
         }
         const std::string text = trim_unicode(c.text);
         if (!has_digit(text) || in_table[k] || structure.outside_frame(c.bbox) || on_grid_label(c.bbox, grid) ||
-            is_view_label(text) || is_ratio(text)) {
+            is_view_label(text) || is_ratio(text) || is_labelled_field(text) || is_section_label(text) ||
+            is_part_name(text) || follows_label(k)) {
             continue;
         }
         wanted.push_back(padded(c.bbox, BOX_PAD));
