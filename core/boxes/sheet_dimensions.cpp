@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <regex>
 
+#include "core/boxes/callout_lines.h"
 #include "core/boxes/dimension_kind.h"
 #include "core/boxes/sheet_structure.h"
 #include "core/geometry/grid_index.h"
@@ -265,9 +266,10 @@ SheetResult find_dimensions(PageReading& page, const BBox& page_box, const PageG
         const std::string t = trim_unicode(left->text);
         return is_view_label(t) || (!t.empty() && (t.back() == ':' || t.size() >= 3 && t.substr(t.size() - 3) == "："));
     };
-    std::vector<BBox> wanted;
+    std::vector<bool> use(whole.clusters.size(), false);
     for (std::size_t k = 0; k < whole.clusters.size(); ++k) {
         const ClusterOutcome& c = whole.clusters[k];
+        const std::string text = trim_unicode(c.text);
         if (std::getenv("SHEET_DEBUG")) {
             const auto cell = structure.closing_cell(c.bbox, sizes[k]);
             std::fprintf(stderr, "cluster [%.1f %.1f %.1f %.1f] size %.1f table %d cell %s '%s'\n", c.bbox.x0,
@@ -278,13 +280,27 @@ SheetResult find_dimensions(PageReading& page, const BBox& page_box, const PageG
                               : "-",
                          c.text.c_str());
         }
-        const std::string text = trim_unicode(c.text);
-        if (!has_digit(text) || in_table[k] || structure.outside_frame(c.bbox) || on_grid_label(c.bbox, grid) ||
-            is_view_label(text) || is_ratio(text) || is_labelled_field(text) || is_section_label(text) ||
-            is_part_name(text) || follows_label(k)) {
-            continue;
+        use[k] = !text.empty() && !in_table[k] && !structure.outside_frame(c.bbox) && !on_grid_label(c.bbox, grid) &&
+                 !is_view_label(text) && !is_ratio(text) && !is_labelled_field(text) && !is_section_label(text) &&
+                 !is_part_name(text) && !follows_label(k);
+    }
+    std::vector<BBox> segment_boxes;
+    segment_boxes.reserve(page.lines().size());
+    for (const LineSegment& l : page.lines()) {
+        segment_boxes.push_back(ordered_bbox({l.p1.x, l.p1.y, l.p2.x, l.p2.y}));
+    }
+    const GridIndex segments(std::move(segment_boxes));
+    std::vector<BBox> wanted;
+    for (const auto& group : callout_groups(whole.clusters, use, page.lines(), segments)) {
+        std::string text;
+        BBox box = whole.clusters[group.front()].bbox;
+        for (std::size_t k : group) {
+            text += whole.clusters[k].text;
+            box = bbox_union(box, whole.clusters[k].bbox);
         }
-        wanted.push_back(padded(c.bbox, BOX_PAD));
+        if (has_digit(text)) {
+            wanted.push_back(padded(box, BOX_PAD));
+        }
     }
 
     RecognitionRequest request = recognition_request_from_settings(settings, false, {});
