@@ -2,6 +2,7 @@
 #include "core/boxes/dimension_kind.h"
 
 #include <algorithm>
+#include <map>
 #include <regex>
 
 #include "core/text/utf8.h"
@@ -27,8 +28,14 @@ std::string upper_ascii(std::string_view text) {
     return out;
 }
 
+// The patterns, compiled once.
 bool matches(const std::string& text, const char* pattern) {
-    return std::regex_search(text, std::regex(pattern));
+    static thread_local std::map<const char*, std::regex> compiled;
+    auto it = compiled.find(pattern);
+    if (it == compiled.end()) {
+        it = compiled.emplace(pattern, std::regex(pattern)).first;
+    }
+    return std::regex_search(text, it->second);
 }
 
 } // namespace
@@ -67,7 +74,8 @@ std::string dimension_kind(std::string_view reading, bool has_frame_dividers) {
         return "angle";
     }
     // Words beyond limits (MAX, MIN) and units make a note.
-    const std::string words = std::regex_replace(text, std::regex("MAX\\.?|MIN\\.?|REF|TYP\\.?"), "");
+    static const std::regex limits("MAX\\.?|MIN\\.?|REF|TYP\\.?");
+    const std::string words = std::regex_replace(text, limits, "");
     if (matches(words, "[A-Z]{2,}") || matches(words, "=")) {
         return "note";
     }

@@ -305,6 +305,7 @@ SheetResult find_dimensions(PageReading& page, const BBox& page_box, const PageG
 
     RecognitionRequest request = recognition_request_from_settings(settings, false, {});
     request.options.max_line_count = 0;
+    page.index_lines();
     for (std::size_t k = 0; k < wanted.size(); ++k) {
         if (options.progress && !options.progress(k, wanted.size())) {
             result.cancelled = true;
