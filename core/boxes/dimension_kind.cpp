@@ -41,7 +41,10 @@ bool matches(const std::string& text, const char* pattern) {
 } // namespace
 
 std::string dimension_kind(std::string_view reading, bool has_frame_dividers) {
-    const std::string text = upper_ascii(trim_unicode(reading));
+    const std::string whole = upper_ascii(trim_unicode(reading));
+    // A leading count ("8X", "4 x") says how many; the rest says what.
+    static const std::regex leading_count("^[0-9]+\\s*[X×]\\s*(?=[^0-9 ])");
+    const std::string text = std::regex_replace(whole, leading_count, "");
     // Geometric-tolerance characteristics and frame dividers.
     if (has_frame_dividers ||
         any_of(text, {"⌖", "⊥", "∥", "◎", "⌓", "⌒", "⏥", "▱", "⌭", "⌯", "↗", "⌰", "丨"})) {
@@ -51,8 +54,8 @@ std::string dimension_kind(std::string_view reading, bool has_frame_dividers) {
         return "surface-finish";
     }
     const bool diameter = any_of(text, {"Ø", "ø", "φ", "⌀", "∅", "Φ"});
-    const bool count = matches(text, "^[0-9]+\\s*[X×-]\\s*[^0-9 ]") || matches(text, "\\s[0-9]+\\s*X$") ||
-                       matches(text, "^[0-9]+\\s*X\\s");
+    const bool count = text != whole || matches(text, "^[0-9]+\\s*[X×-]\\s*[^0-9 ]") ||
+                       matches(text, "\\s[0-9]+\\s*X$") || matches(text, "^[0-9]+\\s*X\\s");
     const bool depth = any_of(text, {"↧", "THRU", "DEEP", "贯穿", "深"});
     const bool thread = matches(text, "(^|[^A-Z])M[0-9]") || matches(text, "[0-9]-[0-9]+\\s*UN[CFE]");
     if (thread) {

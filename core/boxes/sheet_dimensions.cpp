@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <regex>
 
 #include "core/boxes/callout_lines.h"
@@ -25,6 +23,7 @@ namespace {
 constexpr double PI = 3.14159265358979323846;
 // A found box reaches this far (points) past its text, like a hand-drawn one.
 constexpr double BOX_PAD = 1.0;
+constexpr double CLOCKWISE_LEAD = 15.0 * PI / 180.0;
 // A label's value follows it on its row within this many text sizes.
 constexpr double LABEL_GAP_SIZES = 5.0;
 
@@ -184,7 +183,9 @@ std::vector<SheetCandidate> in_numbering_order(std::vector<SheetCandidate> candi
                                                SheetOrder order) {
     if (order == SheetOrder::Clockwise) {
         const double mx = cx(page_box), my = cy(page_box);
-        const double start = std::atan2(page_box.y0 - my, page_box.x0 - mx);
+        // A little before the top left corner, so that what stands in the corner
+        // comes first.
+        const double start = std::atan2(page_box.y0 - my, page_box.x0 - mx) - CLOCKWISE_LEAD;
         auto turn = [&](const SheetCandidate& c) {
             double a = std::atan2(cy(c.box) - my, cx(c.box) - mx) - start; // y down: growing a turns clockwise
             while (a < 0.0) {
@@ -270,16 +271,6 @@ SheetResult find_dimensions(PageReading& page, const BBox& page_box, const PageG
     for (std::size_t k = 0; k < whole.clusters.size(); ++k) {
         const ClusterOutcome& c = whole.clusters[k];
         const std::string text = trim_unicode(c.text);
-        if (std::getenv("SHEET_DEBUG")) {
-            const auto cell = structure.closing_cell(c.bbox, sizes[k]);
-            std::fprintf(stderr, "cluster [%.1f %.1f %.1f %.1f] size %.1f table %d cell %s '%s'\n", c.bbox.x0,
-                         c.bbox.y0, c.bbox.x1, c.bbox.y1, sizes[k], int(in_table[k]),
-                         cell ? (std::to_string(cell->x0) + "," + std::to_string(cell->y0) + "," +
-                                 std::to_string(cell->x1) + "," + std::to_string(cell->y1))
-                                    .c_str()
-                              : "-",
-                         c.text.c_str());
-        }
         use[k] = !text.empty() && !in_table[k] && !structure.outside_frame(c.bbox) && !on_grid_label(c.bbox, grid) &&
                  !is_view_label(text) && !is_ratio(text) && !is_labelled_field(text) && !is_section_label(text) &&
                  !is_part_name(text) && !follows_label(k);
