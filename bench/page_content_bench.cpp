@@ -110,7 +110,8 @@ void BM_DrawnSymbolsCircles(benchmark::State& state) {
         const double cx = (i % 100) * 20.0, cy = (i / 100) * 20.0;
         for (int k = 0; k < 12; ++k) {
             const double a0 = 2.0 * 3.14159265358979 * k / 12, a1 = 2.0 * 3.14159265358979 * (k + 1) / 12;
-            lines.push_back(segment(cx + std::cos(a0), cy + std::sin(a0), cx + std::cos(a1), cy + std::sin(a1)));
+            lines.push_back(
+                segment(cx + std::cos(a0), cy + std::sin(a0), cx + std::cos(a1), cy + std::sin(a1)));
         }
         lines.push_back(segment(cx - 5.0, cy + 8.0, cx + 5.0, cy + 8.0));
         texts.push_back(text_atom("25", cx + 3.0, cy - 2.0, 3.5));

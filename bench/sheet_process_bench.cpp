@@ -63,13 +63,15 @@ void run_sheet(benchmark::State& state, const fs::path& file, const char* mode) 
 const fs::path CORPUS = KESTRONA_CORPUS_DIR;
 
 void BM_SheetA3Galvo(benchmark::State& state) {
-    run_sheet(state, CORPUS / "galvo-mount-inventor-aigdt-a3-grid.pdf", state.range(0) ? "enhanced" : "strict");
+    run_sheet(state, CORPUS / "galvo-mount-inventor-aigdt-a3-grid.pdf",
+              state.range(0) ? "enhanced" : "strict");
 }
 void BM_SheetA3Pcie(benchmark::State& state) {
     run_sheet(state, CORPUS / "pcie-bracket-creo-a3-2p-grid.pdf", state.range(0) ? "enhanced" : "strict");
 }
 void BM_SheetA4Heatsink(benchmark::State& state) {
-    run_sheet(state, CORPUS / "heatsink-fit-tol-solidworks2013-a4.pdf", state.range(0) ? "enhanced" : "strict");
+    run_sheet(state, CORPUS / "heatsink-fit-tol-solidworks2013-a4.pdf",
+              state.range(0) ? "enhanced" : "strict");
 }
 void BM_SheetA2Battery(benchmark::State& state) {
     run_sheet(state, CORPUS / "battery-creo-a2-grid.pdf", state.range(0) ? "enhanced" : "strict");

@@ -96,7 +96,8 @@ Json eval_one(const fs::path& list_path, const Json& list, const AppSettings& se
     for (const Json& d : list["dimensions"]) {
         listed.push_back(box_of(d.value("box", Json())));
     }
-    const fs::path pdf = path_from_utf8(file).is_absolute() ? path_from_utf8(file) : corpus / path_from_utf8(file);
+    const fs::path pdf =
+        path_from_utf8(file).is_absolute() ? path_from_utf8(file) : corpus / path_from_utf8(file);
     const auto doc = pdf::Document::open(pdf);
     if (page > doc.page_count()) {
         throw std::runtime_error(path_to_utf8(list_path) + ": no page " + std::to_string(page));
@@ -124,7 +125,8 @@ Json eval_one(const fs::path& list_path, const Json& list, const AppSettings& se
         if (reading_agrees(f.text, text_member(d, "human"))) {
             ++c.read_right;
         } else {
-            misread.push_back({{"id", text_member(d, "id")}, {"human", text_member(d, "human")}, {"reading", f.text}});
+            misread.push_back(
+                {{"id", text_member(d, "id")}, {"human", text_member(d, "human")}, {"reading", f.text}});
         }
         const std::string zone = text_member(d, "zone");
         if (!zone.empty()) {
@@ -139,13 +141,14 @@ Json eval_one(const fs::path& list_path, const Json& list, const AppSettings& se
     for (std::size_t k = 0; k < found.size(); ++k) {
         if (!used[k]) {
             const SheetCandidate& f = result.candidates[k];
-            extra.push_back({{"text", f.text}, {"box", Json::array({f.box.x0, f.box.y0, f.box.x1, f.box.y1})}});
+            extra.push_back(
+                {{"text", f.text}, {"box", Json::array({f.box.x0, f.box.y0, f.box.x1, f.box.y1})}});
         }
     }
     std::cerr << path_to_utf8(list_path.filename()) << ": recall " << percent(c.matched, c.listed)
               << " %, precision " << percent(c.matched, c.found) << " %, read right "
-              << percent(c.read_right, c.listed) << " %, zones " << percent(c.zone_agreed, c.zone_cases) << " % ("
-              << c.listed << " listed, " << c.found << " found)\n";
+              << percent(c.read_right, c.listed) << " %, zones " << percent(c.zone_agreed, c.zone_cases)
+              << " % (" << c.listed << " listed, " << c.found << " found)\n";
     counts.add(c);
     Json out = {{"list", path_to_utf8(list_path.filename())}, {"file", file}, {"page", page}};
     out.update(figures(c));
@@ -167,7 +170,8 @@ bool is_sheet_list(const fs::path& path) {
     return j && is_list_object(*j);
 }
 
-int eval_sheet_lists(const fs::path& path, const AppSettings& settings, const std::optional<fs::path>& corpus) {
+int eval_sheet_lists(const fs::path& path, const AppSettings& settings,
+                     const std::optional<fs::path>& corpus) {
     std::vector<fs::path> files;
     std::error_code ec;
     if (fs::is_directory(path, ec)) {
@@ -193,10 +197,12 @@ int eval_sheet_lists(const fs::path& path, const AppSettings& settings, const st
         sheets.push_back(eval_one(f, *j, settings, drawings, total));
     }
     std::cerr << "mode " << recognition_mode_key(recognition_mode(settings)) << ", all sheets: recall "
-              << percent(total.matched, total.listed) << " %, precision " << percent(total.matched, total.found)
-              << " %, read right " << percent(total.read_right, total.listed) << " %, zones "
+              << percent(total.matched, total.listed) << " %, precision "
+              << percent(total.matched, total.found) << " %, read right "
+              << percent(total.read_right, total.listed) << " %, zones "
               << percent(total.zone_agreed, total.zone_cases) << " %\n";
-    Json out = {{"path", path_to_utf8(path)}, {"mode", std::string(recognition_mode_key(recognition_mode(settings)))}};
+    Json out = {{"path", path_to_utf8(path)},
+                {"mode", std::string(recognition_mode_key(recognition_mode(settings)))}};
     out["total"] = figures(total);
     out["sheets"] = sheets;
     print_json(out);

@@ -76,7 +76,8 @@ bool is_qualifier(const std::string& text) {
     }
     int letters = 0;
     for (char32_t c : utf8_to_u32(std::regex_replace(t, limit, ""))) {
-        if ((c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z') || (c >= 0x4E00 && c <= 0x9FFF && c != 0x4E28)) {
+        if ((c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z') ||
+            (c >= 0x4E00 && c <= 0x9FFF && c != 0x4E28)) {
             ++letters;
         }
     }
@@ -121,10 +122,11 @@ std::vector<std::vector<std::size_t>> callout_groups(const std::vector<ClusterOu
                 std::max(a.box_h, b.box_h) > MAX_SIZE_RATIO * std::max(std::min(a.box_h, b.box_h), 1e-6)) {
                 continue;
             }
-            const double gap = (f.v(b.box_cx, b.box_cy) - b.box_h / 2.0) - (f.v(a.box_cx, a.box_cy) + a.box_h / 2.0);
+            const double gap =
+                (f.v(b.box_cx, b.box_cy) - b.box_h / 2.0) - (f.v(a.box_cx, a.box_cy) + a.box_h / 2.0);
             const double au = f.u(a.box_cx, a.box_cy), bu = f.u(b.box_cx, b.box_cy);
-            const double overlap =
-                std::min(au + a.box_w / 2.0, bu + b.box_w / 2.0) - std::max(au - a.box_w / 2.0, bu - b.box_w / 2.0);
+            const double overlap = std::min(au + a.box_w / 2.0, bu + b.box_w / 2.0) -
+                                   std::max(au - a.box_w / 2.0, bu - b.box_w / 2.0);
             if (gap < -0.3 * size || gap > MAX_LINE_GAP * size || overlap <= 0.0 || !is_qualifier(b.text) ||
                 separated(a, b, f, lines, segments)) {
                 continue;

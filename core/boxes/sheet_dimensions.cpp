@@ -43,8 +43,9 @@ std::string upper_ascii(std::string_view text) {
 
 // View, section and detail labels and scale notes name a view, not a size.
 bool is_view_label(std::string_view text) {
-    static const std::regex words("SCALE|ESCALA|MASSSTAB|ÉCHELLE|ECHELLE|SECTION|SECCI|SCHNITT|DETAIL|VIEW|VISTA|"
-                                  "ANSICHT|比例|视图|剖视|剖面|详图|局部|放大|SHEET|PAGE|图号|页");
+    static const std::regex words(
+        "SCALE|ESCALA|MASSSTAB|ÉCHELLE|ECHELLE|SECTION|SECCI|SCHNITT|DETAIL|VIEW|VISTA|"
+        "ANSICHT|比例|视图|剖视|剖面|详图|局部|放大|SHEET|PAGE|图号|页");
     return std::regex_search(upper_ascii(text), words);
 }
 
@@ -69,8 +70,9 @@ bool is_section_label(std::string_view text) {
 bool is_part_name(std::string_view text) {
     static const std::regex run("[A-Z]{2,}");
     static const std::regex number_groups("[0-9]+-[0-9A-Z]+-[0-9A-Z]+");
-    static const std::vector<std::string> units = {"MAX", "MIN", "MM", "THRU", "DEEP", "UNC", "UNF", "UNEF", "OD",
-                                                   "ID", "TYP", "REF", "EQS", "PCD", "DIN", "ISO", "CYCLE", "PL"};
+    static const std::vector<std::string> units = {"MAX", "MIN",  "MM",  "THRU", "DEEP",  "UNC",
+                                                   "UNF", "UNEF", "OD",  "ID",   "TYP",   "REF",
+                                                   "EQS", "PCD",  "DIN", "ISO",  "CYCLE", "PL"};
     const std::string upper = upper_ascii(text);
     std::size_t start = 0;
     while (start < upper.size()) {
@@ -88,7 +90,8 @@ bool is_part_name(std::string_view text) {
         if (std::regex_search(token, number_groups)) {
             return true;
         }
-        for (auto it = std::sregex_iterator(token.begin(), token.end(), run); it != std::sregex_iterator(); ++it) {
+        for (auto it = std::sregex_iterator(token.begin(), token.end(), run); it != std::sregex_iterator();
+             ++it) {
             if (std::find(units.begin(), units.end(), it->str()) == units.end()) {
                 return true;
             }
@@ -97,8 +100,9 @@ bool is_part_name(std::string_view text) {
     // A material grade or a count of parts: digits glued to a name ("6061铝合金").
     static const std::regex grade("^[0-9]+[^0-9 .,xX+\\-]{2,}$");
     const std::string t(trim_unicode(text));
-    return std::regex_match(t, grade) && t.find("°") == std::string::npos && t.find("φ") == std::string::npos &&
-           t.find("Ø") == std::string::npos && t.find("×") == std::string::npos && t.find("±") == std::string::npos;
+    return std::regex_match(t, grade) && t.find("°") == std::string::npos &&
+           t.find("φ") == std::string::npos && t.find("Ø") == std::string::npos &&
+           t.find("×") == std::string::npos && t.find("±") == std::string::npos;
 }
 
 // A ratio alone ("1:2", "2 : 1") is a scale.
@@ -116,7 +120,8 @@ bool has_words(std::string_view text, std::string_view divider) {
         if (d.size() == 1 && c == d[0]) {
             continue;
         }
-        if ((c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z') || (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7 && c != 0xD8 && c != 0xF8) ||
+        if ((c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z') ||
+            (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7 && c != 0xD8 && c != 0xF8) ||
             (c >= 0x4E00 && c <= 0x9FFF)) {
             ++letters;
         }
@@ -187,7 +192,8 @@ std::vector<SheetCandidate> in_numbering_order(std::vector<SheetCandidate> candi
         // comes first.
         const double start = std::atan2(page_box.y0 - my, page_box.x0 - mx) - CLOCKWISE_LEAD;
         auto turn = [&](const SheetCandidate& c) {
-            double a = std::atan2(cy(c.box) - my, cx(c.box) - mx) - start; // y down: growing a turns clockwise
+            double a =
+                std::atan2(cy(c.box) - my, cx(c.box) - mx) - start; // y down: growing a turns clockwise
             while (a < 0.0) {
                 a += 2.0 * PI;
             }
@@ -197,9 +203,9 @@ std::vector<SheetCandidate> in_numbering_order(std::vector<SheetCandidate> candi
                          [&](const SheetCandidate& a, const SheetCandidate& b) { return turn(a) < turn(b); });
         return candidates;
     }
-    std::stable_sort(candidates.begin(), candidates.end(), [](const SheetCandidate& a, const SheetCandidate& b) {
-        return zone_key(a.zone) < zone_key(b.zone);
-    });
+    std::stable_sort(
+        candidates.begin(), candidates.end(),
+        [](const SheetCandidate& a, const SheetCandidate& b) { return zone_key(a.zone) < zone_key(b.zone); });
     std::vector<SheetCandidate> out;
     out.reserve(candidates.size());
     std::size_t i = 0;
@@ -243,7 +249,6 @@ SheetResult find_dimensions(PageReading& page, const BBox& page_box, const PageG
     }
     const std::vector<bool> in_table = structure.in_ruled_tables(boxes, sizes, words);
 
-
     // A value right after a label on its row ("Scale 5.000", "ANGLES : 1") is that
     // label's field.
     const GridIndex cluster_grid(boxes);
@@ -254,7 +259,8 @@ SheetResult find_dimensions(PageReading& page, const BBox& page_box, const PageG
         const ClusterOutcome* left = nullptr;
         for (int id : cluster_grid.query({b.x0 - reach, mid, b.x0, mid})) {
             const ClusterOutcome& o = whole.clusters[static_cast<std::size_t>(id)];
-            if (static_cast<std::size_t>(id) == k || o.bbox.x1 > b.x0 + 1.0 || mid < o.bbox.y0 || mid > o.bbox.y1) {
+            if (static_cast<std::size_t>(id) == k || o.bbox.x1 > b.x0 + 1.0 || mid < o.bbox.y0 ||
+                mid > o.bbox.y1) {
                 continue;
             }
             if (!left || o.bbox.x1 > left->bbox.x1) {
@@ -265,15 +271,17 @@ SheetResult find_dimensions(PageReading& page, const BBox& page_box, const PageG
             return false;
         }
         const std::string t = trim_unicode(left->text);
-        return is_view_label(t) || (!t.empty() && (t.back() == ':' || t.size() >= 3 && t.substr(t.size() - 3) == "："));
+        return is_view_label(t) ||
+               (!t.empty() && (t.back() == ':' || (t.size() >= 3 && t.substr(t.size() - 3) == "：")));
     };
     std::vector<bool> use(whole.clusters.size(), false);
     for (std::size_t k = 0; k < whole.clusters.size(); ++k) {
         const ClusterOutcome& c = whole.clusters[k];
         const std::string text = trim_unicode(c.text);
-        use[k] = !text.empty() && !in_table[k] && !structure.outside_frame(c.bbox) && !on_grid_label(c.bbox, grid) &&
-                 !is_view_label(text) && !is_ratio(text) && !is_labelled_field(text) && !is_section_label(text) &&
-                 !is_part_name(text) && !follows_label(k);
+        use[k] = !text.empty() && !in_table[k] && !structure.outside_frame(c.bbox) &&
+                 !on_grid_label(c.bbox, grid) && !is_view_label(text) && !is_ratio(text) &&
+                 !is_labelled_field(text) && !is_section_label(text) && !is_part_name(text) &&
+                 !follows_label(k);
     }
     std::vector<BBox> segment_boxes;
     segment_boxes.reserve(page.lines().size());

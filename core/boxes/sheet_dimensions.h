@@ -33,8 +33,8 @@ namespace kestrona {
 struct SheetCandidate {
     BBox box;
     std::string text;
-    std::string zone; // "?" where the page has no margin grid
-    std::string kind; // see core/boxes/dimension_kind.h
+    std::string zone;   // "?" where the page has no margin grid
+    std::string kind;   // see core/boxes/dimension_kind.h
     double angle = 0.0; // reading angle of the callout's first line, degrees
 
     bool operator==(const SheetCandidate&) const = default;

@@ -29,9 +29,8 @@ constexpr double TABLE_CELL_SIZES = 40.0;
 
 // Pieces on one line (same `at` within AXIS_SLACK) joined where they touch.
 std::vector<Rule> merged(std::vector<Rule> pieces) {
-    std::sort(pieces.begin(), pieces.end(), [](const Rule& p, const Rule& q) {
-        return p.at != q.at ? p.at < q.at : p.a < q.a;
-    });
+    std::sort(pieces.begin(), pieces.end(),
+              [](const Rule& p, const Rule& q) { return p.at != q.at ? p.at < q.at : p.a < q.a; });
     std::vector<Rule> out;
     std::size_t i = 0;
     while (i < pieces.size()) {
@@ -181,7 +180,8 @@ std::optional<SheetStructure::Cell> SheetStructure::closing_rules(const BBox& te
     for (int id : vertical_grid_.query({x - across, y, x + across, y})) {
         const auto k = static_cast<std::size_t>(id);
         const Rule& r = verticals_[k];
-        if (!vertical_ruled_[k] || r.a > top->first + CELL_SLACK + TOUCH || r.b < bottom->first - CELL_SLACK - TOUCH) {
+        if (!vertical_ruled_[k] || r.a > top->first + CELL_SLACK + TOUCH ||
+            r.b < bottom->first - CELL_SLACK - TOUCH) {
             continue; // a cell's side runs from its top rule to its bottom rule
         }
         if (r.at < x && (!left || r.at > left->first)) {
@@ -203,8 +203,8 @@ std::optional<SheetStructure::Cell> SheetStructure::closing_rules(const BBox& te
 }
 
 std::vector<bool> SheetStructure::in_ruled_tables(const std::vector<BBox>& texts,
-                                                  const std::vector<double>& sizes, const std::vector<bool>& words,
-                                                  int min_cells) const {
+                                                  const std::vector<double>& sizes,
+                                                  const std::vector<bool>& words, int min_cells) const {
     const std::size_t n = texts.size();
     std::vector<BBox> cell_boxes;
     std::vector<std::size_t> owner;

@@ -35,8 +35,7 @@ class GridIndex {
     // Calls f(id) for the boxes that meet `area`, in no particular order and a box
     // that covers several cells once per cell, until f returns false; false when it
     // stopped early. For a caller that wants only the first few.
-    template <typename F>
-    bool visit(const BBox& area, F&& f) const {
+    template <typename F> bool visit(const BBox& area, F&& f) const {
         if (!finite_box(area)) {
             for (int id = 0; id < static_cast<int>(boxes_.size()); ++id) {
                 if (!f(id)) {
@@ -101,8 +100,8 @@ inline BBox everywhere_box() {
 
 // True when the atom's box has finite coordinates and no negative extent.
 inline bool regular_atom(const Atom& a) {
-    return std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(a.w) && std::isfinite(a.h) && a.w >= 0.0 &&
-           a.h >= 0.0;
+    return std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(a.w) && std::isfinite(a.h) &&
+           a.w >= 0.0 && a.h >= 0.0;
 }
 
 } // namespace kestrona

@@ -399,10 +399,9 @@ const Atom* text_beside(const TextIndex& texts, double edge, double cy, bool aft
     // Every text the limits let through lies in this strip (sizes at most max_size).
     const double m = texts.max_size;
     const double lo = std::min(min_gap, 0.0) * m, hi = std::max(max_gap, 0.0) * m;
-    const BBox strip = after ? BBox{edge + lo, cy - ROW_CENTRE_TOLERANCE * m, edge + hi,
-                                    cy + ROW_CENTRE_TOLERANCE * m}
-                             : BBox{edge - hi, cy - ROW_CENTRE_TOLERANCE * m, edge - lo,
-                                    cy + ROW_CENTRE_TOLERANCE * m};
+    const BBox strip =
+        after ? BBox{edge + lo, cy - ROW_CENTRE_TOLERANCE * m, edge + hi, cy + ROW_CENTRE_TOLERANCE * m}
+              : BBox{edge - hi, cy - ROW_CENTRE_TOLERANCE * m, edge - lo, cy + ROW_CENTRE_TOLERANCE * m};
     for (const Atom* candidate : texts.near(strip)) {
         const Atom& t = *candidate;
         if (!t.is_text() || !accept(t) || !on_row(t, cy)) {
@@ -589,8 +588,8 @@ std::vector<Atom> detect_drawn_symbols(const std::vector<LineSegment>& lines,
             if (len > SLASH_MAX_LENGTH * d || lean < SLASH_MIN_LEAN_DEG || lean > SLASH_MAX_LEAN_DEG) {
                 continue;
             }
-            const Atom* next = text_beside(texts, c.box.x1, c.centre.y, true, -0.2, DIAMETER_MAX_GAP,
-                                           starts_with_digit);
+            const Atom* next =
+                text_beside(texts, c.box.x1, c.centre.y, true, -0.2, DIAMETER_MAX_GAP, starts_with_digit);
             if (!next || d < DIAMETER_MIN_SIZE * typo_size(*next) ||
                 d > DIAMETER_MAX_SIZE * typo_size(*next)) {
                 continue;

@@ -94,9 +94,10 @@ std::vector<std::optional<Atom>> join_signs(const std::vector<Atom>& atoms) {
         // `reach`).
         const double reach = std::max(sign.h, tallest);
         const double edge = sign.x + sign.w;
-        const BBox area = regular_atom(sign) ? BBox{edge - 0.5 * reach, centre_y(sign) - 0.3 * reach,
-                                                    edge + SIGN_GAP_RATIO * reach, centre_y(sign) + 0.3 * reach}
-                                             : everywhere_box();
+        const BBox area = regular_atom(sign)
+                              ? BBox{edge - 0.5 * reach, centre_y(sign) - 0.3 * reach,
+                                     edge + SIGN_GAP_RATIO * reach, centre_y(sign) + 0.3 * reach}
+                              : everywhere_box();
         std::optional<std::size_t> best;
         for (int id : grid.query(area)) {
             const std::size_t k = filed[static_cast<std::size_t>(id)];
@@ -106,7 +107,8 @@ std::vector<std::optional<Atom>> join_signs(const std::vector<Atom>& atoms) {
             const Atom& n = *out[k];
             const double gap = n.x - (sign.x + sign.w);
             const double h = std::max(sign.h, n.h);
-            if (gap < -0.5 * h || gap > SIGN_GAP_RATIO * h || std::abs(centre_y(n) - centre_y(sign)) > 0.3 * h) {
+            if (gap < -0.5 * h || gap > SIGN_GAP_RATIO * h ||
+                std::abs(centre_y(n) - centre_y(sign)) > 0.3 * h) {
                 continue;
             }
             if (!best || n.x < out[*best]->x) {
@@ -157,7 +159,8 @@ std::vector<Atom> merge_stacked_deviations(const std::vector<Atom>& input) {
         if (atoms[k] && atoms[k]->is_text() && is_deviation_text(atoms[k]->value)) {
             deviation[k] = true;
             filed.push_back(k);
-            corners.push_back(regular_atom(*atoms[k]) ? point_box(atoms[k]->x, atoms[k]->y) : everywhere_box());
+            corners.push_back(regular_atom(*atoms[k]) ? point_box(atoms[k]->x, atoms[k]->y)
+                                                      : everywhere_box());
         }
     }
     double tallest = 0.0;

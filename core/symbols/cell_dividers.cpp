@@ -42,8 +42,8 @@ double distance_to_segment(const SegmentPoint& p, const LineSegment& s) {
 }
 
 // The horizontals within eps of p, in list order; `grid` files their boxes.
-std::vector<int> hits(const SegmentPoint& p, const std::vector<Horizontal>& horizontals, const GridIndex& grid,
-                      double eps) {
+std::vector<int> hits(const SegmentPoint& p, const std::vector<Horizontal>& horizontals,
+                      const GridIndex& grid, double eps) {
     std::vector<int> out;
     for (int i : grid.query({p.x - eps, p.y - eps, p.x + eps, p.y + eps})) {
         if (distance_to_segment(p, horizontals[static_cast<size_t>(i)].line) <= eps) {

@@ -203,12 +203,8 @@ std::vector<Atom> match_symbols_in_bbox(const BBox& box, const std::vector<Atom>
     }
     LineIdSet private_set;
     LineIdSet& consumed = consumed_line_ids ? *consumed_line_ids : private_set;
-    MatchContext mc{page_lines,
-                    {},
-                    {},
-                    bbox_tolerance_eps(text_atoms, box, match_tolerance_percent),
-                    anchor_off_vertical,
-                    {}};
+    MatchContext mc{page_lines,          {}, {}, bbox_tolerance_eps(text_atoms, box, match_tolerance_percent),
+                    anchor_off_vertical, {}};
     std::vector<BBox> first_ends;
     first_ends.reserve(page_lines.size());
     for (const LineSegment& line : page_lines) {

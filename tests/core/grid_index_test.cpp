@@ -47,7 +47,8 @@ TEST(GridIndex, QueryEqualsTestingEveryBox) {
 TEST(GridIndex, IrregularBoxesAndQueries) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
-    const std::vector<BBox> boxes{{0, 0, 1, 1}, {nan, 0, 1, 1}, {5, 5, 4, 4}, {0, 0, inf, 1}, everywhere_box()};
+    const std::vector<BBox> boxes{
+        {0, 0, 1, 1}, {nan, 0, 1, 1}, {5, 5, 4, 4}, {0, 0, inf, 1}, everywhere_box()};
     const GridIndex grid(boxes);
     EXPECT_EQ(grid.query({0.5, 0.5, 0.5, 0.5}), (std::vector<int>{0, 1, 3, 4}));
     EXPECT_EQ(grid.query({100, 100, 101, 101}), (std::vector<int>{1, 3, 4}));

@@ -18,8 +18,7 @@ namespace kestrona {
 namespace {
 
 // Partition of 0..n-1 by the pairs `joins` accepts, as group_boxes reports it.
-template <typename F>
-std::vector<std::vector<std::size_t>> partition(std::size_t n, F joins) {
+template <typename F> std::vector<std::vector<std::size_t>> partition(std::size_t n, F joins) {
     std::vector<std::size_t> parent(n);
     std::iota(parent.begin(), parent.end(), 0);
     auto root = [&](std::size_t k) {
@@ -160,7 +159,8 @@ std::vector<Atom> joined_by_every_pair(const std::vector<Atom>& input) {
             }
             const Atom& n = *atoms[k];
             const double h = std::max(s.h, n.h), gap = n.x0() - s.x1();
-            const bool cross = (s.cy() >= n.y0() && s.cy() <= n.y1()) || (n.cy() >= s.y0() && n.cy() <= s.y1());
+            const bool cross =
+                (s.cy() >= n.y0() && s.cy() <= n.y1()) || (n.cy() >= s.y0() && n.cy() <= s.y1());
             if (gap < -0.5 * h || gap > 0.8 * h || !cross || n.cx() <= s.cx()) {
                 continue;
             }

@@ -153,14 +153,15 @@ SheetCandidate candidate(const char* zone, double x, double y) {
     SheetCandidate c;
     c.zone = zone;
     c.box = {x, y, x + 20, y + 10};
-    c.text = std::string(zone) + "@" + std::to_string(static_cast<int>(x)) + "," + std::to_string(static_cast<int>(y));
+    c.text = std::string(zone) + "@" + std::to_string(static_cast<int>(x)) + "," +
+             std::to_string(static_cast<int>(y));
     return c;
 }
 
 // Catches: zones sorted as text (A10 before A2), rows read bottom-up or right to
 // left, the clockwise setting ignored.
 TEST(SheetFinder, NumberingOrder) {
-    const std::vector<SheetCandidate> input{candidate("B1", 50, 500), candidate("A10", 900, 50),
+    const std::vector<SheetCandidate> input{candidate("B1", 50, 500),  candidate("A10", 900, 50),
                                             candidate("A2", 300, 80),  candidate("A2", 200, 82),
                                             candidate("A2", 250, 150), candidate("A1", 60, 60)};
     const BBox page{0, 0, 1000, 700};
@@ -169,8 +170,8 @@ TEST(SheetFinder, NumberingOrder) {
     for (const auto& c : in_numbering_order(input, page, SheetOrder::ByZone)) {
         order.push_back(c.text);
     }
-    EXPECT_EQ(order, (std::vector<std::string>{"A1@60,60", "A2@200,82", "A2@300,80", "A2@250,150", "A10@900,50",
-                                               "B1@50,500"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"A1@60,60", "A2@200,82", "A2@300,80", "A2@250,150",
+                                               "A10@900,50", "B1@50,500"}));
     order.clear();
     for (const auto& c : in_numbering_order(input, page, SheetOrder::Clockwise)) {
         order.push_back(c.text);
@@ -184,14 +185,25 @@ TEST(SheetFinder, NumberingOrder) {
 
 // Catches: a kind read off the wrong sign or word.
 TEST(SheetFinder, KindOfReading) {
-    const std::vector<std::pair<const char*, const char*>> cases{
-        {"25.4", "linear"},           {"240 MAX.", "linear"},     {"Ø5", "diameter"},
-        {"φ16(0,-0.1)", "diameter"},  {"Ø4.22 2X", "hole-callout"}, {"Ø6,00 -30,00 DEEP", "hole-callout"},
-        {"3 x M3 ↧10", "hole-callout"}, {"2-M3", "hole-callout"},  {"M4x0.7 - 6H", "thread"},
-        {"4-40 UNC - 2B", "thread"},  {"R10,00", "radius"},       {"8XR1.5", "radius"},
-        {"37.5°", "angle"},           {"0,30 x 60°", "chamfer"},   {"C0.5", "chamfer"},
-        {"Z=10", "other"},            {"Max 0.5 mm", "note"},      {"Ra 3.2", "surface-finish"},
-        {"⊥丨0.02", "gdt-frame"}};
+    const std::vector<std::pair<const char*, const char*>> cases{{"25.4", "linear"},
+                                                                 {"240 MAX.", "linear"},
+                                                                 {"Ø5", "diameter"},
+                                                                 {"φ16(0,-0.1)", "diameter"},
+                                                                 {"Ø4.22 2X", "hole-callout"},
+                                                                 {"Ø6,00 -30,00 DEEP", "hole-callout"},
+                                                                 {"3 x M3 ↧10", "hole-callout"},
+                                                                 {"2-M3", "hole-callout"},
+                                                                 {"M4x0.7 - 6H", "thread"},
+                                                                 {"4-40 UNC - 2B", "thread"},
+                                                                 {"R10,00", "radius"},
+                                                                 {"8XR1.5", "radius"},
+                                                                 {"37.5°", "angle"},
+                                                                 {"0,30 x 60°", "chamfer"},
+                                                                 {"C0.5", "chamfer"},
+                                                                 {"Z=10", "other"},
+                                                                 {"Max 0.5 mm", "note"},
+                                                                 {"Ra 3.2", "surface-finish"},
+                                                                 {"⊥丨0.02", "gdt-frame"}};
     for (const auto& [reading, kind] : cases) {
         EXPECT_EQ(dimension_kind(reading, false), kind) << reading;
     }
@@ -220,8 +232,8 @@ TEST(SheetFinder, SheetAndEvalCommands) {
     const Sheet sheet;
     const fs::path program = sheet.dir / "program";
     fs::create_directories(program);
-    const auto run = process_test::run_cli_words("--program-dir " + quoted(program) + " sheet " + quoted(sheet.file) +
-                                                 " --page 1 --mode enhanced");
+    const auto run = process_test::run_cli_words("--program-dir " + quoted(program) + " sheet " +
+                                                 quoted(sheet.file) + " --page 1 --mode enhanced");
     ASSERT_EQ(run.exit_code, 0) << run.err;
     const Json out = Json::parse(run.out);
     ASSERT_EQ(out.size(), 3u);
@@ -235,9 +247,12 @@ TEST(SheetFinder, SheetAndEvalCommands) {
 
     fs::create_directories(sheet.dir / "lists");
     Json dims = Json::array();
-    dims.push_back({{"id", "a"}, {"box", {195, 287, 225, 305}}, {"human", "25.4"}, {"zone", "A1"}, {"kind", "linear"}});
-    dims.push_back({{"id", "b"}, {"box", {495, 287, 515, 305}}, {"human", "41"}, {"zone", "A1"}, {"kind", "linear"}});
-    dims.push_back({{"id", "c"}, {"box", {10, 10, 12, 12}}, {"human", "9"}, {"zone", "A1"}, {"kind", "linear"}});
+    dims.push_back(
+        {{"id", "a"}, {"box", {195, 287, 225, 305}}, {"human", "25.4"}, {"zone", "A1"}, {"kind", "linear"}});
+    dims.push_back(
+        {{"id", "b"}, {"box", {495, 287, 515, 305}}, {"human", "41"}, {"zone", "A1"}, {"kind", "linear"}});
+    dims.push_back(
+        {{"id", "c"}, {"box", {10, 10, 12, 12}}, {"human", "9"}, {"zone", "A1"}, {"kind", "linear"}});
     std::ofstream(sheet.dir / "lists" / "sheet.p1.json")
         << Json({{"file", path_to_utf8(sheet.file)}, {"page", 1}, {"dimensions", dims}}).dump();
     const auto eval = process_test::run_cli_words("--program-dir " + quoted(program) + " eval " +
