@@ -5,6 +5,7 @@
 #include <map>
 #include <regex>
 
+#include "core/text/unicode_text.h"
 #include "core/text/utf8.h"
 
 namespace kestrona {
@@ -16,16 +17,6 @@ bool contains(std::string_view text, std::string_view part) {
 
 bool any_of(std::string_view text, std::initializer_list<std::string_view> parts) {
     return std::any_of(parts.begin(), parts.end(), [&](std::string_view p) { return contains(text, p); });
-}
-
-std::string upper_ascii(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return out;
 }
 
 // The patterns, compiled once.
@@ -41,7 +32,7 @@ bool matches(const std::string& text, const char* pattern) {
 } // namespace
 
 std::string dimension_kind(std::string_view reading, bool has_frame_dividers) {
-    const std::string whole = upper_ascii(trim_unicode(reading));
+    const std::string whole = ascii_upper(trim_unicode(reading));
     // A leading count ("8X", "4 x") says how many; the rest says what.
     static const std::regex leading_count("^[0-9]+\\s*[X×]\\s*(?=[^0-9 ])");
     const std::string text = std::regex_replace(whole, leading_count, "");

@@ -15,6 +15,7 @@
 #include "core/store/grid_detect.h"
 #include "core/store/grid_zone.h"
 #include "core/symbols/line_extraction.h"
+#include "core/text/unicode_text.h"
 #include "core/text/utf8.h"
 
 namespace kestrona {
@@ -31,22 +32,12 @@ bool has_digit(std::string_view text) {
     return std::any_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-std::string upper_ascii(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return out;
-}
-
 // View, section and detail labels and scale notes name a view, not a size.
 bool is_view_label(std::string_view text) {
     static const std::regex words(
         "SCALE|ESCALA|MASSSTAB|ÉCHELLE|ECHELLE|SECTION|SECCI|SCHNITT|DETAIL|VIEW|VISTA|"
         "ANSICHT|比例|视图|剖视|剖面|详图|局部|放大|SHEET|PAGE|图号|页");
-    return std::regex_search(upper_ascii(text), words);
+    return std::regex_search(ascii_upper(text), words);
 }
 
 // A field of a title block or tolerance block: a word, then a colon ("ANGLES : 1",
@@ -61,7 +52,7 @@ bool is_labelled_field(std::string_view text) {
 // "X1-X1").
 bool is_section_label(std::string_view text) {
     static const std::regex label("^\\s*([A-Z]{1,2}[0-9]?)\\s*[-–]\\s*\\1\\s*$");
-    return std::regex_match(upper_ascii(text), label);
+    return std::regex_match(ascii_upper(text), label);
 }
 
 // A part, wire or connector name: a word mixing letters and digits ("PIN1",
@@ -73,7 +64,7 @@ bool is_part_name(std::string_view text) {
     static const std::vector<std::string> units = {"MAX", "MIN",  "MM",  "THRU", "DEEP",  "UNC",
                                                    "UNF", "UNEF", "OD",  "ID",   "TYP",   "REF",
                                                    "EQS", "PCD",  "DIN", "ISO",  "CYCLE", "PL"};
-    const std::string upper = upper_ascii(text);
+    const std::string upper = ascii_upper(text);
     std::size_t start = 0;
     while (start < upper.size()) {
         std::size_t end = upper.find(' ', start);

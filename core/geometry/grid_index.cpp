@@ -122,37 +122,12 @@ bool GridIndex::cell_range(const BBox& area, long& cx0, long& cy0, long& cx1, lo
 
 std::vector<int> GridIndex::query(const BBox& area) const {
     std::vector<int> out;
-    if (!finite(area)) {
-        out.resize(boxes_.size());
-        std::iota(out.begin(), out.end(), 0);
-        return out;
-    }
-    long cx0 = 0, cy0 = 0, cx1 = 0, cy1 = 0;
-    if (cell_range(area, cx0, cy0, cx1, cy1)) {
-        for (long cy = cy0; cy <= cy1; ++cy) {
-            for (long cx = cx0; cx <= cx1; ++cx) {
-                const auto k = static_cast<std::size_t>(cy * columns_ + cx);
-                for (int i = starts_[k]; i < starts_[k + 1]; ++i) {
-                    const int id = entries_[static_cast<std::size_t>(i)];
-                    if (meets(boxes_[id], area)) {
-                        out.push_back(id);
-                    }
-                }
-            }
-        }
-        if (cx0 != cx1 || cy0 != cy1) {
-            std::sort(out.begin(), out.end());
-            out.erase(std::unique(out.begin(), out.end()), out.end());
-        }
-    }
-    for (int id : wide_) {
-        if (!finite(boxes_[id]) || meets(boxes_[id], area)) {
-            out.push_back(id);
-        }
-    }
-    if (!wide_.empty()) {
-        std::sort(out.begin(), out.end());
-    }
+    visit(area, [&](int id) {
+        out.push_back(id);
+        return true;
+    });
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
     return out;
 }
 
