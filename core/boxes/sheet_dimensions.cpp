@@ -96,6 +96,13 @@ bool is_part_name(std::string_view text) {
            t.find("×") == std::string::npos && t.find("±") == std::string::npos;
 }
 
+// A parameter of the part written as symbol = value ("M=0.5", "Z=10", "Da=φ6"), as a
+// gear or spring data table gives it: a requirement even inside a table.
+bool is_parameter(std::string_view text) {
+    static const std::regex parameter("^[A-Za-z]{1,2}[0-9]?\\s*=\\s*[φØ⌀]?[0-9].*$");
+    return std::regex_match(std::string(text), parameter);
+}
+
 // A ratio alone ("1:2", "2 : 1") is a scale.
 bool is_ratio(std::string_view text) {
     static const std::regex ratio("^\\s*[0-9]+([.,][0-9]+)?\\s*:\\s*[0-9]+([.,][0-9]+)?\\s*$");
@@ -269,7 +276,7 @@ SheetResult find_dimensions(PageReading& page, const BBox& page_box, const PageG
     for (std::size_t k = 0; k < whole.clusters.size(); ++k) {
         const ClusterOutcome& c = whole.clusters[k];
         const std::string text = trim_unicode(c.text);
-        use[k] = !text.empty() && !in_table[k] && !structure.outside_frame(c.bbox) &&
+        use[k] = !text.empty() && (!in_table[k] || is_parameter(text)) && !structure.outside_frame(c.bbox) &&
                  !on_grid_label(c.bbox, grid) && !is_view_label(text) && !is_ratio(text) &&
                  !is_labelled_field(text) && !is_section_label(text) && !is_part_name(text) &&
                  !follows_label(k);

@@ -67,6 +67,17 @@ struct Sheet {
         page.text("12.5", {905, 774}, 9);
         page.text("Sheet", {1005, 774}, 9);
         page.text("1", {1100, 774}, 9);
+        // A data table of the part: parameters in ruled cells count.
+        for (double y : {100.0, 120.0, 140.0}) {
+            page.line({950, y}, {1100, y});
+        }
+        for (double x : {950.0, 1030.0, 1100.0}) {
+            page.line({x, 100}, {x, 140});
+        }
+        page.text("Module", {955, 114}, 9);
+        page.text("M=0.5", {1035, 114}, 9);
+        page.text("Teeth", {955, 134}, 9);
+        page.text("Z=10", {1035, 134}, 9);
         // Dimensions, two of them stacked on their own lines.
         dimension(page, "25.4", 200, 300);
         dimension(page, "40", 500, 300);
@@ -103,11 +114,13 @@ TEST(SheetFinder, KeepsDimensionsLeavesFurniture) {
     const SheetResult result = find_dimensions(doc, 0, settings);
     ASSERT_FALSE(result.cancelled);
     const std::vector<std::string> found = texts(result.candidates);
-    ASSERT_EQ(found.size(), 4u) << ::testing::PrintToString(found);
+    ASSERT_EQ(found.size(), 6u) << ::testing::PrintToString(found);
     EXPECT_EQ(found[0], "25.4");
     EXPECT_EQ(found[1], "40");
     EXPECT_EQ(found[2], "60");
-    EXPECT_TRUE(reading_agrees(found[3], "Ø5 2X")) << found[3];
+    EXPECT_EQ(found[3], "M=0.5");
+    EXPECT_EQ(found[4], "Z=10");
+    EXPECT_TRUE(reading_agrees(found[5], "Ø5 2X")) << found[5];
     for (const SheetCandidate& c : result.candidates) {
         if (c.text == "25.4") {
             EXPECT_EQ(c.zone, "A1");
@@ -115,7 +128,7 @@ TEST(SheetFinder, KeepsDimensionsLeavesFurniture) {
             EXPECT_LT(c.box.x0, 200.0);
             EXPECT_GT(c.box.x1, 215.0);
         }
-        if (c.text != "25.4" && c.text != "40" && c.text != "60") {
+        if (c.text.rfind("φ", 0) == 0 || c.text.rfind("Ø", 0) == 0) {
             EXPECT_EQ(c.kind, "hole-callout");
         }
     }
@@ -239,7 +252,7 @@ TEST(SheetFinder, SheetAndEvalCommands) {
     ASSERT_EQ(out.size(), 3u);
     EXPECT_EQ(out["file"], path_to_utf8(sheet.file));
     EXPECT_EQ(out["page"], 1);
-    ASSERT_EQ(out["dimensions"].size(), 4u);
+    ASSERT_EQ(out["dimensions"].size(), 6u);
     const Json& first = out["dimensions"][0];
     EXPECT_EQ(first.size(), 4u);
     EXPECT_EQ(first["box"].size(), 4u);
@@ -260,7 +273,7 @@ TEST(SheetFinder, SheetAndEvalCommands) {
     ASSERT_EQ(eval.exit_code, 0) << eval.err;
     const Json e = Json::parse(eval.out);
     EXPECT_EQ(e["total"]["listed"], 3);
-    EXPECT_EQ(e["total"]["found"], 4);
+    EXPECT_EQ(e["total"]["found"], 6);
     EXPECT_EQ(e["total"]["matched"], 2);
     EXPECT_EQ(e["total"]["read_right"], 1);
     EXPECT_EQ(e["total"]["zone_cases"], 2);
