@@ -237,13 +237,14 @@ SheetResult find_dimensions(PageReading& page, const BBox& page_box, const PageG
     const SheetStructure structure(page.lines(), page_box);
 
     const std::string divider = trim_unicode(settings.isolation_cell_char);
+    static const std::regex limits("MAX\\.?|MIN\\.?|TYP\\.?|REF");
     std::vector<BBox> boxes;
     std::vector<double> sizes;
     std::vector<bool> words;
     for (const ClusterOutcome& c : whole.clusters) {
         boxes.push_back(c.bbox);
         sizes.push_back(std::max(c.box_h, 1.0));
-        words.push_back(!has_digit(c.text) && has_words(c.text, divider));
+        words.push_back(has_words(std::regex_replace(ascii_upper(c.text), limits, ""), divider));
     }
     const std::vector<bool> in_table = structure.in_ruled_tables(boxes, sizes, words);
 
