@@ -25,6 +25,9 @@ constexpr double PI = 3.14159265358979323846;
 // A found box reaches this far (points) past its text, like a hand-drawn one.
 constexpr double BOX_PAD = 1.0;
 constexpr double CLOCKWISE_LEAD = 15.0 * PI / 180.0;
+// The join gap of the reading that tells numbers side by side apart, in text heights
+// (percent, as cluster_x_expand_height_percent).
+constexpr double NARROW_EXPAND_PERCENT = 50.0;
 // A label's value follows it on its row within this many text sizes.
 constexpr double LABEL_GAP_SIZES = 5.0;
 
@@ -101,6 +104,49 @@ bool is_part_name(std::string_view text) {
 bool is_parameter(std::string_view text) {
     static const std::regex parameter("^[A-Za-z]{1,2}[0-9]?\\s*=\\s*[φØ⌀]?[0-9].*$");
     return std::regex_match(std::string(text), parameter);
+}
+
+// A number alone ("18.42", "6,00").
+bool is_plain_number(std::string_view text) {
+    static const std::regex number("^[0-9]+([.,][0-9]+)?$");
+    return std::regex_match(trim_unicode(text), number);
+}
+
+// Clusters of the page reading in which numbers standing side by side (two chain
+// dimensions close together) ran into one are taken apart: where the reading with a
+// narrow join gap finds only plain numbers inside a cluster, those stand for it.
+std::vector<ClusterOutcome> side_by_side_numbers_apart(const std::vector<ClusterOutcome>& clusters,
+                                                       const std::vector<ClusterOutcome>& narrow) {
+    std::vector<BBox> centres;
+    for (const ClusterOutcome& c : narrow) {
+        centres.push_back(point_box((c.bbox.x0 + c.bbox.x1) / 2.0, (c.bbox.y0 + c.bbox.y1) / 2.0));
+    }
+    const GridIndex grid(centres);
+    std::vector<ClusterOutcome> out;
+    for (const ClusterOutcome& c : clusters) {
+        const std::vector<int> inside = grid.query(c.bbox);
+        std::string joined;
+        bool numbers = inside.size() >= 2;
+        for (int id : inside) {
+            const std::string t = trim_unicode(narrow[static_cast<std::size_t>(id)].text);
+            numbers = numbers && is_plain_number(t);
+            joined += t;
+        }
+        std::string whole;
+        for (char ch : c.text) {
+            if (ch != ' ') {
+                whole += ch;
+            }
+        }
+        if (!numbers || joined.size() != whole.size()) {
+            out.push_back(c);
+            continue;
+        }
+        for (int id : inside) {
+            out.push_back(narrow[static_cast<std::size_t>(id)]);
+        }
+    }
+    return out;
 }
 
 // A ratio alone ("1:2", "2 : 1") is a scale.
@@ -229,11 +275,16 @@ std::vector<SheetCandidate> in_numbering_order(std::vector<SheetCandidate> candi
 SheetResult find_dimensions(PageReading& page, const BBox& page_box, const PageGrid* grid,
                             const AppSettings& settings, const SheetOptions& options) {
     SheetResult result;
-    const RecognitionOutcome whole =
-        recognize_bbox(page, page_box, std::nullopt, discovery_options(settings));
-    if (!whole.page_error.empty()) {
+    const RecognitionOptions discovery = discovery_options(settings);
+    const RecognitionOutcome reading = recognize_bbox(page, page_box, std::nullopt, discovery);
+    if (!reading.page_error.empty()) {
         return result;
     }
+    RecognitionOptions narrow = discovery;
+    narrow.cluster_x_expand_height_percent =
+        std::min(discovery.cluster_x_expand_height_percent, NARROW_EXPAND_PERCENT);
+    const std::vector<ClusterOutcome> clusters = side_by_side_numbers_apart(
+        reading.clusters, recognize_bbox(page, page_box, std::nullopt, narrow).clusters);
     const SheetStructure structure(page.lines(), page_box);
 
     const std::string divider = trim_unicode(settings.isolation_cell_char);
@@ -241,7 +292,7 @@ SheetResult find_dimensions(PageReading& page, const BBox& page_box, const PageG
     std::vector<BBox> boxes;
     std::vector<double> sizes;
     std::vector<bool> words;
-    for (const ClusterOutcome& c : whole.clusters) {
+    for (const ClusterOutcome& c : clusters) {
         boxes.push_back(c.bbox);
         sizes.push_back(std::max(c.box_h, 1.0));
         words.push_back(has_words(std::regex_replace(ascii_upper(c.text), limits, ""), divider));
@@ -257,7 +308,7 @@ SheetResult find_dimensions(PageReading& page, const BBox& page_box, const PageG
         const double mid = cy(b);
         const ClusterOutcome* left = nullptr;
         for (int id : cluster_grid.query({b.x0 - reach, mid, b.x0, mid})) {
-            const ClusterOutcome& o = whole.clusters[static_cast<std::size_t>(id)];
+            const ClusterOutcome& o = clusters[static_cast<std::size_t>(id)];
             if (static_cast<std::size_t>(id) == k || o.bbox.x1 > b.x0 + 1.0 || mid < o.bbox.y0 ||
                 mid > o.bbox.y1) {
                 continue;
@@ -273,9 +324,9 @@ SheetResult find_dimensions(PageReading& page, const BBox& page_box, const PageG
         return is_view_label(t) ||
                (!t.empty() && (t.back() == ':' || (t.size() >= 3 && t.substr(t.size() - 3) == "：")));
     };
-    std::vector<bool> use(whole.clusters.size(), false);
-    for (std::size_t k = 0; k < whole.clusters.size(); ++k) {
-        const ClusterOutcome& c = whole.clusters[k];
+    std::vector<bool> use(clusters.size(), false);
+    for (std::size_t k = 0; k < clusters.size(); ++k) {
+        const ClusterOutcome& c = clusters[k];
         const std::string text = trim_unicode(c.text);
         use[k] = !text.empty() && (!in_table[k] || is_parameter(text)) && !structure.outside_frame(c.bbox) &&
                  !on_grid_label(c.bbox, grid) && !is_view_label(text) && !is_ratio(text) &&
@@ -289,12 +340,12 @@ SheetResult find_dimensions(PageReading& page, const BBox& page_box, const PageG
     }
     const GridIndex segments(std::move(segment_boxes));
     std::vector<BBox> wanted;
-    for (const auto& group : callout_groups(whole.clusters, use, page.lines(), segments)) {
+    for (const auto& group : callout_groups(clusters, use, page.lines(), segments)) {
         std::string text;
-        BBox box = whole.clusters[group.front()].bbox;
+        BBox box = clusters[group.front()].bbox;
         for (std::size_t k : group) {
-            text += whole.clusters[k].text;
-            box = bbox_union(box, whole.clusters[k].bbox);
+            text += clusters[k].text;
+            box = bbox_union(box, clusters[k].bbox);
         }
         if (has_digit(text)) {
             wanted.push_back(padded(box, BOX_PAD));

@@ -1,5 +1,5 @@
 // Whole-sheet finding on a generated A3 sheet: what the finder keeps (dimensions on
-// their dimension lines, a two-line callout as one) and what it leaves out by the
+// their dimension lines, values side by side apart, a two-line callout as one) and what it leaves out by the
 // sheet's structure (margin grid labels, a ruled title block, a scale note, a value
 // after a label, a part name, a section label); the numbering order; the kind of a
 // reading; the one-to-one matching of found and listed boxes; kestrona-cli sheet and
@@ -82,6 +82,9 @@ struct Sheet {
         dimension(page, "25.4", 200, 300);
         dimension(page, "40", 500, 300);
         dimension(page, "60", 500, 330);
+        // Two values side by side, closer than a normal word gap joins.
+        page.text("18.42", {300, 450}, 10);
+        page.text("10.19", {334, 450}, 10);
         // A two-line callout on a leader.
         page.text("Ø5", {700, 200}, 10);
         page.text("2X", {700, 213}, 10);
@@ -114,13 +117,15 @@ TEST(SheetFinder, KeepsDimensionsLeavesFurniture) {
     const SheetResult result = find_dimensions(doc, 0, settings);
     ASSERT_FALSE(result.cancelled);
     const std::vector<std::string> found = texts(result.candidates);
-    ASSERT_EQ(found.size(), 6u) << ::testing::PrintToString(found);
-    EXPECT_EQ(found[0], "25.4");
-    EXPECT_EQ(found[1], "40");
-    EXPECT_EQ(found[2], "60");
-    EXPECT_EQ(found[3], "M=0.5");
-    EXPECT_EQ(found[4], "Z=10");
-    EXPECT_TRUE(reading_agrees(found[5], "Ø5 2X")) << found[5];
+    ASSERT_EQ(found.size(), 8u) << ::testing::PrintToString(found);
+    EXPECT_EQ(found[0], "10.19");
+    EXPECT_EQ(found[1], "18.42");
+    EXPECT_EQ(found[2], "25.4");
+    EXPECT_EQ(found[3], "40");
+    EXPECT_EQ(found[4], "60");
+    EXPECT_EQ(found[5], "M=0.5");
+    EXPECT_EQ(found[6], "Z=10");
+    EXPECT_TRUE(reading_agrees(found[7], "Ø5 2X")) << found[7];
     for (const SheetCandidate& c : result.candidates) {
         if (c.text == "25.4") {
             EXPECT_EQ(c.zone, "A1");
@@ -252,7 +257,7 @@ TEST(SheetFinder, SheetAndEvalCommands) {
     ASSERT_EQ(out.size(), 3u);
     EXPECT_EQ(out["file"], path_to_utf8(sheet.file));
     EXPECT_EQ(out["page"], 1);
-    ASSERT_EQ(out["dimensions"].size(), 6u);
+    ASSERT_EQ(out["dimensions"].size(), 8u);
     const Json& first = out["dimensions"][0];
     EXPECT_EQ(first.size(), 4u);
     EXPECT_EQ(first["box"].size(), 4u);
@@ -273,7 +278,7 @@ TEST(SheetFinder, SheetAndEvalCommands) {
     ASSERT_EQ(eval.exit_code, 0) << eval.err;
     const Json e = Json::parse(eval.out);
     EXPECT_EQ(e["total"]["listed"], 3);
-    EXPECT_EQ(e["total"]["found"], 6);
+    EXPECT_EQ(e["total"]["found"], 8);
     EXPECT_EQ(e["total"]["matched"], 2);
     EXPECT_EQ(e["total"]["read_right"], 1);
     EXPECT_EQ(e["total"]["zone_cases"], 2);
