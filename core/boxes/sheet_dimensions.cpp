@@ -283,6 +283,10 @@ SheetResult find_dimensions(PageReading& page, const BBox& page_box, const PageG
     RecognitionOptions narrow = discovery;
     narrow.cluster_x_expand_height_percent =
         std::min(discovery.cluster_x_expand_height_percent, NARROW_EXPAND_PERCENT);
+    // Text alone tells plain numbers apart; a sign found by the symbol passes makes
+    // the texts differ and keeps the cluster whole.
+    narrow.symbol_pass.symbol_match_enabled = false;
+    narrow.symbol_pass.isolation_cell_enabled = false;
     const std::vector<ClusterOutcome> clusters = side_by_side_numbers_apart(
         reading.clusters, recognize_bbox(page, page_box, std::nullopt, narrow).clusters);
     const SheetStructure structure(page.lines(), page_box);
