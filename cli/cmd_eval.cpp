@@ -1,13 +1,16 @@
 // kestrona-cli eval FILE.json [--mode enhanced|strict] [--corpus DIR] [--levers LIST]
 // Reads every annotated box of an annotation file (a JSON array of cases with id,
-// file, page (from 1), box, human, zone and optional zone_alt) as the application
+// file, page (from 1), box, human, zone and optional zone_alt; or a sheet list, each
+// dimension one case; or a folder of such files) as the application
 // reads a drawn box, compares each reading and zone with what a person wrote
 // (core/recognition/reading_agreement.h) and prints the misses and the agreement
 // figures as JSON; a readable summary goes to stderr.
 // A case's `file` is taken relative to the folder `corpus` beside the annotation
 // file's folder (<dir>/../corpus/) unless absolute or --corpus names another folder.
 // --mode overrides the settings' recognition mode; --levers (enhanced mode only)
-// keeps some of its changes: numbers 1–8 separated by commas, or "none".
+// keeps some of its changes: lever numbers from 1 (EnhancedLever) separated by
+// commas, or "none".
+#include <algorithm>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -66,7 +69,25 @@ std::optional<int> page_number(const Json& value) {
     return std::nullopt;
 }
 
-std::vector<EvalCase> read_cases(const std::filesystem::path& path) {
+// A sheet list ({file, page, dimensions: [{id, box, human, zone, ...}]}) as cases:
+// each dimension one case on the sheet's file and page.
+Json sheet_cases(const Json& sheet) {
+    const auto dims = sheet.find("dimensions");
+    if (dims == sheet.end() || !dims->is_array()) {
+        throw std::runtime_error("a sheet list holds its dimensions as a JSON array");
+    }
+    Json cases = Json::array();
+    for (Json c : *dims) {
+        if (c.is_object()) {
+            c["file"] = sheet.value("file", Json());
+            c["page"] = sheet.value("page", Json());
+        }
+        cases.push_back(std::move(c));
+    }
+    return cases;
+}
+
+std::vector<EvalCase> read_case_file(const std::filesystem::path& path) {
     // A regular file of bounded size only: a device or FIFO would be read forever.
     const FileRead file = read_regular_file(path, MAX_ANNOTATION_BYTES);
     if (!file.ok()) {
@@ -80,6 +101,9 @@ std::vector<EvalCase> read_cases(const std::filesystem::path& path) {
         root = Json::parse(file.content);
     } catch (const std::exception& e) {
         throw std::runtime_error("not a JSON annotation file: " + path_to_utf8(path) + ": " + e.what());
+    }
+    if (root.is_object() && root.contains("dimensions")) {
+        root = sheet_cases(root);
     }
     if (!root.is_array()) {
         throw std::runtime_error("an annotation file holds a JSON array of cases: " + path_to_utf8(path));
@@ -115,25 +139,55 @@ std::vector<EvalCase> read_cases(const std::filesystem::path& path) {
     return cases;
 }
 
+// The cases of one annotation file, or of every .json file of a folder in name order
+// (a folder of sheet lists; its README and other files are not read).
+std::vector<EvalCase> read_cases(const std::filesystem::path& path) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(path, ec)) {
+        return read_case_file(path);
+    }
+    std::vector<std::filesystem::path> files;
+    for (const auto& item : std::filesystem::directory_iterator(path, ec)) {
+        if (item.path().extension() == ".json") {
+            files.push_back(item.path());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    std::vector<EvalCase> cases;
+    for (const auto& f : files) {
+        std::vector<EvalCase> more = read_case_file(f);
+        cases.insert(cases.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+    }
+    return cases;
+}
+
 unsigned parse_levers(const std::string& text) {
     if (text == "none") {
         return 0;
     }
+    const std::string usage = "--levers takes numbers 1-" + std::to_string(ENHANCED_LEVER_COUNT) +
+                              " separated by commas, or none: " + text;
     unsigned levers = 0;
     std::stringstream in(text);
     std::string part;
     while (std::getline(in, part, ',')) {
-        if (part.size() != 1 || part[0] < '1' || part[0] > '8') {
-            throw UsageError("--levers takes numbers 1-8 separated by commas, or none: " + text);
+        if (part.empty() || part.size() > 2 || !std::all_of(part.begin(), part.end(), [](char ch) {
+                return ch >= '0' && ch <= '9';
+            })) {
+            throw UsageError(usage);
         }
-        levers |= 1u << (part[0] - '1');
+        const int n = std::stoi(part);
+        if (n < 1 || n > ENHANCED_LEVER_COUNT) {
+            throw UsageError(usage);
+        }
+        levers |= 1u << (n - 1);
     }
     return levers;
 }
 
 Json lever_list(unsigned levers) {
     Json out = Json::array();
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < ENHANCED_LEVER_COUNT; ++i) {
         if (levers & (1u << i)) {
             out.push_back(i + 1);
         }
@@ -169,6 +223,18 @@ class CorpusCache {
     std::map<std::string, PageGrid> grids_;
 };
 
+// The folder `corpus` beside the annotation file's folder (or beside the folder
+// above it, as for the sheet lists in annotations/sheets/); the first when neither is.
+std::filesystem::path default_corpus(const std::filesystem::path& file) {
+    const std::filesystem::path named = file.has_filename() ? file : file.parent_path();
+    std::error_code ec;
+    const std::filesystem::path folder = std::filesystem::is_directory(named, ec) ? named : named.parent_path();
+    const std::filesystem::path beside = folder / ".." / "corpus";
+    const std::filesystem::path above = folder / ".." / ".." / "corpus";
+    return !std::filesystem::is_directory(beside, ec) && std::filesystem::is_directory(above, ec) ? above
+                                                                                                 : beside;
+}
+
 int run_eval(Invocation& inv) {
     const std::filesystem::path file = path_from_utf8(inv.take_positional("FILE.json"));
     const std::optional<std::string> mode_text = inv.take_option("--mode");
@@ -181,8 +247,7 @@ int run_eval(Invocation& inv) {
     const unsigned levers = levers_text ? parse_levers(*levers_text) : ALL_ENHANCED_LEVERS;
 
     const std::vector<EvalCase> cases = read_cases(file);
-    const std::filesystem::path corpus =
-        corpus_text ? path_from_utf8(*corpus_text) : file.parent_path() / ".." / "corpus";
+    const std::filesystem::path corpus = corpus_text ? path_from_utf8(*corpus_text) : default_corpus(file);
 
     CorpusCache cache;
     int agreed = 0;

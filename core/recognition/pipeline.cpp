@@ -12,6 +12,7 @@
 #include "core/text/utf8.h"
 #include "core/recognition/enhanced_text.h"
 #include "core/recognition/filters.h"
+#include "core/recognition/ocr_fallback.h"
 #include "core/recognition/orientation.h"
 #include "core/geometry/oriented_box.h"
 #include "core/geometry/reading_geometry.h"
@@ -379,14 +380,24 @@ RecognitionOutcome recognize_unguarded(PageReading& page, const BBox& bbox,
             return line_limit_exceeded_outcome(count);
         }
     }
-    const std::vector<Atom> text_atoms = text_atoms_in_bbox(page, bbox, charset, options);
+    std::vector<Atom> text_atoms = text_atoms_in_bbox(page, bbox, charset, options);
     std::vector<LineSegment> lines = numbered_lines_in_bbox(page, bbox);
+    std::string notice;
+    const bool by_image = text_atoms.empty() && options.uses(LEVER_OCR) && page.document() != nullptr;
+    if (by_image) {
+        OcrAtoms read = ocr_text_atoms(*page.document(), page.page_index(), bbox, lines);
+        text_atoms = std::move(read.atoms);
+        notice = std::move(read.notice);
+    }
     PassContext ctx{page.page_index(), options, {}, std::nullopt};
     const std::vector<AngleBucket> buckets = bucket_text_atoms_by_angle(text_atoms);
-    if (buckets.size() > 1) {
-        return multi_pass_route(bbox, lines, text_atoms, buckets, ctx);
+    RecognitionOutcome outcome = buckets.size() > 1 ? multi_pass_route(bbox, lines, text_atoms, buckets, ctx)
+                                                    : single_pass_route(bbox, std::move(lines), text_atoms, ctx);
+    if (by_image && !text_atoms.empty() && outcome.text != NOT_RECOGNIZED) {
+        outcome.source = "ocr";
     }
-    return single_pass_route(bbox, std::move(lines), text_atoms, ctx);
+    outcome.notice = std::move(notice);
+    return outcome;
 }
 
 } // namespace

@@ -58,8 +58,10 @@ enum EnhancedLever : unsigned {
     LEVER_STARTER_SYMBOLS = 1u << 5,   // the shipped starter symbol library; frame dividers up to 2× text
     LEVER_SYMBOL_FONT_MAPS = 1u << 6,  // glyph maps of CAD symbol fonts without ToUnicode
     LEVER_ATTACHED_WORDS = 1u << 7,    // words and units that belong to a dimension kept
+    LEVER_OCR = 1u << 8,               // boxes with ink but no text read from their image
 };
-inline constexpr unsigned ALL_ENHANCED_LEVERS = 0xFFu;
+inline constexpr int ENHANCED_LEVER_COUNT = 9;
+inline constexpr unsigned ALL_ENHANCED_LEVERS = (1u << ENHANCED_LEVER_COUNT) - 1u;
 
 // The named parameters of recognize_bbox with their defaults.
 struct RecognitionOptions {

@@ -1,0 +1,150 @@
+// Tesseract behind read_image_text: one instance per thread, the language data found
+// beside the program or in the system's folder.
+#include "core/ocr/text_reader.h"
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+
+#include "core/common/program_folders.h"
+
+#if KESTRONA_HAVE_TESSERACT
+#include <tesseract/baseapi.h>
+#endif
+
+namespace kestrona::ocr {
+namespace {
+
+bool has_english(const std::filesystem::path& dir) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(dir / "eng.traineddata", ec);
+}
+
+std::string find_data_dir() {
+    std::vector<std::filesystem::path> candidates;
+    try {
+        candidates.push_back(executable_path().parent_path() / "tessdata");
+    } catch (...) {
+        // no program folder: the system's folders only
+    }
+    candidates.emplace_back("/usr/share/tesseract-ocr/5/tessdata");
+    candidates.emplace_back("/usr/share/tesseract-ocr/4.00/tessdata");
+    candidates.emplace_back("/usr/share/tessdata");
+    for (const auto& dir : candidates) {
+        if (has_english(dir)) {
+            return path_to_utf8(dir);
+        }
+    }
+    return {};
+}
+
+std::atomic<bool> notice_given{false};
+
+#if KESTRONA_HAVE_TESSERACT
+struct ThreadEngine {
+    std::unique_ptr<tesseract::TessBaseAPI> api;
+    bool failed = false;
+};
+
+tesseract::TessBaseAPI* thread_engine() {
+    thread_local ThreadEngine engine;
+    if (!engine.api && !engine.failed) {
+        const std::string dir = ocr_data_dir();
+        if (dir.empty()) {
+            engine.failed = true;
+            return nullptr;
+        }
+        auto api = std::make_unique<tesseract::TessBaseAPI>();
+        if (api->Init(dir.c_str(), "eng", tesseract::OEM_LSTM_ONLY) != 0) {
+            engine.failed = true;
+            return nullptr;
+        }
+        api->SetVariable("debug_file", "/dev/null");
+        api->SetVariable("user_defined_dpi", "300");
+        engine.api = std::move(api);
+    }
+    return engine.api.get();
+}
+
+OcrResult read_with(tesseract::TessBaseAPI& api, const pdf::GrayImage& image, const OcrRequest& request) {
+    api.SetPageSegMode(request.layout == OcrLayout::SingleLine ? tesseract::PSM_SINGLE_LINE
+                                                               : tesseract::PSM_SINGLE_BLOCK);
+    api.SetVariable("tessedit_char_whitelist", request.whitelist.c_str());
+    api.SetImage(image.pixels.data(), image.width, image.height, 1, image.width);
+    OcrResult result;
+    if (api.Recognize(nullptr) != 0) {
+        api.Clear();
+        return result;
+    }
+    std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
+    int line = -1;
+    double confidence_sum = 0.0;
+    if (it) {
+        do {
+            if (it->IsAtBeginningOf(tesseract::RIL_TEXTLINE)) {
+                ++line;
+            }
+            std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_WORD));
+            if (!text || text[0] == '\0') {
+                continue;
+            }
+            OcrWord word;
+            word.text = text.get();
+            it->BoundingBox(tesseract::RIL_WORD, &word.x0, &word.y0, &word.x1, &word.y1);
+            word.confidence = it->Confidence(tesseract::RIL_WORD);
+            word.line = std::max(line, 0);
+            confidence_sum += word.confidence;
+            result.words.push_back(std::move(word));
+        } while (it->Next(tesseract::RIL_WORD));
+    }
+    if (!result.words.empty()) {
+        result.mean_confidence = confidence_sum / static_cast<double>(result.words.size());
+    }
+    api.Clear();
+    return result;
+}
+#endif
+
+} // namespace
+
+std::string ocr_data_dir() {
+    static const std::string dir = find_data_dir();
+    return dir;
+}
+
+bool ocr_available() {
+#if KESTRONA_HAVE_TESSERACT
+    return !ocr_data_dir().empty();
+#else
+    return false;
+#endif
+}
+
+OcrResult read_image_text(const pdf::GrayImage& image, const OcrRequest& request) noexcept {
+#if KESTRONA_HAVE_TESSERACT
+    try {
+        if (image.width <= 0 || image.height <= 0 ||
+            image.pixels.size() < static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height)) {
+            return {};
+        }
+        tesseract::TessBaseAPI* api = thread_engine();
+        return api ? read_with(*api, image, request) : OcrResult{};
+    } catch (...) {
+        return {};
+    }
+#else
+    (void)image;
+    (void)request;
+    return {};
+#endif
+}
+
+std::string take_ocr_missing_notice() {
+    if (ocr_available() || notice_given.exchange(true)) {
+        return {};
+    }
+    return OCR_DATA_MISSING;
+}
+
+} // namespace kestrona::ocr
