@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "core/common/program_folders.h"
+#include "core/ocr/drawn_signs.h"
 
 #if KESTRONA_HAVE_TESSERACT
 #include <tesseract/baseapi.h>
@@ -67,16 +68,64 @@ tesseract::TessBaseAPI* thread_engine() {
     return engine.api.get();
 }
 
+// The characters of the word the iterator stands at (the iterator is left there).
+std::vector<OcrChar> word_chars(const tesseract::ResultIterator& word) {
+    std::vector<OcrChar> chars;
+    std::unique_ptr<tesseract::ResultIterator> it(new tesseract::ResultIterator(word));
+    do {
+        std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_SYMBOL));
+        if (text && text[0] != '\0') {
+            OcrChar c;
+            c.text = text.get();
+            it->BoundingBox(tesseract::RIL_SYMBOL, &c.x0, &c.y0, &c.x1, &c.y1);
+            chars.push_back(std::move(c));
+        }
+    } while (it->Next(tesseract::RIL_SYMBOL) && !it->IsAtBeginningOf(tesseract::RIL_WORD));
+    return chars;
+}
+
+// The word's characters that the whitelist allows, dropped ones removed from `chars`.
+std::string kept_text(std::vector<OcrChar>& chars, const std::string& whitelist) {
+    std::string text;
+    std::vector<OcrChar> kept;
+    for (OcrChar& c : chars) {
+        if (whitelist.empty() || whitelist.find(c.text) != std::string::npos) {
+            text += c.text;
+            kept.push_back(std::move(c));
+        }
+    }
+    chars = std::move(kept);
+    return text;
+}
+
+// The word's box made the hull of its kept characters, so that a dropped character
+// (a sign the reader did not know) leaves its place to what the vectors show there.
+void fit_box_to_chars(OcrWord& word) {
+    if (word.chars.empty()) {
+        return;
+    }
+    word.x0 = word.chars.front().x0;
+    word.y0 = word.chars.front().y0;
+    word.x1 = word.chars.front().x1;
+    word.y1 = word.chars.front().y1;
+    for (const OcrChar& c : word.chars) {
+        word.x0 = std::min(word.x0, c.x0);
+        word.y0 = std::min(word.y0, c.y0);
+        word.x1 = std::max(word.x1, c.x1);
+        word.y1 = std::max(word.y1, c.y1);
+    }
+}
+
 OcrResult read_with(tesseract::TessBaseAPI& api, const pdf::GrayImage& image, const OcrRequest& request) {
     api.SetPageSegMode(request.layout == OcrLayout::SingleLine ? tesseract::PSM_SINGLE_LINE
                                                                : tesseract::PSM_SINGLE_BLOCK);
-    api.SetVariable("tessedit_char_whitelist", request.whitelist.c_str());
     api.SetImage(image.pixels.data(), image.width, image.height, 1, image.width);
     OcrResult result;
     if (api.Recognize(nullptr) != 0) {
         api.Clear();
         return result;
     }
+    const std::vector<InkBlob> blobs = ink_blobs(image);
     std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
     int line = -1;
     double confidence_sum = 0.0;
@@ -94,6 +143,13 @@ OcrResult read_with(tesseract::TessBaseAPI& api, const pdf::GrayImage& image, co
             it->BoundingBox(tesseract::RIL_WORD, &word.x0, &word.y0, &word.x1, &word.y1);
             word.confidence = it->Confidence(tesseract::RIL_WORD);
             word.line = std::max(line, 0);
+            word.chars = word_chars(*it);
+            correct_drawn_signs(word, image, blobs);
+            word.text = kept_text(word.chars, request.whitelist);
+            if (word.text.empty()) {
+                continue;
+            }
+            fit_box_to_chars(word);
             confidence_sum += word.confidence;
             result.words.push_back(std::move(word));
         } while (it->Next(tesseract::RIL_WORD));

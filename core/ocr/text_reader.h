@@ -19,6 +19,15 @@ namespace kestrona::ocr {
 
 inline constexpr const char* OCR_DATA_MISSING = "未安装文字识别数据，无文字层的图纸无法读取";
 
+// One recognised character of a word and its pixel box.
+struct OcrChar {
+    std::string text; // UTF-8
+    int x0 = 0;
+    int y0 = 0;
+    int x1 = 0;
+    int y1 = 0;
+};
+
 // One recognised word, with its line of the image (0, 1, … top-down).
 struct OcrWord {
     std::string text; // UTF-8
@@ -28,6 +37,7 @@ struct OcrWord {
     int y1 = 0;
     float confidence = 0.0F; // 0–100
     int line = 0;
+    std::vector<OcrChar> chars;
 };
 
 enum class OcrLayout {
@@ -37,7 +47,9 @@ enum class OcrLayout {
 
 struct OcrRequest {
     OcrLayout layout = OcrLayout::Block;
-    std::string whitelist; // characters allowed; empty: any
+    // Characters allowed; empty: any. Tesseract's confidences are lost with a
+    // whitelist, so it is applied to what was read: other characters are dropped.
+    std::string whitelist;
 };
 
 struct OcrResult {

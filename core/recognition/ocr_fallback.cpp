@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 #include "core/ocr/ink_image.h"
 #include "core/ocr/text_reader.h"
@@ -28,8 +26,8 @@ constexpr int TURN_MARGIN = 16;
 constexpr double STROKE_LETTERS = 0.2;     // strokes are made this many letter heights wide
 
 // Characters that dimensions, tolerances and their notes use.
-constexpr const char* DIMENSION_CHARS = "0123456789.,+-±°()/xX×*\"'~:=%<>"
-                                        "ABCDEFGHIJKLMNOPQRSTUVWYZabcdefghijklmnopqrstuvwyz";
+constexpr const char* DIMENSION_CHARS = "0123456789.,+-±°Ø()/×*\"'~:=%<>"
+                                        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 
 double seg_length(const LineSegment& l) {
     return std::hypot(l.p2.x - l.p1.x, l.p2.y - l.p1.y);
@@ -61,15 +59,6 @@ Reading read_at(const pdf::GrayImage& image, double reading_angle, ocr::OcrLayou
     request.layout = layout;
     request.whitelist = DIMENSION_CHARS;
     r.result = ocr::read_image_text(r.turned.image, request);
-    if (const char* dump = std::getenv("KDEBUG_OCR_DUMP")) {
-        static int n = 0;
-        const std::string path = std::string(dump) + "/ocr" + std::to_string(n++) + ".pgm";
-        if (FILE* f = std::fopen(path.c_str(), "wb")) {
-            std::fprintf(f, "P5 %d %d 255\n", r.turned.image.width, r.turned.image.height);
-            std::fwrite(r.turned.image.pixels.data(), 1, r.turned.image.pixels.size(), f);
-            std::fclose(f);
-        }
-    }
     return r;
 }
 
@@ -130,7 +119,6 @@ OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBo
     ocr::stretch_contrast(probe);
     std::vector<ocr::InkBlob> letters = ocr::letter_blobs(ocr::ink_blobs(probe), probe);
     double letter_px = ocr::letter_height_px(letters);
-    if (std::getenv("KDEBUG_OCR")) std::fprintf(stderr, "probe %dx%d letters %zu h %.1f\n", probe.width, probe.height, letters.size(), letter_px);
     if (!(letter_px > 0.0)) {
         return out; // no ink that looks like letters
     }
@@ -155,7 +143,6 @@ OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBo
     const double letter_read_px = letter_pt * image.scale;
     ocr::erase_long_runs(image, static_cast<int>(LONG_LINE_LETTERS * letter_read_px));
     const double stroke = ocr::stroke_width_px(image);
-    if (std::getenv("KDEBUG_OCR")) std::fprintf(stderr, "stroke %.1f\n", stroke);
     ocr::thicken_strokes(image, static_cast<int>(std::lround(STROKE_LETTERS * letter_read_px - stroke)));
 
     // The row direction snapped to the axes when it lies near one.
@@ -173,17 +160,17 @@ OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBo
             best = std::move(other);
         }
     }
-    if (std::getenv("KDEBUG_OCR")) {
-        std::fprintf(stderr, "letters %zu letter_px %.1f row %.1f scale %.2f img %dx%d angle %.1f conf %.1f\n",
-                     letters.size(), letter_px, row_angle, scale, image.width, image.height, best.angle,
-                     best.result.mean_confidence);
-        for (const auto& w : best.result.words) std::fprintf(stderr, "  [%s] %.0f\n", w.text.c_str(), w.confidence);
-    }
     if (best.result.mean_confidence < MIN_CONFIDENCE) {
         return out;
     }
-    for (const ocr::OcrWord& w : best.result.words) {
-        out.atoms.push_back(word_atom(w, best, image, page_index));
+    for (ocr::OcrWord& w : best.result.words) {
+        // A number never ends in its separator: a trailing dot or comma is a speck.
+        while (!w.text.empty() && (w.text.back() == '.' || w.text.back() == ',')) {
+            w.text.pop_back();
+        }
+        if (!w.text.empty()) {
+            out.atoms.push_back(word_atom(w, best, image, page_index));
+        }
     }
     return out;
 }

@@ -1,0 +1,116 @@
+// Diameter and plus-minus signs told from the ink of a glyph read in their place.
+#include "core/ocr/drawn_signs.h"
+
+#include <algorithm>
+#include <string_view>
+
+namespace kestrona::ocr {
+namespace {
+
+// Characters a reader puts where a slashed ring stands.
+constexpr std::string_view RING_READINGS[] = {"0", "O", "o", "G", "g", "@", "(", "Q", "D", "©", "®", "ø",
+                                              "Ø", "φ", "Φ", "6", "9", "8", "e", "c", "C", "a"};
+
+double ink_share(const pdf::GrayImage& image, int x0, int y0, int x1, int y1) {
+    x0 = std::max(x0, 0);
+    y0 = std::max(y0, 0);
+    x1 = std::min(x1, image.width);
+    y1 = std::min(y1, image.height);
+    if (x1 <= x0 || y1 <= y0) {
+        return 0.0;
+    }
+    int count = 0;
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            count += image.at(x, y) < INK_LEVEL ? 1 : 0;
+        }
+    }
+    return static_cast<double>(count) / ((x1 - x0) * (y1 - y0));
+}
+
+// The box of the ink blobs that lie mostly inside the character's box.
+InkBlob glyph_ink(const std::vector<InkBlob>& blobs, const OcrChar& c) {
+    InkBlob out{c.x1, c.y1, c.x0, c.y0, 0};
+    for (const InkBlob& b : blobs) {
+        const int ix = std::min(b.x1, c.x1) - std::max(b.x0, c.x0);
+        const int iy = std::min(b.y1, c.y1) - std::max(b.y0, c.y0);
+        if (ix <= 0 || iy <= 0 || 2 * ix * iy < b.width() * b.height()) {
+            continue;
+        }
+        out.x0 = std::min(out.x0, b.x0);
+        out.y0 = std::min(out.y0, b.y0);
+        out.x1 = std::max(out.x1, b.x1);
+        out.y1 = std::max(out.y1, b.y1);
+        out.pixels += b.pixels;
+    }
+    return out;
+}
+
+bool reads_as_ring(const std::string& text) {
+    return std::find(std::begin(RING_READINGS), std::end(RING_READINGS), text) != std::end(RING_READINGS);
+}
+
+} // namespace
+
+bool is_slashed_ring(const pdf::GrayImage& image, const InkBlob& g) {
+    const int w = g.width();
+    const int h = g.height();
+    if (w < 6 || h < 8 || w > 2 * h) {
+        return false;
+    }
+    const int cw = std::max(1, w / 5);
+    const int ch = std::max(1, h / 5);
+    const double tr = ink_share(image, g.x1 - cw, g.y0, g.x1, g.y0 + ch);
+    const double bl = ink_share(image, g.x0, g.y1 - ch, g.x0 + cw, g.y1);
+    const double tl = ink_share(image, g.x0, g.y0, g.x0 + cw, g.y0 + ch);
+    const double br = ink_share(image, g.x1 - cw, g.y1 - ch, g.x1, g.y1);
+    // The middle of a ring is empty apart from the slash: the left-of-centre and
+    // right-of-centre quarters each hold little ink.
+    const double left = ink_share(image, g.x0 + w / 4, g.y0 + h / 4, g.x0 + w / 2 - w / 10, g.y0 + h / 2);
+    const double right = ink_share(image, g.x0 + w / 2 + w / 10, g.y0 + h / 2, g.x1 - w / 4, g.y1 - h / 4);
+    return tr > 0.05 && bl > 0.05 && tl < 0.02 && br < 0.02 && left < 0.35 && right < 0.35;
+}
+
+bool has_bar_beneath(const std::vector<InkBlob>& blobs, const InkBlob& plus) {
+    const int w = plus.width();
+    const int h = plus.height();
+    if (w <= 0 || h <= 0) {
+        return false;
+    }
+    for (const InkBlob& b : blobs) {
+        const int overlap = std::min(b.x1, plus.x1) - std::max(b.x0, plus.x0);
+        const bool flat = b.height() * 3 <= b.width() && b.width() * 10 >= w * 6;
+        const bool beneath = b.y0 >= plus.y1 - h / 10 && b.y0 <= plus.y1 + h * 6 / 10;
+        const bool inside = b.y0 >= plus.y0 + h * 3 / 4 && b.y1 <= plus.y1 + 1;
+        if (flat && overlap * 10 >= w * 6 && (beneath || inside) && !(b.x0 == plus.x0 && b.y0 == plus.y0)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void correct_drawn_signs(OcrWord& word, const pdf::GrayImage& image, const std::vector<InkBlob>& blobs) {
+    bool changed = false;
+    for (std::size_t i = 0; i < word.chars.size(); ++i) {
+        OcrChar& c = word.chars[i];
+        const InkBlob ink = glyph_ink(blobs, c);
+        if (ink.pixels == 0) {
+            continue;
+        }
+        if (reads_as_ring(c.text) && is_slashed_ring(image, ink)) {
+            c.text = "Ø";
+            changed = true;
+        } else if (c.text == "+" && has_bar_beneath(blobs, ink)) {
+            c.text = "±";
+            changed = true;
+        }
+    }
+    if (changed) {
+        word.text.clear();
+        for (const OcrChar& c : word.chars) {
+            word.text += c.text;
+        }
+    }
+}
+
+} // namespace kestrona::ocr
