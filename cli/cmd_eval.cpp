@@ -171,9 +171,8 @@ unsigned parse_levers(const std::string& text) {
     std::stringstream in(text);
     std::string part;
     while (std::getline(in, part, ',')) {
-        if (part.empty() || part.size() > 2 || !std::all_of(part.begin(), part.end(), [](char ch) {
-                return ch >= '0' && ch <= '9';
-            })) {
+        if (part.empty() || part.size() > 2 ||
+            !std::all_of(part.begin(), part.end(), [](char ch) { return ch >= '0' && ch <= '9'; })) {
             throw UsageError(usage);
         }
         const int n = std::stoi(part);
@@ -228,11 +227,12 @@ class CorpusCache {
 std::filesystem::path default_corpus(const std::filesystem::path& file) {
     const std::filesystem::path named = file.has_filename() ? file : file.parent_path();
     std::error_code ec;
-    const std::filesystem::path folder = std::filesystem::is_directory(named, ec) ? named : named.parent_path();
+    const std::filesystem::path folder =
+        std::filesystem::is_directory(named, ec) ? named : named.parent_path();
     const std::filesystem::path beside = folder / ".." / "corpus";
     const std::filesystem::path above = folder / ".." / ".." / "corpus";
     return !std::filesystem::is_directory(beside, ec) && std::filesystem::is_directory(above, ec) ? above
-                                                                                                 : beside;
+                                                                                                  : beside;
 }
 
 int run_eval(Invocation& inv) {

@@ -36,17 +36,18 @@ nlohmann::ordered_json outcome_json(const RecognitionOutcome& o) {
                             {"box_w", c.box_w},
                             {"box_h", c.box_h}});
     }
-    nlohmann::ordered_json out = {{"text", o.text},
-            {"content_bbox", o.content_bbox ? box_json(*o.content_bbox) : nlohmann::ordered_json(nullptr)},
-            {"ref_font_height", o.ref_font_height},
-            {"clusters", clusters},
-            {"content_angle", o.content_angle},
-            {"content_box_cx", o.content_box_cx},
-            {"content_box_cy", o.content_box_cy},
-            {"content_box_w", o.content_box_w},
-            {"content_box_h", o.content_box_h},
-            {"line_limit_exceeded", o.line_limit_exceeded},
-            {"line_count", o.line_count}};
+    nlohmann::ordered_json out = {
+        {"text", o.text},
+        {"content_bbox", o.content_bbox ? box_json(*o.content_bbox) : nlohmann::ordered_json(nullptr)},
+        {"ref_font_height", o.ref_font_height},
+        {"clusters", clusters},
+        {"content_angle", o.content_angle},
+        {"content_box_cx", o.content_box_cx},
+        {"content_box_cy", o.content_box_cy},
+        {"content_box_w", o.content_box_w},
+        {"content_box_h", o.content_box_h},
+        {"line_limit_exceeded", o.line_limit_exceeded},
+        {"line_count", o.line_count}};
     if (!o.source.empty()) {
         out["source"] = o.source; // "ocr": read from the box's image
     }

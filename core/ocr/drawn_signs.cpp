@@ -8,8 +8,8 @@ namespace kestrona::ocr {
 namespace {
 
 // Characters a reader puts where a slashed ring stands.
-constexpr std::string_view RING_READINGS[] = {"0", "O", "o", "G", "g", "@", "(", "Q", "D", "©", "®", "ø",
-                                              "Ø", "φ", "Φ", "6", "9", "8", "e", "c", "C", "a"};
+constexpr std::string_view RING_READINGS[] = {"0", "O", "o", "G", "g", "@", "(", "Q", "D", "©", "®",
+                                              "ø", "Ø", "φ", "Φ", "6", "9", "8", "e", "c", "C", "a"};
 
 double ink_share(const pdf::GrayImage& image, int x0, int y0, int x1, int y1) {
     x0 = std::max(x0, 0);

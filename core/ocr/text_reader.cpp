@@ -181,7 +181,8 @@ OcrResult read_image_text(const pdf::GrayImage& image, const OcrRequest& request
 #if KESTRONA_HAVE_TESSERACT
     try {
         if (image.width <= 0 || image.height <= 0 ||
-            image.pixels.size() < static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height)) {
+            image.pixels.size() <
+                static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height)) {
             return {};
         }
         tesseract::TessBaseAPI* api = thread_engine();

@@ -33,27 +33,27 @@ GrayImage render_box_gray(const Document& document, int page, const BBox& box, d
     fz_pixmap* pix = nullptr;
     fz_device* dev = nullptr;
     const float s = static_cast<float>(scale);
-    const fz_matrix ctm = fz_concat(fz_translate(static_cast<float>(-box.x0), static_cast<float>(-box.y0)),
-                                    fz_scale(s, s));
+    const fz_matrix ctm =
+        fz_concat(fz_translate(static_cast<float>(-box.x0), static_cast<float>(-box.y0)), fz_scale(s, s));
     const fz_irect area_px = {0, 0, width, height};
     const unsigned char* samples = nullptr;
     int stride = 0;
     try {
         guarded(
-        ctx, "",
-        [&] {
-            pix = fz_new_pixmap_with_bbox(ctx, fz_device_gray(ctx), area_px, nullptr, 0);
-            fz_clear_pixmap_with_value(ctx, pix, 255);
-            dev = fz_new_draw_device(ctx, fz_identity, pix);
-            fz_run_page(ctx, p, dev, ctm, nullptr);
-            fz_close_device(ctx, dev);
-            samples = fz_pixmap_samples(ctx, pix);
-            stride = static_cast<int>(fz_pixmap_stride(ctx, pix));
-        },
-        [&] {
-            fz_drop_device(ctx, dev);
-            dev = nullptr;
-        });
+            ctx, "",
+            [&] {
+                pix = fz_new_pixmap_with_bbox(ctx, fz_device_gray(ctx), area_px, nullptr, 0);
+                fz_clear_pixmap_with_value(ctx, pix, 255);
+                dev = fz_new_draw_device(ctx, fz_identity, pix);
+                fz_run_page(ctx, p, dev, ctm, nullptr);
+                fz_close_device(ctx, dev);
+                samples = fz_pixmap_samples(ctx, pix);
+                stride = static_cast<int>(fz_pixmap_stride(ctx, pix));
+            },
+            [&] {
+                fz_drop_device(ctx, dev);
+                dev = nullptr;
+            });
     } catch (...) {
         fz_drop_pixmap(ctx, pix);
         throw;

@@ -13,17 +13,17 @@ namespace kestrona {
 namespace {
 
 constexpr double PI = 3.14159265358979323846;
-constexpr double PROBE_SCALE = 4.0;         // px per point of the first render (288 dpi)
-constexpr double LETTER_PX = 28.0;          // letter height the reading is made at
-constexpr double MAX_SCALE = 16.0;          // px per point at most
+constexpr double PROBE_SCALE = 4.0; // px per point of the first render (288 dpi)
+constexpr double LETTER_PX = 28.0;  // letter height the reading is made at
+constexpr double MAX_SCALE = 16.0;  // px per point at most
 constexpr double MIN_SCALE = 1.0;
 constexpr std::size_t PROBE_PIXELS = std::size_t{4} << 20;
 constexpr std::size_t READ_PIXELS = std::size_t{6} << 20;
-constexpr double LONG_LINE_LETTERS = 2.5;   // a segment longer than this many letter heights is a line
-constexpr double SURE_CONFIDENCE = 75.0;    // a first reading this sure is not tried the other way
-constexpr double MIN_CONFIDENCE = 40.0;     // a reading less sure than this is no reading
+constexpr double LONG_LINE_LETTERS = 2.5; // a segment longer than this many letter heights is a line
+constexpr double SURE_CONFIDENCE = 75.0;  // a first reading this sure is not tried the other way
+constexpr double MIN_CONFIDENCE = 40.0;   // a reading less sure than this is no reading
 constexpr int TURN_MARGIN = 16;
-constexpr double STROKE_LETTERS = 0.2;     // strokes are made this many letter heights wide
+constexpr double STROKE_LETTERS = 0.2; // strokes are made this many letter heights wide
 
 // Characters that dimensions, tolerances and their notes use.
 constexpr const char* DIMENSION_CHARS = "0123456789.,+-±°Ø()/×*\"'~:=%<>"
@@ -41,7 +41,7 @@ void erase_segments(pdf::GrayImage& image, const std::vector<LineSegment>& lines
             continue;
         }
         ocr::erase_line(image, (l.p1.x - image.box.x0) * image.scale, (l.p1.y - image.box.y0) * image.scale,
-                   (l.p2.x - image.box.x0) * image.scale, (l.p2.y - image.box.y0) * image.scale, width);
+                        (l.p2.x - image.box.x0) * image.scale, (l.p2.y - image.box.y0) * image.scale, width);
     }
 }
 

@@ -391,8 +391,9 @@ RecognitionOutcome recognize_unguarded(PageReading& page, const BBox& bbox,
     }
     PassContext ctx{page.page_index(), options, {}, std::nullopt};
     const std::vector<AngleBucket> buckets = bucket_text_atoms_by_angle(text_atoms);
-    RecognitionOutcome outcome = buckets.size() > 1 ? multi_pass_route(bbox, lines, text_atoms, buckets, ctx)
-                                                    : single_pass_route(bbox, std::move(lines), text_atoms, ctx);
+    RecognitionOutcome outcome = buckets.size() > 1
+                                     ? multi_pass_route(bbox, lines, text_atoms, buckets, ctx)
+                                     : single_pass_route(bbox, std::move(lines), text_atoms, ctx);
     if (by_image && !text_atoms.empty() && outcome.text != NOT_RECOGNIZED) {
         outcome.source = "ocr";
     }

@@ -118,9 +118,8 @@ TEST(OcrImage, SlashedRingIsADiameterSign) {
         bool slash;
         double rx; // ring wider or narrower (O against 0)
         bool expected;
-    } cases[] = {{"drawn diameter", true, 1.0, true},
-                 {"letter O", false, 1.0, false},
-                 {"digit 0", false, 0.7, false}};
+    } cases[] = {
+        {"drawn diameter", true, 1.0, true}, {"letter O", false, 1.0, false}, {"digit 0", false, 0.7, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         pdf::GrayImage image = blank(60, 60);
@@ -211,14 +210,14 @@ RecognitionOutcome read(const std::filesystem::path& file, const BBox& box, Reco
     return recognize_bbox(doc, 0, box, std::nullopt, options);
 }
 
-#define REQUIRE_OCR_TOOLS()                                                                                \
-    do {                                                                                                   \
-        if (!ocr::ocr_available() || !ghostscript_present()) {                                             \
-            if (std::getenv("CI") != nullptr) {                                                            \
-                FAIL() << "Tesseract data or Ghostscript missing";                                         \
-            }                                                                                              \
-            GTEST_SKIP() << "Tesseract data or Ghostscript missing; skipped (set CI to fail instead)";     \
-        }                                                                                                  \
+#define REQUIRE_OCR_TOOLS()                                                                                  \
+    do {                                                                                                     \
+        if (!ocr::ocr_available() || !ghostscript_present()) {                                               \
+            if (std::getenv("CI") != nullptr) {                                                              \
+                FAIL() << "Tesseract data or Ghostscript missing";                                           \
+            }                                                                                                \
+            GTEST_SKIP() << "Tesseract data or Ghostscript missing; skipped (set CI to fail instead)";       \
+        }                                                                                                    \
     } while (0)
 
 // Catches: outlined lettering answered 未识别到, a vertical or upside-down reading,
