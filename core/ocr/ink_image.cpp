@@ -13,6 +13,25 @@ bool ink(const pdf::GrayImage& image, int x, int y) {
     return image.at(x, y) < INK_LEVEL;
 }
 
+// Calls run(line, start, end) for every run of ink along the rows (or, `columns`,
+// down the columns) of the image; end is exclusive.
+template <class Run> void for_each_ink_run(const pdf::GrayImage& image, bool columns, Run&& run) {
+    const int lines = columns ? image.width : image.height;
+    const int length = columns ? image.height : image.width;
+    for (int i = 0; i < lines; ++i) {
+        int start = -1;
+        for (int k = 0; k <= length; ++k) {
+            const bool on = k < length && (columns ? ink(image, i, k) : ink(image, k, i));
+            if (on && start < 0) {
+                start = k;
+            } else if (!on && start >= 0) {
+                run(i, start, k);
+                start = -1;
+            }
+        }
+    }
+}
+
 } // namespace
 
 std::vector<InkBlob> ink_blobs(const pdf::GrayImage& image) {
@@ -128,38 +147,17 @@ void erase_long_runs(pdf::GrayImage& image, int max_run) {
         return;
     }
     const int w = image.width;
-    const int h = image.height;
-    std::vector<unsigned char> wipe(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
-    for (int y = 0; y < h; ++y) {
-        int start = -1;
-        for (int x = 0; x <= w; ++x) {
-            const bool on = x < w && ink(image, x, y);
-            if (on && start < 0) {
-                start = x;
-            } else if (!on && start >= 0) {
-                if (x - start > max_run) {
-                    std::fill_n(wipe.begin() + static_cast<std::ptrdiff_t>(y) * w + start, x - start, 1);
-                }
-                start = -1;
-            }
+    std::vector<unsigned char> wipe(image.pixels.size(), 0);
+    for_each_ink_run(image, false, [&](int y, int start, int end) {
+        if (end - start > max_run) {
+            std::fill_n(wipe.begin() + static_cast<std::ptrdiff_t>(y) * w + start, end - start, 1);
         }
-    }
-    for (int x = 0; x < w; ++x) {
-        int start = -1;
-        for (int y = 0; y <= h; ++y) {
-            const bool on = y < h && ink(image, x, y);
-            if (on && start < 0) {
-                start = y;
-            } else if (!on && start >= 0) {
-                if (y - start > max_run) {
-                    for (int k = start; k < y; ++k) {
-                        wipe[static_cast<std::size_t>(k) * w + x] = 1;
-                    }
-                }
-                start = -1;
-            }
+    });
+    for_each_ink_run(image, true, [&](int x, int start, int end) {
+        for (int k = start; end - start > max_run && k < end; ++k) {
+            wipe[static_cast<std::size_t>(k) * w + x] = 1;
         }
-    }
+    });
     for (std::size_t i = 0; i < wipe.size(); ++i) {
         if (wipe[i]) {
             image.pixels[i] = 255;

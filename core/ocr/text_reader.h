@@ -19,22 +19,22 @@ namespace kestrona::ocr {
 
 inline constexpr const char* OCR_DATA_MISSING = "未安装文字识别数据，无文字层的图纸无法读取";
 
-// One recognised character of a word and its pixel box.
-struct OcrChar {
-    std::string text; // UTF-8
+// A box in pixels, x1 and y1 exclusive.
+struct PixelBox {
     int x0 = 0;
     int y0 = 0;
     int x1 = 0;
     int y1 = 0;
 };
 
-// One recognised word, with its line of the image (0, 1, … top-down).
-struct OcrWord {
+// One recognised character of a word and its pixel box.
+struct OcrChar : PixelBox {
     std::string text; // UTF-8
-    int x0 = 0;
-    int y0 = 0;
-    int x1 = 0;
-    int y1 = 0;
+};
+
+// One recognised word, with its line of the image (0, 1, … top-down).
+struct OcrWord : PixelBox {
+    std::string text;        // UTF-8
     float confidence = 0.0F; // 0–100
     int line = 0;
     std::vector<OcrChar> chars;
