@@ -32,22 +32,22 @@ template <class Run> void for_each_ink_run(const pdf::GrayImage& image, bool col
     }
 }
 
-} // namespace
-
-std::vector<InkBlob> ink_blobs(const pdf::GrayImage& image) {
+// The blobs of the image; each ink pixel's blob index + 1 in `labels`.
+std::vector<InkBlob> label_blobs(const pdf::GrayImage& image, std::vector<int>& labels) {
     std::vector<InkBlob> blobs;
     const int w = image.width;
     const int h = image.height;
-    std::vector<unsigned char> seen(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
+    labels.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
     std::vector<int> stack;
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
             const std::size_t i = static_cast<std::size_t>(y) * w + x;
-            if (seen[i] || !ink(image, x, y)) {
+            if (labels[i] != 0 || !ink(image, x, y)) {
                 continue;
             }
+            const int id = static_cast<int>(blobs.size()) + 1;
             InkBlob blob{x, y, x + 1, y + 1, 0};
-            seen[i] = 1;
+            labels[i] = id;
             stack.assign(1, static_cast<int>(i));
             while (!stack.empty()) {
                 const int k = stack.back();
@@ -67,8 +67,8 @@ std::vector<InkBlob> ink_blobs(const pdf::GrayImage& image) {
                             continue;
                         }
                         const std::size_t j = static_cast<std::size_t>(ny) * w + nx;
-                        if (!seen[j] && ink(image, nx, ny)) {
-                            seen[j] = 1;
+                        if (labels[j] == 0 && ink(image, nx, ny)) {
+                            labels[j] = id;
                             stack.push_back(static_cast<int>(j));
                         }
                     }
@@ -78,6 +78,30 @@ std::vector<InkBlob> ink_blobs(const pdf::GrayImage& image) {
         }
     }
     return blobs;
+}
+
+} // namespace
+
+std::vector<InkBlob> ink_blobs(const pdf::GrayImage& image) {
+    std::vector<int> labels;
+    return label_blobs(image, labels);
+}
+
+void erase_line_blobs(pdf::GrayImage& image, int min_length, int max_thickness) {
+    std::vector<int> labels;
+    const std::vector<InkBlob> blobs = label_blobs(image, labels);
+    std::vector<unsigned char> erase(blobs.size() + 1, 0);
+    for (std::size_t k = 0; k < blobs.size(); ++k) {
+        const InkBlob& b = blobs[k];
+        // A slanted line's box is wide and tall; its pixels still fill a thin band.
+        const double thickness = b.pixels / std::max(1.0, std::hypot(b.width(), b.height()));
+        erase[k + 1] = std::max(b.width(), b.height()) > min_length && thickness <= max_thickness ? 1 : 0;
+    }
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        if (erase[static_cast<std::size_t>(labels[i])]) {
+            image.pixels[i] = 255;
+        }
+    }
 }
 
 std::vector<InkBlob> letter_blobs(const std::vector<InkBlob>& blobs, const pdf::GrayImage& image) {

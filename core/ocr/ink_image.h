@@ -30,6 +30,11 @@ struct InkBlob {
 
 std::vector<InkBlob> ink_blobs(const pdf::GrayImage& image);
 
+// Paints white over every blob longer than `min_length` pixels whose ink fills a band
+// at most `max_thickness` pixels thick (a straight line at any slant touching no
+// letter).
+void erase_line_blobs(pdf::GrayImage& image, int min_length, int max_thickness);
+
 // The blobs that look like characters: neither thin long lines nor specks nor
 // blobs as large as the image.
 std::vector<InkBlob> letter_blobs(const std::vector<InkBlob>& blobs, const pdf::GrayImage& image);

@@ -23,7 +23,9 @@ constexpr double LONG_LINE_LETTERS = 2.5; // a segment longer than this many let
 constexpr double SURE_CONFIDENCE = 75.0;  // a first reading this sure is not tried the other way
 constexpr double MIN_CONFIDENCE = 40.0;   // a reading less sure than this is no reading
 constexpr int TURN_MARGIN = 16;
-constexpr double STROKE_LETTERS = 0.2; // strokes are made this many letter heights wide
+constexpr double WORD_GAP_LETTERS = 0.4;        // words of a line closer than this are one
+constexpr double LINE_THICKNESS_LETTERS = 0.25; // a line is at most this thick
+constexpr double STROKE_LETTERS = 0.2;          // strokes are made this many letter heights wide
 
 // Characters that dimensions, tolerances and their notes use.
 constexpr const char* DIMENSION_CHARS = "0123456789.,+-±°Ø()/×*\"'~:=%<>"
@@ -51,15 +53,46 @@ struct Reading {
     double angle = 0.0; // reading angle on the page
 };
 
-Reading read_at(const pdf::GrayImage& image, double reading_angle, ocr::OcrLayout layout) {
+// The image turned to read along `reading_angle`, its long straight runs erased and
+// its strokes made bold, then read.
+Reading read_at(const pdf::GrayImage& image, double reading_angle, double letter_px) {
     Reading r;
     r.angle = reading_angle;
     r.turned = ocr::turn_image(image, -reading_angle, TURN_MARGIN);
+    pdf::GrayImage& turned = r.turned.image;
+    ocr::erase_long_runs(turned, static_cast<int>(LONG_LINE_LETTERS * letter_px));
+    ocr::erase_line_blobs(turned, static_cast<int>(LONG_LINE_LETTERS * letter_px),
+                          std::max(2, static_cast<int>(std::lround(LINE_THICKNESS_LETTERS * letter_px))));
+    const double stroke = ocr::stroke_width_px(turned);
+    ocr::thicken_strokes(turned, static_cast<int>(std::lround(STROKE_LETTERS * letter_px - stroke)));
     ocr::OcrRequest request;
-    request.layout = layout;
+    request.layout = ocr::OcrLayout::Block;
     request.whitelist = DIMENSION_CHARS;
-    r.result = ocr::read_image_text(r.turned.image, request);
+    r.result = ocr::read_image_text(turned, request);
     return r;
+}
+
+// Words of one line closer than WORD_GAP_LETTERS letter heights joined: the reader
+// splits "0. 24" where a dimension has no space.
+std::vector<ocr::OcrWord> joined_words(const std::vector<ocr::OcrWord>& words) {
+    std::vector<ocr::OcrWord> out;
+    for (const ocr::OcrWord& w : words) {
+        if (!out.empty()) {
+            ocr::OcrWord& last = out.back();
+            const int height = std::max(last.y1 - last.y0, w.y1 - w.y0);
+            if (last.line == w.line && w.x0 - last.x1 < WORD_GAP_LETTERS * height) {
+                last.text += w.text;
+                last.x0 = std::min(last.x0, w.x0);
+                last.y0 = std::min(last.y0, w.y0);
+                last.x1 = std::max(last.x1, w.x1);
+                last.y1 = std::max(last.y1, w.y1);
+                last.chars.insert(last.chars.end(), w.chars.begin(), w.chars.end());
+                continue;
+            }
+        }
+        out.push_back(w);
+    }
+    return out;
 }
 
 double normal_angle(double a) {
@@ -141,11 +174,8 @@ OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBo
     ocr::stretch_contrast(image);
     erase_segments(image, lines, LONG_LINE_LETTERS * letter_pt);
     const double letter_read_px = letter_pt * image.scale;
-    ocr::erase_long_runs(image, static_cast<int>(LONG_LINE_LETTERS * letter_read_px));
-    const double stroke = ocr::stroke_width_px(image);
-    ocr::thicken_strokes(image, static_cast<int>(std::lround(STROKE_LETTERS * letter_read_px - stroke)));
 
-    // The row direction snapped to the axes when it lies near one.
+    // A row within a few degrees of an axis is read along the axis.
     double row = row_angle;
     for (double axis : {0.0, 90.0, 180.0}) {
         if (std::abs(row - axis) < 8.0) {
@@ -153,9 +183,9 @@ OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBo
         }
     }
     const std::vector<double> senses = reading_senses(row);
-    Reading best = read_at(image, senses[0], ocr::OcrLayout::Block);
+    Reading best = read_at(image, senses[0], letter_read_px);
     if (best.result.mean_confidence < SURE_CONFIDENCE) {
-        Reading other = read_at(image, senses[1], ocr::OcrLayout::Block);
+        Reading other = read_at(image, senses[1], letter_read_px);
         if (other.result.mean_confidence > best.result.mean_confidence) {
             best = std::move(other);
         }
@@ -163,12 +193,13 @@ OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBo
     if (best.result.mean_confidence < MIN_CONFIDENCE) {
         return out;
     }
-    for (ocr::OcrWord& w : best.result.words) {
+    for (ocr::OcrWord& w : joined_words(best.result.words)) {
         // A number never ends in its separator: a trailing dot or comma is a speck.
         while (!w.text.empty() && (w.text.back() == '.' || w.text.back() == ',')) {
             w.text.pop_back();
         }
-        if (!w.text.empty()) {
+        // A word of dashes, dots and ticks alone is what is left of a line.
+        if (w.text.find_first_not_of("-_.,'`~") != std::string::npos) {
             out.atoms.push_back(word_atom(w, best, image, page_index));
         }
     }

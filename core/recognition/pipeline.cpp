@@ -371,33 +371,61 @@ bool outcome_is_finite(const RecognitionOutcome& o) {
            std::isfinite(o.content_box_w) && std::isfinite(o.content_box_h);
 }
 
+// The routes over one set of text atoms and the box's segments.
+RecognitionOutcome read_atoms(PageReading& page, const BBox& bbox, const std::vector<LineSegment>& lines,
+                              const std::vector<Atom>& text_atoms, const RecognitionOptions& options) {
+    PassContext ctx{page.page_index(), options, {}, std::nullopt};
+    const std::vector<AngleBucket> buckets = bucket_text_atoms_by_angle(text_atoms);
+    if (buckets.size() > 1) {
+        return multi_pass_route(bbox, lines, text_atoms, buckets, ctx);
+    }
+    return single_pass_route(bbox, lines, text_atoms, ctx);
+}
+
+// The box read from its image (core/recognition/ocr_fallback.h), marked "ocr" when
+// something was read; with the notice of missing OCR data.
+RecognitionOutcome read_image(PageReading& page, const BBox& bbox, const std::vector<LineSegment>& lines,
+                              const RecognitionOptions& options) {
+    OcrAtoms read = ocr_text_atoms(*page.document(), page.page_index(), bbox, lines);
+    RecognitionOutcome outcome =
+        read.atoms.empty() ? not_recognized_outcome() : read_atoms(page, bbox, lines, read.atoms, options);
+    if (outcome.text != NOT_RECOGNIZED) {
+        outcome.source = "ocr";
+    }
+    outcome.notice = std::move(read.notice);
+    return outcome;
+}
+
 RecognitionOutcome recognize_unguarded(PageReading& page, const BBox& bbox,
                                        const std::optional<std::string>& charset,
                                        const RecognitionOptions& options) {
+    const bool by_image = options.uses(LEVER_OCR) && page.document() != nullptr;
     if (options.max_line_count > 0) {
         const int count = count_lines_in_recognition_bbox(page, bbox);
         if (count > options.max_line_count) {
+            // Lettering drawn as outlines brings thousands of segments: a box without
+            // text over the limit is read from its image alone, without symbol passes.
+            if (by_image && text_atoms_in_bbox(page, bbox, charset, options).empty()) {
+                RecognitionOutcome outcome = read_image(page, bbox, {}, options);
+                if (outcome.text != NOT_RECOGNIZED) {
+                    return outcome;
+                }
+            }
             return line_limit_exceeded_outcome(count);
         }
     }
-    std::vector<Atom> text_atoms = text_atoms_in_bbox(page, bbox, charset, options);
+    const std::vector<Atom> text_atoms = text_atoms_in_bbox(page, bbox, charset, options);
     std::vector<LineSegment> lines = numbered_lines_in_bbox(page, bbox);
-    std::string notice;
-    const bool by_image = text_atoms.empty() && options.uses(LEVER_OCR) && page.document() != nullptr;
-    if (by_image) {
-        OcrAtoms read = ocr_text_atoms(*page.document(), page.page_index(), bbox, lines);
-        text_atoms = std::move(read.atoms);
-        notice = std::move(read.notice);
+    RecognitionOutcome outcome = read_atoms(page, bbox, lines, text_atoms, options);
+    // Ink without a usable text layer (none, only signs drawn as lines, or one that
+    // is invisible and holds something else): the enhanced mode reads the box's
+    // image, the signs found among the lines joining the words read.
+    if ((outcome.text == NOT_RECOGNIZED || text_atoms.empty()) && by_image) {
+        RecognitionOutcome by_ocr = read_image(page, bbox, lines, options);
+        if (by_ocr.text != NOT_RECOGNIZED || outcome.text == NOT_RECOGNIZED) {
+            return by_ocr;
+        }
     }
-    PassContext ctx{page.page_index(), options, {}, std::nullopt};
-    const std::vector<AngleBucket> buckets = bucket_text_atoms_by_angle(text_atoms);
-    RecognitionOutcome outcome = buckets.size() > 1
-                                     ? multi_pass_route(bbox, lines, text_atoms, buckets, ctx)
-                                     : single_pass_route(bbox, std::move(lines), text_atoms, ctx);
-    if (by_image && !text_atoms.empty() && outcome.text != NOT_RECOGNIZED) {
-        outcome.source = "ocr";
-    }
-    outcome.notice = std::move(notice);
     return outcome;
 }
 

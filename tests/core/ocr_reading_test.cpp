@@ -75,6 +75,18 @@ TEST(OcrImage, LongRunsAreErasedLettersKept) {
     EXPECT_EQ(blobs[0].width(), 4);
 }
 
+// Catches: a slanted leader or underline kept (runs along rows and columns miss
+// it), a letter erased because its box is long.
+TEST(OcrImage, SlantedLinesAreErasedLettersKept) {
+    pdf::GrayImage image = blank(240, 80);
+    ink_line(image, 5, 70, 230, 55, 3); // a leader falling gently across the box
+    ink_rect(image, 100, 10, 104, 40);  // a letter-sized stem
+    ocr::erase_line_blobs(image, 60, 5);
+    const auto blobs = ocr::ink_blobs(image);
+    ASSERT_EQ(blobs.size(), 1u);
+    EXPECT_EQ(blobs[0].height(), 30);
+}
+
 // Catches: a row direction taken from the box shape instead of the letters, the
 // vertical and slanted rows of aligned dimensions read across.
 TEST(OcrImage, RowAngleFollowsTheLetters) {
