@@ -46,6 +46,20 @@ InkBlob glyph_ink(const std::vector<InkBlob>& blobs, const OcrChar& c) {
     return out;
 }
 
+// Characters a reader puts where a plus over a bar stands.
+constexpr std::string_view PLUS_MINUS_READINGS[] = {"+", "t", "f", "4", "‡", "†",
+                                                    "±", "¥", "$", "F", "x", "X"};
+
+bool reads_as_plus_minus(const std::string& text) {
+    return std::find(std::begin(PLUS_MINUS_READINGS), std::end(PLUS_MINUS_READINGS), text) !=
+           std::end(PLUS_MINUS_READINGS);
+}
+
+// The share of ink along row y of the glyph box.
+double row_ink(const pdf::GrayImage& image, const InkBlob& g, int y) {
+    return ink_share(image, g.x0, y, g.x1, y + 1);
+}
+
 bool reads_as_ring(const std::string& text) {
     return std::find(std::begin(RING_READINGS), std::end(RING_READINGS), text) != std::end(RING_READINGS);
 }
@@ -89,6 +103,41 @@ bool has_bar_beneath(const std::vector<InkBlob>& blobs, const InkBlob& plus) {
     return false;
 }
 
+bool is_plus_minus(const pdf::GrayImage& image, const std::vector<InkBlob>& blobs, const InkBlob& glyph) {
+    InkBlob g = glyph;
+    for (const InkBlob& b : blobs) {
+        const int overlap = std::min(b.x1, g.x1) - std::max(b.x0, g.x0);
+        if (b.height() * 3 <= b.width() && overlap * 10 >= g.width() * 6 && b.y0 >= g.y1 - g.height() / 10 &&
+            b.y0 <= g.y1 + g.height() * 6 / 10) {
+            g.y1 = std::max(g.y1, b.y1);
+        }
+    }
+    const int w = g.width();
+    const int h = g.height();
+    if (w < 5 || h < 6) {
+        return false;
+    }
+    auto widest = [&](int from, int to) {
+        double best = 0.0;
+        for (int y = std::max(from, g.y0); y < std::min(to, g.y1); ++y) {
+            best = std::max(best, row_ink(image, g, y));
+        }
+        return best;
+    };
+    auto narrowest = [&](int from, int to) {
+        double least = 1.0;
+        for (int y = std::max(from, g.y0); y < std::min(to, g.y1); ++y) {
+            least = std::min(least, row_ink(image, g, y));
+        }
+        return least;
+    };
+    const bool bottom_bar = widest(g.y1 - std::max(2, h / 5), g.y1) >= 0.6;
+    const bool cross = widest(g.y0 + h / 6, g.y0 + h * 2 / 3) >= 0.6;
+    const bool stem = ink_share(image, g.x0 + w * 2 / 5, g.y0, g.x1 - w * 2 / 5, g.y0 + h / 2) >= 0.5;
+    const bool gap = narrowest(g.y0 + h / 2, g.y1 - std::max(2, h / 5)) < 0.4;
+    return bottom_bar && cross && stem && gap;
+}
+
 void correct_drawn_signs(OcrWord& word, const pdf::GrayImage& image, const std::vector<InkBlob>& blobs) {
     bool changed = false;
     for (std::size_t i = 0; i < word.chars.size(); ++i) {
@@ -100,7 +149,8 @@ void correct_drawn_signs(OcrWord& word, const pdf::GrayImage& image, const std::
         if (reads_as_ring(c.text) && is_slashed_ring(image, ink)) {
             c.text = "Ø";
             changed = true;
-        } else if (c.text == "+" && has_bar_beneath(blobs, ink)) {
+        } else if ((c.text == "+" && has_bar_beneath(blobs, ink)) ||
+                   (reads_as_plus_minus(c.text) && c.text != "±" && is_plus_minus(image, blobs, ink))) {
             c.text = "±";
             changed = true;
         }

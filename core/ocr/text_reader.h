@@ -43,6 +43,7 @@ struct OcrWord : PixelBox {
 enum class OcrLayout {
     SingleLine, // one line of text
     Block,      // a few lines (stacked deviations, two-line callouts)
+    SingleChar, // one glyph
 };
 
 struct OcrRequest {

@@ -12,6 +12,7 @@
 #include "core/text/utf8.h"
 #include "core/recognition/enhanced_text.h"
 #include "core/recognition/filters.h"
+#include "core/recognition/glyph_reading.h"
 #include "core/recognition/ocr_fallback.h"
 #include "core/recognition/orientation.h"
 #include "core/geometry/oriented_box.h"
@@ -414,7 +415,13 @@ RecognitionOutcome recognize_unguarded(PageReading& page, const BBox& bbox,
             return line_limit_exceeded_outcome(count);
         }
     }
-    const std::vector<Atom> text_atoms = text_atoms_in_bbox(page, bbox, charset, options);
+    std::vector<Atom> text_atoms = text_atoms_in_bbox(page, bbox, charset, options);
+    if (options.uses(LEVER_GLYPH_IMAGES) && page.document() != nullptr &&
+        has_unmapped_signs(page.text_layer(), bbox)) {
+        const std::vector<Atom> signs =
+            read_unmapped_signs(*page.document(), page.page_index(), page.text_layer(), bbox);
+        text_atoms.insert(text_atoms.end(), signs.begin(), signs.end());
+    }
     std::vector<LineSegment> lines = numbered_lines_in_bbox(page, bbox);
     RecognitionOutcome outcome = read_atoms(page, bbox, lines, text_atoms, options);
     // Ink without a usable text layer (none, only signs drawn as lines, or one that

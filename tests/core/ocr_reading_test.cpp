@@ -11,6 +11,8 @@
 #include "core/ocr/drawn_signs.h"
 #include "core/ocr/ink_image.h"
 #include "core/ocr/text_reader.h"
+#include "core/recognition/glyph_reading.h"
+#include "core/recognition/page_reading.h"
 #include "core/recognition/pipeline.h"
 #include "core/store/dim_entry.h"
 #include "tools/fixture/pdf_builder.h"
@@ -175,6 +177,45 @@ TEST(OcrImage, PlusWithABarBeneathIsPlusMinus) {
     EXPECT_FALSE(ocr::has_bar_beneath({plus, far_bar}, plus));
 }
 
+// Catches: a plus-minus drawn as one glyph (read as t, f, x …) left unread, a plain
+// plus, a t or a zero taken for one.
+TEST(OcrImage, PlusOverABarIsPlusMinus) {
+    const struct {
+        const char* name;
+        bool cross, stem, bar, ring;
+        bool expected;
+    } cases[] = {{"plus-minus", true, true, true, false, true},
+                 {"plus", true, true, false, false, false},
+                 {"minus over a bar (=)", true, false, true, false, false},
+                 {"zero", false, false, false, true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        pdf::GrayImage image = blank(60, 60);
+        if (c.cross) {
+            ink_rect(image, 10, 24, 40, 28);
+        }
+        if (c.stem) {
+            ink_rect(image, 23, 10, 27, 42);
+        }
+        if (c.bar) {
+            ink_rect(image, 10, 46, 40, 50);
+        }
+        if (c.ring) {
+            ink_ring(image, 25, 30, 15, 3);
+        }
+        const auto blobs = ocr::ink_blobs(image);
+        ASSERT_FALSE(blobs.empty());
+        ocr::InkBlob all = blobs[0];
+        for (const auto& b : blobs) {
+            all.x0 = std::min(all.x0, b.x0);
+            all.y0 = std::min(all.y0, b.y0);
+            all.x1 = std::max(all.x1, b.x1);
+            all.y1 = std::max(all.y1, b.y1);
+        }
+        EXPECT_EQ(ocr::is_plus_minus(image, blobs, all), c.expected);
+    }
+}
+
 // Catches: the reading source lost on save or written for text-layer rows (older
 // readers would see a member they do not know on every row).
 TEST(OcrEntry, SourceIsWrittenOnlyWhenSet) {
@@ -277,6 +318,44 @@ TEST(OcrReading, TextLayerBoxesAreNotReadFromTheImage) {
     const RecognitionOutcome outcome = read(file, {290, 280, 350, 312}, RecognitionMode::Enhanced);
     EXPECT_EQ(outcome.text, "25.40");
     EXPECT_EQ(outcome.source, "");
+}
+
+// Catches: a sign glyph that a symbol font maps to ¡ (or to nothing) left out of
+// the reading, or mapped glyphs of the same line read again from the image.
+TEST(OcrReading, UnmappedSignGlyphIsReadFromItsImage) {
+    REQUIRE_OCR_TOOLS();
+    fixture::TempFolder dir("ocr_glyph");
+    fixture::PdfBuilder pdf;
+    auto& page = pdf.add_page(fixture::PageSetup::a4_landscape());
+    page.text("24.00±0.20", {300, 300}, 12.0, 0.0, Font::helvetica());
+    const auto file = dir / "sign.pdf";
+    pdf.save(file);
+    const pdf::Document doc = pdf::Document::open(file);
+    PageReading reading(doc, 0);
+    pdf::TextLayer layer = reading.text_layer();
+    const BBox box{290, 285, 380, 305};
+    EXPECT_FALSE(has_unmapped_signs(layer, box)) << "every glyph mapped";
+    int changed = 0;
+    for (auto& block : layer.blocks) {
+        for (auto& line : block.lines) {
+            for (auto& span : line.spans) {
+                span.font = "Symbol_Test";
+                for (auto& ch : span.chars) {
+                    if (ch.c == U'±') {
+                        ch.c = U'¡';
+                        ++changed;
+                    }
+                }
+            }
+        }
+    }
+    ASSERT_EQ(changed, 1);
+    ASSERT_TRUE(has_unmapped_signs(layer, box));
+    const std::vector<Atom> signs = read_unmapped_signs(doc, 0, layer, box);
+    ASSERT_EQ(signs.size(), 1u);
+    EXPECT_EQ(signs[0].value, "±");
+    EXPECT_GT(signs[0].x, 320.0) << "between 24.00 and 0.20";
+    EXPECT_LT(signs[0].x1(), 345.0);
 }
 
 // Catches: an empty box (no ink) read as something, or a crash on it.
