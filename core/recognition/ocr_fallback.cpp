@@ -3,6 +3,7 @@
 #include "core/recognition/ocr_fallback.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "core/ocr/ink_image.h"
@@ -136,6 +137,50 @@ Atom word_atom(const ocr::OcrWord& word, const Reading& r, const pdf::GrayImage&
     return a;
 }
 
+bool is_alnum(const std::string& t) {
+    return t.size() == 1 && std::isalnum(static_cast<unsigned char>(t[0])) != 0;
+}
+
+// The word without what is not its own: dashes on or under the baseline of its letters and digits (the rest
+// of an underline or a leader; a minus stands at mid-height), trailing separators (a number never ends in its
+// dot or comma). Its text and box are rebuilt from what is left.
+void clean_word(ocr::OcrWord& w) {
+    int base = -1;
+    int top = 1 << 30;
+    for (const ocr::OcrChar& c : w.chars) {
+        if (is_alnum(c.text)) {
+            base = std::max(base, c.y1);
+            top = std::min(top, c.y0);
+        }
+    }
+    std::vector<ocr::OcrChar> kept;
+    for (const ocr::OcrChar& c : w.chars) {
+        const bool dash = c.text == "-" || c.text == "_" || c.text == "—";
+        const bool low = base > top && (c.y0 + c.y1) / 2.0 >= base - 0.15 * (base - top);
+        if (!(dash && low)) {
+            kept.push_back(c);
+        }
+    }
+    while (!kept.empty() && (kept.back().text == "." || kept.back().text == ",")) {
+        kept.pop_back();
+    }
+    if (kept.size() == w.chars.size() && !w.chars.empty()) {
+        return;
+    }
+    w.chars = std::move(kept);
+    w.text.clear();
+    if (w.chars.empty()) {
+        return;
+    }
+    ocr::PixelBox box = w.chars.front();
+    for (const ocr::OcrChar& c : w.chars) {
+        w.text += c.text;
+        box = {std::min(box.x0, c.x0), std::min(box.y0, c.y0), std::max(box.x1, c.x1),
+               std::max(box.y1, c.y1)};
+    }
+    static_cast<ocr::PixelBox&>(w) = box;
+}
+
 } // namespace
 
 OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBox& bbox,
@@ -194,10 +239,7 @@ OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBo
         return out;
     }
     for (ocr::OcrWord& w : joined_words(best.result.words)) {
-        // A number never ends in its separator: a trailing dot or comma is a speck.
-        while (!w.text.empty() && (w.text.back() == '.' || w.text.back() == ',')) {
-            w.text.pop_back();
-        }
+        clean_word(w);
         // A word of dashes, dots and ticks alone is what is left of a line.
         if (w.text.find_first_not_of("-_.,'`~") != std::string::npos) {
             out.atoms.push_back(word_atom(w, best, image, page_index));
