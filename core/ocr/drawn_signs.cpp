@@ -30,20 +30,15 @@ double ink_share(const pdf::GrayImage& image, int x0, int y0, int x1, int y1) {
 
 // The box of the ink blobs that lie mostly inside the character's box.
 InkBlob glyph_ink(const std::vector<InkBlob>& blobs, const OcrChar& c) {
-    InkBlob out{c.x1, c.y1, c.x0, c.y0, 0};
+    std::vector<InkBlob> inside;
     for (const InkBlob& b : blobs) {
         const int ix = std::min(b.x1, c.x1) - std::max(b.x0, c.x0);
         const int iy = std::min(b.y1, c.y1) - std::max(b.y0, c.y0);
-        if (ix <= 0 || iy <= 0 || 2 * ix * iy < b.width() * b.height()) {
-            continue;
+        if (ix > 0 && iy > 0 && 2 * ix * iy >= b.width() * b.height()) {
+            inside.push_back(b);
         }
-        out.x0 = std::min(out.x0, b.x0);
-        out.y0 = std::min(out.y0, b.y0);
-        out.x1 = std::max(out.x1, b.x1);
-        out.y1 = std::max(out.y1, b.y1);
-        out.pixels += b.pixels;
     }
-    return out;
+    return inside.empty() ? InkBlob{} : blob_hull(inside);
 }
 
 // Characters a reader puts where a plus over a bar stands.

@@ -104,6 +104,19 @@ void erase_line_blobs(pdf::GrayImage& image, int min_length, int max_thickness) 
     }
 }
 
+InkBlob blob_hull(const std::vector<InkBlob>& blobs) {
+    InkBlob all = blobs.front();
+    all.pixels = 0;
+    for (const InkBlob& b : blobs) {
+        all.x0 = std::min(all.x0, b.x0);
+        all.y0 = std::min(all.y0, b.y0);
+        all.x1 = std::max(all.x1, b.x1);
+        all.y1 = std::max(all.y1, b.y1);
+        all.pixels += b.pixels;
+    }
+    return all;
+}
+
 std::vector<InkBlob> letter_blobs(const std::vector<InkBlob>& blobs, const pdf::GrayImage& image) {
     std::vector<InkBlob> out;
     for (const InkBlob& b : blobs) {

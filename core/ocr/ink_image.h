@@ -35,6 +35,9 @@ std::vector<InkBlob> ink_blobs(const pdf::GrayImage& image);
 // letter).
 void erase_line_blobs(pdf::GrayImage& image, int min_length, int max_thickness);
 
+// The box round all the blobs (at least one).
+InkBlob blob_hull(const std::vector<InkBlob>& blobs);
+
 // The blobs that look like characters: neither thin long lines nor specks nor
 // blobs as large as the image.
 std::vector<InkBlob> letter_blobs(const std::vector<InkBlob>& blobs, const pdf::GrayImage& image);

@@ -101,13 +101,7 @@ std::string sign_in(const pdf::GrayImage& framed, int room_width, double stroke_
     if (own.empty()) {
         return {};
     }
-    ocr::InkBlob all = own.front();
-    for (const ocr::InkBlob& b : own) {
-        all.x0 = std::min(all.x0, b.x0);
-        all.y0 = std::min(all.y0, b.y0);
-        all.x1 = std::max(all.x1, b.x1);
-        all.y1 = std::max(all.y1, b.y1);
-    }
+    const ocr::InkBlob all = ocr::blob_hull(own);
     if (ocr::is_plus_minus(framed, own, all)) {
         return "±";
     }

@@ -137,7 +137,7 @@ TEST(EvalCli, CorpusFolderAndUsage) {
     EXPECT_EQ(missing["misses"].size(), 3u);
     EXPECT_EQ(Json::parse(run_cli(a.eval("--mode strict --corpus " + quoted(moved))).out)["agreed"], 1);
     EXPECT_EQ(run_cli(a.eval("--mode fast")).status, 2);
-    EXPECT_EQ(run_cli(a.eval("--levers 10")).status, 2);
+    EXPECT_EQ(run_cli(a.eval("--levers 99")).status, 2);
     EXPECT_EQ(run_cli(a.eval("--levers 0")).status, 2);
     EXPECT_EQ(run_cli(a.eval("--levers 1,x")).status, 2);
     EXPECT_EQ(run_cli("--program-dir " + quoted(a.program) + " eval " + quoted(a.dir / "none.json")).status,

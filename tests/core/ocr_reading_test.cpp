@@ -155,13 +155,7 @@ TEST(OcrImage, SlashedRingIsADiameterSign) {
         }
         const auto blobs = ocr::ink_blobs(image);
         ASSERT_FALSE(blobs.empty());
-        ocr::InkBlob all = blobs[0];
-        for (const auto& b : blobs) {
-            all.x0 = std::min(all.x0, b.x0);
-            all.y0 = std::min(all.y0, b.y0);
-            all.x1 = std::max(all.x1, b.x1);
-            all.y1 = std::max(all.y1, b.y1);
-        }
+        const ocr::InkBlob all = ocr::blob_hull(blobs);
         EXPECT_EQ(ocr::is_slashed_ring(image, all), c.expected);
     }
 }
@@ -205,13 +199,7 @@ TEST(OcrImage, PlusOverABarIsPlusMinus) {
         }
         const auto blobs = ocr::ink_blobs(image);
         ASSERT_FALSE(blobs.empty());
-        ocr::InkBlob all = blobs[0];
-        for (const auto& b : blobs) {
-            all.x0 = std::min(all.x0, b.x0);
-            all.y0 = std::min(all.y0, b.y0);
-            all.x1 = std::max(all.x1, b.x1);
-            all.y1 = std::max(all.y1, b.y1);
-        }
+        const ocr::InkBlob all = ocr::blob_hull(blobs);
         EXPECT_EQ(ocr::is_plus_minus(image, blobs, all), c.expected);
     }
 }
@@ -307,14 +295,20 @@ TEST(OcrReading, OutlinedLetteringIsRead) {
     }
 }
 
+// A drawing with `text` in Helvetica at (300, 300), 12 pt, with its text layer.
+std::filesystem::path text_drawing(const fixture::TempFolder& dir, const std::string& text) {
+    fixture::PdfBuilder pdf;
+    auto& page = pdf.add_page(fixture::PageSetup::a4_landscape());
+    page.text(text, {300, 300}, 12.0, 0.0, Font::helvetica());
+    const auto file = dir / "text.pdf";
+    pdf.save(file);
+    return file;
+}
+
 // Catches: boxes with a text layer sent through OCR (slower, and marked wrongly).
 TEST(OcrReading, TextLayerBoxesAreNotReadFromTheImage) {
     fixture::TempFolder dir("ocr_text_layer");
-    fixture::PdfBuilder pdf;
-    auto& page = pdf.add_page(fixture::PageSetup::a4_landscape());
-    page.text("25.40", {300, 300}, 12.0, 0.0, Font::helvetica());
-    const auto file = dir / "text.pdf";
-    pdf.save(file);
+    const auto file = text_drawing(dir, "25.40");
     const RecognitionOutcome outcome = read(file, {290, 280, 350, 312}, RecognitionMode::Enhanced);
     EXPECT_EQ(outcome.text, "25.40");
     EXPECT_EQ(outcome.source, "");
@@ -325,11 +319,7 @@ TEST(OcrReading, TextLayerBoxesAreNotReadFromTheImage) {
 TEST(OcrReading, UnmappedSignGlyphIsReadFromItsImage) {
     REQUIRE_OCR_TOOLS();
     fixture::TempFolder dir("ocr_glyph");
-    fixture::PdfBuilder pdf;
-    auto& page = pdf.add_page(fixture::PageSetup::a4_landscape());
-    page.text("24.00±0.20", {300, 300}, 12.0, 0.0, Font::helvetica());
-    const auto file = dir / "sign.pdf";
-    pdf.save(file);
+    const auto file = text_drawing(dir, "24.00±0.20");
     const pdf::Document doc = pdf::Document::open(file);
     PageReading reading(doc, 0);
     pdf::TextLayer layer = reading.text_layer();
