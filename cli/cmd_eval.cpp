@@ -29,6 +29,7 @@
 #include "core/settings/recognition_mode.h"
 #include <fstream>
 #include "core/store/grid_detect.h"
+#include "core/store/grid_from_image.h"
 #include "core/store/grid_zone.h"
 
 namespace kestrona::cli {
@@ -208,11 +209,17 @@ class CorpusCache {
         }
         return *slot;
     }
-    const PageGrid& grid(const std::filesystem::path& path, int page) {
+    // With `from_image` (the enhanced mode's grid lever), labels that are not text
+    // are read from the margins' image.
+    const PageGrid& grid(const std::filesystem::path& path, int page, bool from_image) {
         const std::string key = path_to_utf8(path) + "#" + std::to_string(page);
         auto it = grids_.find(key);
         if (it == grids_.end()) {
-            it = grids_.emplace(key, detect_page_grid(document(path), page)).first;
+            const pdf::Document& doc = document(path);
+            it = grids_
+                     .emplace(key, from_image ? detect_page_grid_with_image(doc, page)
+                                              : detect_page_grid(doc, page))
+                     .first;
         }
         return it->second;
     }
@@ -249,6 +256,7 @@ int run_eval(Invocation& inv) {
     const std::vector<EvalCase> cases = read_cases(file);
     const std::filesystem::path corpus = corpus_text ? path_from_utf8(*corpus_text) : default_corpus(file);
 
+    const bool grid_from_image = mode == RecognitionMode::Enhanced && (levers & LEVER_GRID_IMAGES) != 0;
     CorpusCache cache;
     int agreed = 0;
     int zone_cases = 0;
@@ -266,7 +274,7 @@ int run_eval(Invocation& inv) {
                 throw std::runtime_error("no page " + std::to_string(c.page));
             }
             reading = read_drawn_box(doc, c.page - 1, c.box, settings, levers).text;
-            zone = zone_for_bbox(c.box, cache.grid(pdf_path, c.page - 1));
+            zone = zone_for_bbox(c.box, cache.grid(pdf_path, c.page - 1, grid_from_image));
         } catch (const std::exception& e) {
             reading = std::string("(error: ") + e.what() + ")";
             zone = UNKNOWN_ZONE;

@@ -119,6 +119,7 @@ void fit_box_to_chars(OcrWord& word) {
 OcrResult read_with(tesseract::TessBaseAPI& api, const pdf::GrayImage& image, const OcrRequest& request) {
     api.SetPageSegMode(request.layout == OcrLayout::SingleLine   ? tesseract::PSM_SINGLE_LINE
                        : request.layout == OcrLayout::SingleChar ? tesseract::PSM_SINGLE_CHAR
+                       : request.layout == OcrLayout::Sparse     ? tesseract::PSM_SPARSE_TEXT
                                                                  : tesseract::PSM_SINGLE_BLOCK);
     api.SetImage(image.pixels.data(), image.width, image.height, 1, image.width);
     OcrResult result;

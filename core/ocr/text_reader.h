@@ -44,6 +44,7 @@ enum class OcrLayout {
     SingleLine, // one line of text
     Block,      // a few lines (stacked deviations, two-line callouts)
     SingleChar, // one glyph
+    Sparse,     // scattered labels (a margin band)
 };
 
 struct OcrRequest {

@@ -15,6 +15,9 @@
 #include "core/recognition/page_reading.h"
 #include "core/recognition/pipeline.h"
 #include "core/store/dim_entry.h"
+#include "core/store/grid_from_image.h"
+#include "core/store/grid_zone.h"
+#include "tools/fixture/drafting.h"
 #include "tools/fixture/pdf_builder.h"
 #include "tools/fixture/temp_folder.h"
 
@@ -225,6 +228,13 @@ bool ghostscript_present() {
     return std::system("gs --version >/dev/null 2>&1") == 0;
 }
 
+// `source` through Ghostscript without fonts: every glyph becomes outlines.
+bool outline(const std::filesystem::path& source, const std::filesystem::path& target) {
+    const std::string command = "gs -q -dSAFER -dBATCH -dNOPAUSE -dNoOutputFonts -sDEVICE=pdfwrite -o '" +
+                                target.string() + "' '" + source.string() + "' >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
 // A drawing whose lettering is outlines only: written with text, then through
 // Ghostscript without fonts, as CAD exports "text as geometry" do.
 std::filesystem::path outlined_drawing(const fixture::TempFolder& dir, const std::string& name,
@@ -235,9 +245,7 @@ std::filesystem::path outlined_drawing(const fixture::TempFolder& dir, const std
     const auto text_file = dir / (name + ".text.pdf");
     pdf.save(text_file);
     const auto outlined = dir / (name + ".pdf");
-    const std::string command = "gs -q -dSAFER -dBATCH -dNOPAUSE -dNoOutputFonts -sDEVICE=pdfwrite -o '" +
-                                outlined.string() + "' '" + text_file.string() + "' >/dev/null 2>&1";
-    EXPECT_EQ(std::system(command.c_str()), 0);
+    EXPECT_TRUE(outline(text_file, outlined));
     return outlined;
 }
 
@@ -346,6 +354,43 @@ TEST(OcrReading, UnmappedSignGlyphIsReadFromItsImage) {
     EXPECT_EQ(signs[0].value, "±");
     EXPECT_GT(signs[0].x, 320.0) << "between 24.00 and 0.20";
     EXPECT_LT(signs[0].x1(), 345.0);
+}
+
+// Catches: a sheet whose grid labels are outlines left without zones, the grid of
+// text labels replaced by a reading of the image, zones of an image grid that do
+// not follow its labels.
+TEST(OcrReading, GridLabelsThatAreNotTextAreReadFromTheMargins) {
+    REQUIRE_OCR_TOOLS();
+    fixture::TempFolder dir("ocr_grid");
+    // A sheet border with text labels, and its twin with the labels as outlines.
+    fixture::PdfBuilder pdf;
+    auto& page = pdf.add_page(fixture::PageSetup::a3_landscape());
+    fixture::Drafter drafter(pdf, page, 0);
+    const fixture::SheetGrid drawn = drafter.sheet_border(8, 6);
+    const auto text_file = dir / "grid_text.pdf";
+    pdf.save(text_file);
+    const auto outlined = dir / "grid_outlined.pdf";
+    ASSERT_TRUE(outline(text_file, outlined));
+
+    bool from_image = true;
+    const PageGrid text_grid = detect_page_grid_with_image(pdf::Document::open(text_file), 0, &from_image);
+    EXPECT_TRUE(text_grid.is_valid());
+    EXPECT_FALSE(from_image) << "text labels are read as text";
+
+    const pdf::Document doc = pdf::Document::open(outlined);
+    EXPECT_FALSE(detect_page_grid(doc, 0).is_valid()) << "no text labels";
+    const PageGrid grid = detect_page_grid_with_image(doc, 0, &from_image);
+    ASSERT_TRUE(grid.is_valid());
+    EXPECT_TRUE(from_image);
+    int agreed = 0;
+    int cases = 0;
+    for (const auto& [letter, y] : drawn.rows) {
+        for (const auto& [number, x] : drawn.cols) {
+            ++cases;
+            agreed += zone_for_bbox({x - 5, y - 5, x + 5, y + 5}, grid) == letter + number ? 1 : 0;
+        }
+    }
+    EXPECT_GE(agreed * 100, cases * 95) << agreed << " of " << cases << " zones";
 }
 
 // Catches: an empty box (no ink) read as something, or a crash on it.
