@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <optional>
+#include <string_view>
 
 #include "core/ocr/ink_image.h"
 #include "core/ocr/text_reader.h"
@@ -107,6 +110,91 @@ void read_band(const pdf::Document& doc, int page, const BBox& band, std::vector
     }
 }
 
+// ISO 5457 letters: I and O are not used.
+constexpr std::string_view GRID_LETTERS = "ABCDEFGHJKLMNPQRSTUVWXYZ";
+
+// The place of a label in its sequence: the number itself, or the letter's index.
+std::optional<int> label_rank(const std::string& key) {
+    if (label_text(key) && std::isdigit(static_cast<unsigned char>(key[0]))) {
+        return std::stoi(key);
+    }
+    const std::size_t at = key.size() == 1 ? GRID_LETTERS.find(key[0]) : std::string_view::npos;
+    return at == std::string_view::npos ? std::nullopt : std::optional<int>(static_cast<int>(at));
+}
+
+std::string label_of_rank(int rank, bool digits) {
+    return digits ? std::to_string(rank) : std::string(1, GRID_LETTERS[static_cast<std::size_t>(rank)]);
+}
+
+// Labels missing between two read ones (one misread, one hidden under a line)
+// put back: the sequence runs without gaps at one step, so a gap of k steps as
+// wide as k steps holds the k - 1 labels between.
+void fill_gaps(InsertionOrderedMap<double>& centres, InsertionOrderedMap<GridBox>& boxes, bool along_x) {
+    struct Label {
+        int rank;
+        double centre;
+        std::string key;
+    };
+    std::vector<Label> labels;
+    bool digits = false;
+    for (const auto& [key, centre] : centres) {
+        const auto rank = label_rank(key);
+        if (!rank) {
+            return;
+        }
+        digits = std::isdigit(static_cast<unsigned char>(key[0])) != 0;
+        labels.push_back({*rank, centre, key});
+    }
+    if (labels.size() < 3) {
+        return;
+    }
+    std::sort(labels.begin(), labels.end(),
+              [](const Label& a, const Label& b) { return a.centre < b.centre; });
+    std::vector<double> steps;
+    for (std::size_t i = 1; i < labels.size(); ++i) {
+        if (std::abs(labels[i].rank - labels[i - 1].rank) == 1) {
+            steps.push_back(std::abs(labels[i].centre - labels[i - 1].centre));
+        }
+    }
+    if (steps.empty()) {
+        return;
+    }
+    std::sort(steps.begin(), steps.end());
+    const double step = steps[steps.size() / 2];
+    InsertionOrderedMap<double> filled_centres;
+    InsertionOrderedMap<GridBox> filled_boxes;
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        if (i > 0) {
+            const Label& a = labels[i - 1];
+            const Label& b = labels[i];
+            const int gap = b.rank - a.rank;
+            const int k = std::abs(gap);
+            const double width = b.centre - a.centre;
+            if (k >= 2 && k <= 3 && std::abs(width - k * step) <= 0.25 * step) {
+                const GridBox* near = boxes.find(a.key);
+                for (int j = 1; j < k; ++j) {
+                    const std::string key = label_of_rank(a.rank + (gap > 0 ? j : -j), digits);
+                    const double centre = a.centre + width * j / k;
+                    filled_centres.set(key, centre);
+                    if (near) {
+                        GridBox box = *near;
+                        const double shift = centre - a.centre;
+                        box[along_x ? 0 : 1] += shift;
+                        box[along_x ? 2 : 3] += shift;
+                        filled_boxes.set(key, box);
+                    }
+                }
+            }
+        }
+        filled_centres.set(labels[i].key, labels[i].centre);
+        if (const GridBox* box = boxes.find(labels[i].key)) {
+            filled_boxes.set(labels[i].key, *box);
+        }
+    }
+    centres = filled_centres;
+    boxes = filled_boxes;
+}
+
 } // namespace
 
 std::vector<GridLabelCandidate> image_label_candidates(const pdf::Document& doc, int page) {
@@ -125,6 +213,12 @@ std::vector<GridLabelCandidate> image_label_candidates(const pdf::Document& doc,
     return out;
 }
 
+void complete_label_sequences(PageGrid& grid) {
+    // rows: letter -> y (x when letters run across); cols: number -> x (or y).
+    fill_gaps(grid.rows, grid.row_boxes, grid.letters_across);
+    fill_gaps(grid.cols, grid.col_boxes, !grid.letters_across);
+}
+
 PageGrid detect_page_grid_with_image(const pdf::Document& doc, int page, bool* from_image) {
     PageGrid grid = detect_page_grid(doc, page);
     if (from_image) {
@@ -138,6 +232,7 @@ PageGrid detect_page_grid_with_image(const pdf::Document& doc, int page, bool* f
     if (!read.is_valid()) {
         return grid;
     }
+    complete_label_sequences(read);
     if (from_image) {
         *from_image = true;
     }

@@ -356,6 +356,34 @@ TEST(OcrReading, UnmappedSignGlyphIsReadFromItsImage) {
     EXPECT_LT(signs[0].x1(), 345.0);
 }
 
+// Catches: a misread label leaving its zone to the neighbours, a gap that is no
+// missing label (labels far apart, a sequence that skips) filled, I or O made up.
+TEST(OcrGrid, MissingLabelsInsideASequenceArePutBack) {
+    PageGrid grid;
+    for (const auto& [key, x] :
+         {std::pair{"1", 100.0}, {"2", 200.0}, {"3", 300.0}, {"5", 500.0}, {"9", 600.0}}) {
+        grid.cols.set(key, x);
+        grid.col_boxes.set(key, {x - 3, 10, x + 3, 20});
+    }
+    for (const auto& [key, y] : {std::pair{"G", 100.0}, {"H", 200.0}, {"K", 400.0}}) {
+        grid.rows.set(key, y);
+        grid.row_boxes.set(key, {10, y - 3, 20, y + 3});
+    }
+    complete_label_sequences(grid);
+    std::vector<std::string> cols, rows;
+    for (const auto& [key, x] : grid.cols) {
+        cols.push_back(key);
+    }
+    for (const auto& [key, y] : grid.rows) {
+        rows.push_back(key);
+    }
+    EXPECT_EQ(cols, (std::vector<std::string>{"1", "2", "3", "4", "5", "9"}));
+    EXPECT_EQ(*grid.cols.find("4"), 400.0);
+    EXPECT_EQ((*grid.col_boxes.find("4"))[0], 397.0);
+    EXPECT_EQ(rows, (std::vector<std::string>{"G", "H", "J", "K"})) << "no I";
+    EXPECT_EQ(*grid.rows.find("J"), 300.0);
+}
+
 // Catches: a sheet whose grid labels are outlines left without zones, the grid of
 // text labels replaced by a reading of the image, zones of an image grid that do
 // not follow its labels.
