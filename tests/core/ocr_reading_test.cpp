@@ -259,10 +259,18 @@ RecognitionOutcome read(const std::filesystem::path& file, const BBox& box, Reco
     return recognize_bbox(doc, 0, box, std::nullopt, options);
 }
 
+// A build with Tesseract (and CI set) must have its data and Ghostscript; a build
+// without it (the Windows cross-build) skips.
+#if KESTRONA_HAVE_TESSERACT
+constexpr bool OCR_BUILT = true;
+#else
+constexpr bool OCR_BUILT = false;
+#endif
+
 #define REQUIRE_OCR_TOOLS()                                                                                  \
     do {                                                                                                     \
         if (!ocr::ocr_available() || !ghostscript_present()) {                                               \
-            if (std::getenv("CI") != nullptr) {                                                              \
+            if (OCR_BUILT && std::getenv("CI") != nullptr) {                                                 \
                 FAIL() << "Tesseract data or Ghostscript missing";                                           \
             }                                                                                                \
             GTEST_SKIP() << "Tesseract data or Ghostscript missing; skipped (set CI to fail instead)";       \
