@@ -11,6 +11,7 @@
 #include "core/recognition/aggregation.h"
 #include "core/text/utf8.h"
 #include "core/recognition/enhanced_text.h"
+#include "core/recognition/drawn_plus_minus.h"
 #include "core/recognition/filters.h"
 #include "core/recognition/glyph_reading.h"
 #include "core/recognition/ocr_fallback.h"
@@ -115,6 +116,11 @@ PassAtoms symbol_pass(const BBox& work_bbox, std::vector<LineSegment>& lines,
         const std::vector<Atom> drawn =
             detect_drawn_symbols(lines, kept_dividers.text_atoms, ctx.page_index, ctx.consumed);
         symbols.insert(symbols.end(), drawn.begin(), drawn.end());
+        if (ctx.options.uses(LEVER_DRAWN_PLUS_MINUS)) {
+            const std::vector<Atom> signs =
+                detect_drawn_plus_minus(lines, kept_dividers.text_atoms, ctx.page_index, ctx.consumed);
+            symbols.insert(symbols.end(), signs.begin(), signs.end());
+        }
     }
     const auto& exclude = ctx.options.exclude_bboxes;
     const double percent = ctx.options.exclude_overlap_percent;

@@ -61,8 +61,9 @@ enum EnhancedLever : unsigned {
     LEVER_OCR = 1u << 8,               // boxes with ink but no text read from their image
     LEVER_GLYPH_IMAGES = 1u << 9,      // sign glyphs mapped to nothing usable read from their image
     LEVER_GRID_IMAGES = 1u << 10,      // margin-grid labels that are not text read from the margins
+    LEVER_DRAWN_PLUS_MINUS = 1u << 11, // ± drawn as a plus over a bar read as ±
 };
-inline constexpr int ENHANCED_LEVER_COUNT = 11;
+inline constexpr int ENHANCED_LEVER_COUNT = 12;
 inline constexpr unsigned ALL_ENHANCED_LEVERS = (1u << ENHANCED_LEVER_COUNT) - 1u;
 
 // The named parameters of recognize_bbox with their defaults.
