@@ -11,6 +11,7 @@
 #include "core/recognition/aggregation.h"
 #include "core/text/utf8.h"
 #include "core/recognition/enhanced_text.h"
+#include "core/recognition/drawn_countersink.h"
 #include "core/recognition/drawn_plus_minus.h"
 #include "core/recognition/filters.h"
 #include "core/recognition/glyph_reading.h"
@@ -120,6 +121,12 @@ PassAtoms symbol_pass(const BBox& work_bbox, std::vector<LineSegment>& lines,
             const std::vector<Atom> signs =
                 detect_drawn_plus_minus(lines, kept_dividers.text_atoms, ctx.page_index, ctx.consumed);
             symbols.insert(symbols.end(), signs.begin(), signs.end());
+        }
+        if (ctx.options.uses(LEVER_DRAWN_COUNTERSINK)) {
+            const std::vector<Atom> next = concat({&kept_dividers.text_atoms, &symbols});
+            const std::vector<Atom> sinks =
+                detect_drawn_countersinks(lines, next, ctx.page_index, ctx.consumed);
+            symbols.insert(symbols.end(), sinks.begin(), sinks.end());
         }
     }
     const auto& exclude = ctx.options.exclude_bboxes;

@@ -1,8 +1,11 @@
-// Plus-minus signs drawn as three strokes: a plus over a bar before a number.
+// Signs drawn as a few strokes: ± as a plus over a bar before a number, ⌵ as an
+// upward V before a diameter.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
+#include "core/recognition/drawn_countersink.h"
 #include "core/recognition/drawn_plus_minus.h"
 #include "tests/core/symbols_test_support.h"
 #include "tests/support/atoms.h"
@@ -59,6 +62,47 @@ TEST(DrawnPlusMinus, PlusOverABarBeforeANumber) {
             EXPECT_EQ(found[0].value, "±");
             EXPECT_LT(found[0].x1(), texts[0].x0() + 0.01) << "before its number";
             EXPECT_EQ(consumed.size(), 3u) << "its strokes consumed";
+        }
+    }
+}
+
+// Catches: a countersink drawn as a V left out of a hole callout, a V that is a
+// chamfer mark, an arrowhead or a too-wide angle read as ⌵.
+TEST(DrawnCountersink, UpwardVBeforeADiameter) {
+    const struct {
+        const char* name;
+        double scale;
+        double half_opening; // degrees from the vertical
+        const char* next;
+        bool upward;
+        std::size_t expected;
+    } cases[] = {
+        {"90° V before φ", 1.0, 45.0, "φ5.6", true, 1},
+        {"small text", 0.3, 45.0, "φ5.6", true, 1},
+        {"before a number", 1.0, 40.0, "5.6", true, 1},
+        {"downward (an arrowhead)", 1.0, 45.0, "φ5.6", false, 0},
+        {"wide open", 1.0, 70.0, "φ5.6", true, 0},
+        {"before a word", 1.0, 45.0, "THRU", true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double s = c.scale;
+        const double l = 10.0 * s;
+        const double r = c.half_opening * 3.14159265358979323846 / 180.0;
+        const double vx = 100 * s;
+        const double vy = c.upward ? 210 * s : 200 * s;
+        const double dy = (c.upward ? -1.0 : 1.0) * l * std::cos(r);
+        std::vector<LineSegment> lines = {seg(vx - l * std::sin(r), vy + dy, vx, vy),
+                                          seg(vx, vy, vx + l * std::sin(r), vy + dy)};
+        assign_line_ids(lines);
+        const std::vector<Atom> next = {
+            text_atom(c.next, vx + l * std::sin(r) + 1.0 * s, 198 * s, 25 * s, 13 * s, 0.0, 10.0 * s)};
+        LineIdSet consumed;
+        const std::vector<Atom> found = detect_drawn_countersinks(lines, next, 0, consumed);
+        ASSERT_EQ(found.size(), c.expected);
+        if (c.expected == 1) {
+            EXPECT_EQ(found[0].value, "⌵");
+            EXPECT_EQ(consumed.size(), 2u);
         }
     }
 }
