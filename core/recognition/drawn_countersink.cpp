@@ -5,6 +5,8 @@
 #include <cmath>
 #include <string_view>
 
+#include "core/recognition/drawn_sign_atoms.h"
+
 namespace kestrona {
 namespace {
 
@@ -14,9 +16,6 @@ constexpr double SAME_LENGTH = 0.2;  // lengths within 20 %
 constexpr double LEVEL = 0.15;       // upper ends level within 15 % of a length
 constexpr double MIN_OPENING = 60.0; // degrees
 constexpr double MAX_OPENING = 120.0;
-constexpr double MIN_SIZE = 0.3; // stroke length against the next atom's size
-constexpr double MAX_SIZE = 1.5;
-constexpr double MAX_GAP = 0.8; // to the next atom, in its sizes
 
 struct End {
     SegmentPoint low;
@@ -39,22 +38,6 @@ bool diameter_or_number(const Atom& a) {
     const char c = a.value.front();
     const std::string_view v = a.value;
     return (c >= '0' && c <= '9') || v.rfind("φ", 0) == 0 || v.rfind("Ø", 0) == 0 || v.rfind("⌀", 0) == 0;
-}
-
-const Atom* atom_after(const std::vector<Atom>& atoms, double edge, double cy, double stroke) {
-    const Atom* best = nullptr;
-    for (const Atom& a : atoms) {
-        const double size = typo_size(a);
-        const double gap = a.x0() - edge;
-        if (!diameter_or_number(a) || std::abs(a.cy() - cy) > 0.7 * size || gap < -0.2 * size ||
-            gap > MAX_GAP * size || stroke < MIN_SIZE * size || stroke > MAX_SIZE * size) {
-            continue;
-        }
-        if (!best || a.x0() < best->x0()) {
-            best = &a;
-        }
-    }
-    return best;
 }
 
 } // namespace
@@ -90,20 +73,13 @@ std::vector<Atom> detect_drawn_countersinks(const std::vector<LineSegment>& line
             }
             const double x0 = std::min(ea.high.x, eb.low.x);
             const double x1 = std::max(eb.high.x, ea.low.x);
-            const Atom* next = atom_after(neighbours, x1, (ea.high.y + ea.low.y) / 2.0, la);
+            // Strokes 0.3-1.5× the next atom's size, at most 0.8 of its sizes before it.
+            const SignBefore rule{0.3, 1.5, 0.8, 0.7, diameter_or_number};
+            const Atom* next = atom_after(neighbours, x1, (ea.high.y + ea.low.y) / 2.0, la, rule);
             if (!next) {
                 continue;
             }
-            Atom s;
-            s.kind = AtomKind::Symbol;
-            s.value = "⌵";
-            s.x = x0;
-            s.w = x1 - x0;
-            s.y = next->y;
-            s.h = next->h;
-            s.page = page_index;
-            s.font_size = typo_size(*next);
-            out.push_back(s);
+            out.push_back(sign_atom_before("⌵", x0, x1, *next, page_index));
             consumed.insert(*a.lid);
             consumed.insert(*b.lid);
         }

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/recognition/drawn_sign_atoms.h"
+
 namespace kestrona {
 namespace {
 
@@ -12,9 +14,6 @@ constexpr double SAME_LENGTH = 0.3;     // lengths within 30 % of the crossbar's
 constexpr double CROSS_AT_MIDDLE = 0.2; // crossing within 20 % of a length from both middles
 constexpr double BAR_BELOW_MIN = 0.5;   // bar below the crossbar, in crossbar lengths
 constexpr double BAR_BELOW_MAX = 1.3;
-constexpr double MIN_SIZE = 0.3; // stroke length against the text size
-constexpr double MAX_SIZE = 1.3;
-constexpr double MAX_GAP = 1.2; // to the text after it, in text sizes
 
 struct Stroke {
     int index;
@@ -52,24 +51,8 @@ bool same_length(const Stroke& a, const Stroke& b) {
     return std::abs(a.length - b.length) <= SAME_LENGTH * b.length;
 }
 
-// The nearest text on the sign's row that starts right after it with a digit.
-const Atom* text_after(const std::vector<Atom>& texts, double edge, double cy, double length) {
-    const Atom* best = nullptr;
-    for (const Atom& t : texts) {
-        const double size = typo_size(t);
-        if (!t.is_text() || t.value.empty() || t.value.front() < '0' || t.value.front() > '9' ||
-            std::abs(t.cy() - cy) > 0.6 * size || length < MIN_SIZE * size || length > MAX_SIZE * size) {
-            continue;
-        }
-        const double gap = t.x0() - edge;
-        if (gap < -0.2 * size || gap > MAX_GAP * size) {
-            continue;
-        }
-        if (!best || t.x0() < best->x0()) {
-            best = &t;
-        }
-    }
-    return best;
+bool number_text(const Atom& t) {
+    return t.is_text() && !t.value.empty() && t.value.front() >= '0' && t.value.front() <= '9';
 }
 
 } // namespace
@@ -103,20 +86,13 @@ std::vector<Atom> detect_drawn_plus_minus(const std::vector<LineSegment>& lines,
             }
             const double x0 = std::min({bar.x0, stem.x0, below->x0});
             const double x1 = std::max({bar.x1, stem.x1, below->x1});
-            const Atom* text = text_after(text_atoms, x1, (stem.y0 + below->y1) / 2.0, bar.length);
+            // Strokes 0.3-1.3× the number's size, at most 1.2 of its sizes before it.
+            const SignBefore rule{0.3, 1.3, 1.2, 0.6, number_text};
+            const Atom* text = atom_after(text_atoms, x1, (stem.y0 + below->y1) / 2.0, bar.length, rule);
             if (!text) {
                 continue;
             }
-            Atom a;
-            a.kind = AtomKind::Symbol;
-            a.value = "±";
-            a.x = x0;
-            a.w = x1 - x0;
-            a.y = text->y;
-            a.h = text->h;
-            a.page = page_index;
-            a.font_size = typo_size(*text);
-            out.push_back(a);
+            out.push_back(sign_atom_before("±", x0, x1, *text, page_index));
             for (const Stroke* s : {&bar, &stem, &*below}) {
                 used[static_cast<std::size_t>(s - strokes.data())] = true;
                 consumed.insert(*lines[static_cast<std::size_t>(s->index)].lid);
