@@ -63,8 +63,9 @@ enum EnhancedLever : unsigned {
     LEVER_GRID_IMAGES = 1u << 10,       // margin-grid labels that are not text read from the margins
     LEVER_DRAWN_PLUS_MINUS = 1u << 11,  // ± drawn as a plus over a bar read as ±
     LEVER_DRAWN_COUNTERSINK = 1u << 12, // ⌵ drawn as a V before a diameter read as ⌵
+    LEVER_RANGE_TILDE = 1u << 13,       // a tilde between two numbers kept as the range mark
 };
-inline constexpr int ENHANCED_LEVER_COUNT = 13;
+inline constexpr int ENHANCED_LEVER_COUNT = 14;
 inline constexpr unsigned ALL_ENHANCED_LEVERS = (1u << ENHANCED_LEVER_COUNT) - 1u;
 
 // The named parameters of recognize_bbox with their defaults.
