@@ -17,6 +17,7 @@
 #include "core/store/dim_entry.h"
 #include "core/store/grid_from_image.h"
 #include "core/store/grid_zone.h"
+#include "tests/support/file_reading.h"
 #include "tools/fixture/drafting.h"
 #include "tools/fixture/pdf_builder.h"
 #include "tools/fixture/temp_folder.h"
@@ -251,12 +252,7 @@ std::filesystem::path outlined_drawing(const fixture::TempFolder& dir, const std
 
 RecognitionOutcome read(const std::filesystem::path& file, const BBox& box, RecognitionMode mode,
                         unsigned levers = ALL_ENHANCED_LEVERS) {
-    const pdf::Document doc = pdf::Document::open(file);
-    RecognitionOptions options;
-    options.mode = mode;
-    options.enhanced_levers = levers;
-    options.symbol_library_root = file.parent_path() / "no-library";
-    return recognize_bbox(doc, 0, box, std::nullopt, options);
+    return test_support::read_file_box(file, box, mode, levers);
 }
 
 // A build with Tesseract (and CI set) must have its data and Ghostscript; a build

@@ -4,21 +4,17 @@
 #include <string>
 
 #include "core/recognition/pipeline.h"
+#include "tests/support/file_reading.h"
 #include "tools/fixture/pdf_builder.h"
 #include "tools/fixture/temp_folder.h"
 
 namespace kestrona {
 namespace {
 
+// A character set without the tilde, as the default one: the tilde is dropped.
 std::string read(const std::filesystem::path& file, const BBox& box, RecognitionMode mode,
                  unsigned levers = ALL_ENHANCED_LEVERS) {
-    const pdf::Document doc = pdf::Document::open(file);
-    RecognitionOptions options;
-    options.mode = mode;
-    options.enhanced_levers = levers;
-    options.symbol_library_root = file.parent_path() / "no-library";
-    // A character set without the tilde, as the default one: the tilde is dropped.
-    return recognize_bbox(doc, 0, box, std::string("0123456789.,+-"), options).text;
+    return test_support::read_file_box(file, box, mode, levers, std::string("0123456789.,+-")).text;
 }
 
 // Catches: the tilde of a range dropped (two numbers left, a different reading), a
