@@ -1,14 +1,18 @@
 // kestrona-cli eval FILE.json [--mode enhanced|strict] [--corpus DIR] [--levers LIST]
-// FILE.json may also be a full-sheet list or a folder of them (cli/sheet_eval.h).
+// FILE.json may also be a full-sheet list or a folder of them: then the whole-sheet
+// finder's figures ("total", "sheets": cli/sheet_eval.h) come beside the box cases'.
 // Reads every annotated box of an annotation file (a JSON array of cases with id,
-// file, page (from 1), box, human, zone and optional zone_alt) as the application
+// file, page (from 1), box, human, zone and optional zone_alt; or a sheet list, each
+// dimension one case; or a folder of such files) as the application
 // reads a drawn box, compares each reading and zone with what a person wrote
 // (core/recognition/reading_agreement.h) and prints the misses and the agreement
 // figures as JSON; a readable summary goes to stderr.
 // A case's `file` is taken relative to the folder `corpus` beside the annotation
 // file's folder (<dir>/../corpus/) unless absolute or --corpus names another folder.
 // --mode overrides the settings' recognition mode; --levers (enhanced mode only)
-// keeps some of its changes: numbers 1–8 separated by commas, or "none".
+// keeps some of its changes: lever numbers from 1 (EnhancedLever) separated by
+// commas, or "none".
+#include <algorithm>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -28,6 +32,7 @@
 #include "core/settings/recognition_mode.h"
 #include <fstream>
 #include "core/store/grid_detect.h"
+#include "core/store/grid_from_image.h"
 #include "core/store/grid_zone.h"
 
 namespace kestrona::cli {
@@ -68,7 +73,25 @@ std::optional<int> page_number(const Json& value) {
     return std::nullopt;
 }
 
-std::vector<EvalCase> read_cases(const std::filesystem::path& path) {
+// A sheet list ({file, page, dimensions: [{id, box, human, zone, ...}]}) as cases:
+// each dimension one case on the sheet's file and page.
+Json sheet_cases(const Json& sheet) {
+    const auto dims = sheet.find("dimensions");
+    if (dims == sheet.end() || !dims->is_array()) {
+        throw std::runtime_error("a sheet list holds its dimensions as a JSON array");
+    }
+    Json cases = Json::array();
+    for (Json c : *dims) {
+        if (c.is_object()) {
+            c["file"] = sheet.value("file", Json());
+            c["page"] = sheet.value("page", Json());
+        }
+        cases.push_back(std::move(c));
+    }
+    return cases;
+}
+
+std::vector<EvalCase> read_case_file(const std::filesystem::path& path) {
     // A regular file of bounded size only: a device or FIFO would be read forever.
     const FileRead file = read_regular_file(path, MAX_ANNOTATION_BYTES);
     if (!file.ok()) {
@@ -82,6 +105,9 @@ std::vector<EvalCase> read_cases(const std::filesystem::path& path) {
         root = Json::parse(file.content);
     } catch (const std::exception& e) {
         throw std::runtime_error("not a JSON annotation file: " + path_to_utf8(path) + ": " + e.what());
+    }
+    if (root.is_object() && root.contains("dimensions")) {
+        root = sheet_cases(root);
     }
     if (!root.is_array()) {
         throw std::runtime_error("an annotation file holds a JSON array of cases: " + path_to_utf8(path));
@@ -117,25 +143,54 @@ std::vector<EvalCase> read_cases(const std::filesystem::path& path) {
     return cases;
 }
 
+// The cases of one annotation file, or of every .json file of a folder in name order
+// (a folder of sheet lists; its README and other files are not read).
+std::vector<EvalCase> read_cases(const std::filesystem::path& path) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(path, ec)) {
+        return read_case_file(path);
+    }
+    std::vector<std::filesystem::path> files;
+    for (const auto& item : std::filesystem::directory_iterator(path, ec)) {
+        if (item.path().extension() == ".json") {
+            files.push_back(item.path());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    std::vector<EvalCase> cases;
+    for (const auto& f : files) {
+        std::vector<EvalCase> more = read_case_file(f);
+        cases.insert(cases.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+    }
+    return cases;
+}
+
 unsigned parse_levers(const std::string& text) {
     if (text == "none") {
         return 0;
     }
+    const std::string usage = "--levers takes numbers 1-" + std::to_string(ENHANCED_LEVER_COUNT) +
+                              " separated by commas, or none: " + text;
     unsigned levers = 0;
     std::stringstream in(text);
     std::string part;
     while (std::getline(in, part, ',')) {
-        if (part.size() != 1 || part[0] < '1' || part[0] > '8') {
-            throw UsageError("--levers takes numbers 1-8 separated by commas, or none: " + text);
+        if (part.empty() || part.size() > 2 ||
+            !std::all_of(part.begin(), part.end(), [](char ch) { return ch >= '0' && ch <= '9'; })) {
+            throw UsageError(usage);
         }
-        levers |= 1u << (part[0] - '1');
+        const int n = std::stoi(part);
+        if (n < 1 || n > ENHANCED_LEVER_COUNT) {
+            throw UsageError(usage);
+        }
+        levers |= 1u << (n - 1);
     }
     return levers;
 }
 
 Json lever_list(unsigned levers) {
     Json out = Json::array();
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < ENHANCED_LEVER_COUNT; ++i) {
         if (levers & (1u << i)) {
             out.push_back(i + 1);
         }
@@ -157,11 +212,17 @@ class CorpusCache {
         }
         return *slot;
     }
-    const PageGrid& grid(const std::filesystem::path& path, int page) {
+    // With `from_image` (the enhanced mode's grid lever), labels that are not text
+    // are read from the margins' image.
+    const PageGrid& grid(const std::filesystem::path& path, int page, bool from_image) {
         const std::string key = path_to_utf8(path) + "#" + std::to_string(page);
         auto it = grids_.find(key);
         if (it == grids_.end()) {
-            it = grids_.emplace(key, detect_page_grid(document(path), page)).first;
+            const pdf::Document& doc = document(path);
+            it = grids_
+                     .emplace(key, from_image ? detect_page_grid_with_image(doc, page)
+                                              : detect_page_grid(doc, page))
+                     .first;
         }
         return it->second;
     }
@@ -171,6 +232,19 @@ class CorpusCache {
     std::map<std::string, PageGrid> grids_;
 };
 
+// The folder `corpus` beside the annotation file's folder (or beside the folder
+// above it, as for the sheet lists in annotations/sheets/); the first when neither is.
+std::filesystem::path default_corpus(const std::filesystem::path& file) {
+    const std::filesystem::path named = file.has_filename() ? file : file.parent_path();
+    std::error_code ec;
+    const std::filesystem::path folder =
+        std::filesystem::is_directory(named, ec) ? named : named.parent_path();
+    const std::filesystem::path beside = folder / ".." / "corpus";
+    const std::filesystem::path above = folder / ".." / ".." / "corpus";
+    return !std::filesystem::is_directory(beside, ec) && std::filesystem::is_directory(above, ec) ? above
+                                                                                                  : beside;
+}
+
 int run_eval(Invocation& inv) {
     const std::filesystem::path file = path_from_utf8(inv.take_positional("FILE.json"));
     const std::optional<std::string> mode_text = inv.take_option("--mode");
@@ -179,20 +253,20 @@ int run_eval(Invocation& inv) {
     inv.expect_done();
 
     const AppSettings settings = settings_with_mode_option(mode_text);
+    // Sheet lists: the finder's figures over whole pages, and each listed dimension
+    // read as a drawn box (the levers apply to the boxes).
+    std::optional<Json> found;
     if (is_sheet_list(file)) {
-        if (levers_text) {
-            throw UsageError("--levers applies to box cases, not to sheet lists");
-        }
-        return eval_sheet_lists(file, settings,
-                                corpus_text ? std::optional(path_from_utf8(*corpus_text)) : std::nullopt);
+        found = eval_sheet_lists(file, settings,
+                                 corpus_text ? std::optional(path_from_utf8(*corpus_text)) : std::nullopt);
     }
     const RecognitionMode mode = recognition_mode(settings);
     const unsigned levers = levers_text ? parse_levers(*levers_text) : ALL_ENHANCED_LEVERS;
 
     const std::vector<EvalCase> cases = read_cases(file);
-    const std::filesystem::path corpus =
-        corpus_text ? path_from_utf8(*corpus_text) : file.parent_path() / ".." / "corpus";
+    const std::filesystem::path corpus = corpus_text ? path_from_utf8(*corpus_text) : default_corpus(file);
 
+    const bool grid_from_image = mode == RecognitionMode::Enhanced && (levers & LEVER_GRID_IMAGES) != 0;
     CorpusCache cache;
     int agreed = 0;
     int zone_cases = 0;
@@ -210,7 +284,7 @@ int run_eval(Invocation& inv) {
                 throw std::runtime_error("no page " + std::to_string(c.page));
             }
             reading = read_drawn_box(doc, c.page - 1, c.box, settings, levers).text;
-            zone = zone_for_bbox(c.box, cache.grid(pdf_path, c.page - 1));
+            zone = zone_for_bbox(c.box, cache.grid(pdf_path, c.page - 1, grid_from_image));
         } catch (const std::exception& e) {
             reading = std::string("(error: ") + e.what() + ")";
             zone = UNKNOWN_ZONE;
@@ -236,7 +310,7 @@ int run_eval(Invocation& inv) {
               << static_cast<int>(ratio(agreed, total) * 1000.0 + 0.5) / 10.0 << " %), zones " << zone_agreed
               << " of " << zone_cases << " ("
               << static_cast<int>(ratio(zone_agreed, zone_cases) * 1000.0 + 0.5) / 10.0 << " %)\n";
-    print_json({{"file", path_to_utf8(file)},
+    Json out = {{"file", path_to_utf8(file)},
                 {"mode", std::string(recognition_mode_key(mode))},
                 {"levers", mode == RecognitionMode::Enhanced ? lever_list(levers) : Json::array()},
                 {"cases", total},
@@ -246,7 +320,13 @@ int run_eval(Invocation& inv) {
                 {"zone_agreed", zone_agreed},
                 {"zone_agreement", ratio(zone_agreed, zone_cases)},
                 {"misses", misses},
-                {"zone_misses", zone_misses}});
+                {"zone_misses", zone_misses}};
+    if (found) {
+        out["path"] = (*found)["path"];
+        out["total"] = (*found)["total"];
+        out["sheets"] = (*found)["sheets"];
+    }
+    print_json(out);
     return 0;
 }
 

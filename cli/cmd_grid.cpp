@@ -1,16 +1,23 @@
-// kestrona-cli grid FILE [--page N]: the margin grid of a page as the sidecar stores
-// it, plus its summary text; without --page, every page (under "pages").
+// kestrona-cli grid FILE [--page N] [--mode enhanced|strict]: the margin grid of a page
+// as the sidecar stores it, plus its summary text and where its labels were read
+// ("labels": "text", or "image" when the enhanced mode read labels that are not text
+// from the margins' image); without --page, every page (under "pages").
+#include "cli/box_reading.h"
 #include "cli/command.h"
 #include "core/common/program_folders.h"
 #include "core/pdf/document.h"
+#include "core/settings/recognition_mode.h"
 #include "core/store/grid_detect.h"
+#include "core/store/grid_from_image.h"
 #include "core/store/grid_zone.h"
 
 namespace kestrona::cli {
 namespace {
 
-nlohmann::ordered_json page_grid_json(const pdf::Document& doc, int page) {
-    const PageGrid grid = detect_page_grid(doc, page);
+nlohmann::ordered_json page_grid_json(const pdf::Document& doc, int page, bool enhanced) {
+    bool from_image = false;
+    const PageGrid grid =
+        enhanced ? detect_page_grid_with_image(doc, page, &from_image) : detect_page_grid(doc, page);
     nlohmann::ordered_json out;
     out["page"] = page;
     const auto stored = grid.to_dict();
@@ -18,30 +25,33 @@ nlohmann::ordered_json page_grid_json(const pdf::Document& doc, int page) {
         out[key] = value;
     }
     out["summary"] = grid_summary(grid);
+    out["labels"] = from_image ? "image" : "text";
     return out;
 }
 
 int run_grid(Invocation& inv) {
     const std::string file = inv.take_positional("FILE");
     const auto page = inv.take_page();
+    const std::optional<std::string> mode_text = inv.take_option("--mode");
     inv.expect_done();
+    const bool enhanced = recognition_mode(settings_with_mode_option(mode_text)) == RecognitionMode::Enhanced;
     const auto doc = pdf::Document::open(path_from_utf8(file));
     if (page) {
         if (*page >= doc.page_count()) {
             throw UsageError("--page beyond the last page (" + std::to_string(doc.page_count()) + ")");
         }
-        print_json(page_grid_json(doc, *page));
+        print_json(page_grid_json(doc, *page, enhanced));
         return 0;
     }
     nlohmann::ordered_json pages = nlohmann::ordered_json::array();
     for (int i = 0; i < doc.page_count(); ++i) {
-        pages.push_back(page_grid_json(doc, i));
+        pages.push_back(page_grid_json(doc, i, enhanced));
     }
     print_json({{"file", file}, {"pages", pages}});
     return 0;
 }
 
-const CommandRegistrar registrar("grid", "grid FILE [--page N]", run_grid);
+const CommandRegistrar registrar("grid", "grid FILE [--page N] [--mode enhanced|strict]", run_grid);
 
 } // namespace
 } // namespace kestrona::cli

@@ -6,6 +6,7 @@
 // bypass), the --exclude boxes as the rows already recorded on the page, and the
 // program folder's symbol library; --mode overrides the settings' recognition mode. Prints the
 // RecognitionOutcome with every field.
+#include <iostream>
 #include "cli/box_reading.h"
 #include "cli/command.h"
 #include "core/boxes/drawn_box.h"
@@ -35,17 +36,22 @@ nlohmann::ordered_json outcome_json(const RecognitionOutcome& o) {
                             {"box_w", c.box_w},
                             {"box_h", c.box_h}});
     }
-    return {{"text", o.text},
-            {"content_bbox", o.content_bbox ? box_json(*o.content_bbox) : nlohmann::ordered_json(nullptr)},
-            {"ref_font_height", o.ref_font_height},
-            {"clusters", clusters},
-            {"content_angle", o.content_angle},
-            {"content_box_cx", o.content_box_cx},
-            {"content_box_cy", o.content_box_cy},
-            {"content_box_w", o.content_box_w},
-            {"content_box_h", o.content_box_h},
-            {"line_limit_exceeded", o.line_limit_exceeded},
-            {"line_count", o.line_count}};
+    nlohmann::ordered_json out = {
+        {"text", o.text},
+        {"content_bbox", o.content_bbox ? box_json(*o.content_bbox) : nlohmann::ordered_json(nullptr)},
+        {"ref_font_height", o.ref_font_height},
+        {"clusters", clusters},
+        {"content_angle", o.content_angle},
+        {"content_box_cx", o.content_box_cx},
+        {"content_box_cy", o.content_box_cy},
+        {"content_box_w", o.content_box_w},
+        {"content_box_h", o.content_box_h},
+        {"line_limit_exceeded", o.line_limit_exceeded},
+        {"line_count", o.line_count}};
+    if (!o.source.empty()) {
+        out["source"] = o.source; // "ocr": read from the box's image
+    }
+    return out;
 }
 
 int run_recognize(Invocation& inv) {
@@ -80,6 +86,9 @@ int run_recognize(Invocation& inv) {
     const RecognitionOutcome outcome = recognize_drawn_box(doc, *page, drawn, settings, options);
     if (!outcome.page_error.empty()) {
         throw std::runtime_error("cannot read page " + std::to_string(*page + 1) + ": " + outcome.page_error);
+    }
+    if (!outcome.notice.empty()) {
+        std::cerr << outcome.notice << "\n";
     }
     print_json(outcome_json(outcome));
     return 0;

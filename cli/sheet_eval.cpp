@@ -170,8 +170,8 @@ bool is_sheet_list(const fs::path& path) {
     return j && is_list_object(*j);
 }
 
-int eval_sheet_lists(const fs::path& path, const AppSettings& settings,
-                     const std::optional<fs::path>& corpus) {
+Json eval_sheet_lists(const fs::path& path, const AppSettings& settings,
+                      const std::optional<fs::path>& corpus) {
     std::vector<fs::path> files;
     std::error_code ec;
     if (fs::is_directory(path, ec)) {
@@ -205,8 +205,7 @@ int eval_sheet_lists(const fs::path& path, const AppSettings& settings,
                 {"mode", std::string(recognition_mode_key(recognition_mode(settings)))}};
     out["total"] = figures(total);
     out["sheets"] = sheets;
-    print_json(out);
-    return 0;
+    return out;
 }
 
 } // namespace kestrona::cli

@@ -12,6 +12,7 @@ PACKAGES=(
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-translations-l10n qt6-l10n-tools
     nlohmann-json3-dev libzip-dev libpugixml-dev
     libgtest-dev libgmock-dev libbenchmark-dev
+    libtesseract-dev libleptonica-dev tesseract-ocr-eng tesseract-ocr-chi-sim ghostscript
     fonts-noto-cjk fonts-dejavu-core
     xvfb xauth
     python3 python3-openpyxl python3-fitz poppler-utils qpdf

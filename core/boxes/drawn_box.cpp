@@ -127,6 +127,10 @@ BoxRows box_rows_for_outcome(int page, const BBox& drawn, const RecognitionOutco
     } else {
         rows.single = entry_for_bbox(page, zone_for_bbox(array_of(drawn), grid), outcome.text, drawn);
     }
+    rows.single.source = outcome.source;
+    for (DimEntry& e : rows.clusters) {
+        e.source = outcome.source;
+    }
     return rows;
 }
 

@@ -46,6 +46,11 @@ struct RecognitionOutcome {
     // that draws itself): the reader's message. The text stays NOT_RECOGNIZED, but
     // the caller tells the user the page is unreadable rather than empty.
     std::string page_error;
+    // "ocr" when the text was read from the box's image (it had no text layer);
+    // empty for the text layer.
+    std::string source;
+    // A message for the user that the reading brought up once (missing OCR data).
+    std::string notice;
 
     bool operator==(const RecognitionOutcome&) const = default;
 };

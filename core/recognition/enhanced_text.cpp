@@ -95,6 +95,23 @@ bool allowed_char(const std::optional<std::u32string>& allowed, char32_t c, unsi
     return (levers & LEVER_ATTACHED_WORDS) != 0 && is_attached_word_char(c);
 }
 
+// A tilde (or its full-width forms) with a digit on either side, white space
+// between allowed.
+bool is_range_tilde(const std::u32string& chars, std::size_t i) {
+    if (chars[i] != U'~' && chars[i] != U'\uFF5E' && chars[i] != U'\u301C') {
+        return false;
+    }
+    std::size_t before = i;
+    while (before > 0 && is_unicode_white_space(chars[before - 1])) {
+        --before;
+    }
+    std::size_t after = i + 1;
+    while (after < chars.size() && is_unicode_white_space(chars[after])) {
+        ++after;
+    }
+    return before > 0 && is_digit(chars[before - 1]) && after < chars.size() && is_digit(chars[after]);
+}
+
 // The atoms of one span's text with its character-set runs kept apart by one
 // separator: one atom from the first run's start to the last run's end.
 std::vector<Atom> separated_span_atoms(const Atom& whole, const std::optional<std::u32string>& allowed,
@@ -117,12 +134,17 @@ std::vector<Atom> separated_span_atoms(const Atom& whole, const std::optional<st
     }
     std::u32string text;
     bool gap = false;
+    bool joined = false; // white space after a range tilde leaves no separator
     for (std::size_t i = first; i < last; ++i) {
+        if (keep[i] && joined && is_unicode_white_space(chars[i])) {
+            continue;
+        }
         if (keep[i]) {
             if (gap && !text.empty()) {
                 text.push_back(U' ');
             }
             gap = false;
+            joined = false;
             text.push_back(chars[i]);
             continue;
         }
@@ -133,7 +155,17 @@ std::vector<Atom> separated_span_atoms(const Atom& whole, const std::optional<st
             gap = false;
             continue;
         }
-        gap = true;
+        // A dropped tilde between two numbers is a range: "1.66 ~1.7" reads 1.66~1.7.
+        if ((levers & LEVER_RANGE_TILDE) != 0 && is_range_tilde(chars, i)) {
+            while (!text.empty() && is_unicode_white_space(text.back())) {
+                text.pop_back();
+            }
+            text.push_back(U'~');
+            gap = false;
+            joined = true;
+            continue;
+        }
+        gap = !joined || !is_unicode_white_space(chars[i]);
     }
     if (first == 0 && last == chars.size()) {
         Atom atom = whole;

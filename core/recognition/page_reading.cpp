@@ -31,7 +31,7 @@ std::deque<CachedPage>& cache() {
 } // namespace
 
 PageReading::PageReading(const pdf::Document& document, int page_index)
-    : path_(document.path()), page_index_(page_index) {
+    : document_(&document), path_(document.path()), page_index_(page_index) {
     capture();
 }
 
@@ -41,6 +41,11 @@ PageReading::PageReading(int page_index, std::vector<LineSegment> lines, pdf::Te
 
 PageReading::PageReading(int page_index, SharedLines lines, SharedTextLayer text_layer)
     : page_index_(page_index), lines_(std::move(lines)), text_layer_(std::move(text_layer)) {}
+
+PageReading::PageReading(const pdf::Document& document, int page_index, SharedLines lines,
+                         SharedTextLayer text_layer)
+    : document_(&document), path_(document.path()), page_index_(page_index), lines_(std::move(lines)),
+      text_layer_(std::move(text_layer)) {}
 
 const pdf::PageCapture& PageReading::capture() {
     if (!shared_) {
@@ -101,7 +106,7 @@ PageReading cached_page_reading(const pdf::Document& document, int page_index) {
         std::lock_guard<std::mutex> lock(cache_mutex());
         for (const CachedPage& page : cache()) {
             if (page.key == *key) {
-                return PageReading(page_index, page.lines, page.text_layer);
+                return PageReading(document, page_index, page.lines, page.text_layer);
             }
         }
     }

@@ -39,8 +39,12 @@ class PageReading {
     // Prepared content (tests, benchmarks, the cache).
     PageReading(int page_index, std::vector<LineSegment> lines, pdf::TextLayer text_layer);
     PageReading(int page_index, SharedLines lines, SharedTextLayer text_layer);
+    // Cached content of `document`'s page, the document kept for rendering.
+    PageReading(const pdf::Document& document, int page_index, SharedLines lines, SharedTextLayer text_layer);
 
     int page_index() const { return page_index_; }
+    // The document read (for rendering a box); null for prepared content.
+    const pdf::Document* document() const { return document_; }
     // Every segment of the page in drawing order, without ids.
     const std::vector<LineSegment>& lines();
     const pdf::TextLayer& text_layer();
@@ -57,7 +61,8 @@ class PageReading {
   private:
     const pdf::PageCapture& capture();
 
-    std::filesystem::path path_; // the file to record the page from (empty: prepared)
+    const pdf::Document* document_ = nullptr; // the caller's, for rendering a box; null when prepared
+    std::filesystem::path path_;              // the file to record the page from (empty: prepared)
     int page_index_ = 0;
     pdf::SharedPageRef shared_;
     SharedLines lines_;

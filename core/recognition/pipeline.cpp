@@ -11,7 +11,11 @@
 #include "core/recognition/aggregation.h"
 #include "core/text/utf8.h"
 #include "core/recognition/enhanced_text.h"
+#include "core/recognition/drawn_countersink.h"
+#include "core/recognition/drawn_plus_minus.h"
 #include "core/recognition/filters.h"
+#include "core/recognition/glyph_reading.h"
+#include "core/recognition/ocr_fallback.h"
 #include "core/recognition/orientation.h"
 #include "core/geometry/oriented_box.h"
 #include "core/geometry/reading_geometry.h"
@@ -113,6 +117,17 @@ PassAtoms symbol_pass(const BBox& work_bbox, std::vector<LineSegment>& lines,
         const std::vector<Atom> drawn =
             detect_drawn_symbols(lines, kept_dividers.text_atoms, ctx.page_index, ctx.consumed);
         symbols.insert(symbols.end(), drawn.begin(), drawn.end());
+        if (ctx.options.uses(LEVER_DRAWN_PLUS_MINUS)) {
+            const std::vector<Atom> signs =
+                detect_drawn_plus_minus(lines, kept_dividers.text_atoms, ctx.page_index, ctx.consumed);
+            symbols.insert(symbols.end(), signs.begin(), signs.end());
+        }
+        if (ctx.options.uses(LEVER_DRAWN_COUNTERSINK)) {
+            const std::vector<Atom> next = concat({&kept_dividers.text_atoms, &symbols});
+            const std::vector<Atom> sinks =
+                detect_drawn_countersinks(lines, next, ctx.page_index, ctx.consumed);
+            symbols.insert(symbols.end(), sinks.begin(), sinks.end());
+        }
     }
     const auto& exclude = ctx.options.exclude_bboxes;
     const double percent = ctx.options.exclude_overlap_percent;
@@ -370,23 +385,68 @@ bool outcome_is_finite(const RecognitionOutcome& o) {
            std::isfinite(o.content_box_w) && std::isfinite(o.content_box_h);
 }
 
-RecognitionOutcome recognize_unguarded(PageReading& page, const BBox& bbox,
-                                       const std::optional<std::string>& charset,
-                                       const RecognitionOptions& options) {
-    if (options.max_line_count > 0) {
-        const int count = count_lines_in_recognition_bbox(page, bbox);
-        if (count > options.max_line_count) {
-            return line_limit_exceeded_outcome(count);
-        }
-    }
-    const std::vector<Atom> text_atoms = text_atoms_in_bbox(page, bbox, charset, options);
-    std::vector<LineSegment> lines = numbered_lines_in_bbox(page, bbox);
+// The routes over one set of text atoms and the box's segments.
+RecognitionOutcome read_atoms(PageReading& page, const BBox& bbox, const std::vector<LineSegment>& lines,
+                              const std::vector<Atom>& text_atoms, const RecognitionOptions& options) {
     PassContext ctx{page.page_index(), options, {}, std::nullopt};
     const std::vector<AngleBucket> buckets = bucket_text_atoms_by_angle(text_atoms);
     if (buckets.size() > 1) {
         return multi_pass_route(bbox, lines, text_atoms, buckets, ctx);
     }
-    return single_pass_route(bbox, std::move(lines), text_atoms, ctx);
+    return single_pass_route(bbox, lines, text_atoms, ctx);
+}
+
+// The box read from its image (core/recognition/ocr_fallback.h), marked "ocr" when
+// something was read; with the notice of missing OCR data.
+RecognitionOutcome read_image(PageReading& page, const BBox& bbox, const std::vector<LineSegment>& lines,
+                              const RecognitionOptions& options) {
+    OcrAtoms read = ocr_text_atoms(*page.document(), page.page_index(), bbox, lines);
+    RecognitionOutcome outcome =
+        read.atoms.empty() ? not_recognized_outcome() : read_atoms(page, bbox, lines, read.atoms, options);
+    if (outcome.text != NOT_RECOGNIZED) {
+        outcome.source = "ocr";
+    }
+    outcome.notice = std::move(read.notice);
+    return outcome;
+}
+
+RecognitionOutcome recognize_unguarded(PageReading& page, const BBox& bbox,
+                                       const std::optional<std::string>& charset,
+                                       const RecognitionOptions& options) {
+    const bool by_image = options.uses(LEVER_OCR) && page.document() != nullptr;
+    if (options.max_line_count > 0) {
+        const int count = count_lines_in_recognition_bbox(page, bbox);
+        if (count > options.max_line_count) {
+            // Lettering drawn as outlines brings thousands of segments: a box without
+            // text over the limit is read from its image alone, without symbol passes.
+            if (by_image && text_atoms_in_bbox(page, bbox, charset, options).empty()) {
+                RecognitionOutcome outcome = read_image(page, bbox, {}, options);
+                if (outcome.text != NOT_RECOGNIZED) {
+                    return outcome;
+                }
+            }
+            return line_limit_exceeded_outcome(count);
+        }
+    }
+    std::vector<Atom> text_atoms = text_atoms_in_bbox(page, bbox, charset, options);
+    if (options.uses(LEVER_GLYPH_IMAGES) && page.document() != nullptr &&
+        has_unmapped_signs(page.text_layer(), bbox)) {
+        const std::vector<Atom> signs =
+            read_unmapped_signs(*page.document(), page.page_index(), page.text_layer(), bbox);
+        text_atoms.insert(text_atoms.end(), signs.begin(), signs.end());
+    }
+    std::vector<LineSegment> lines = numbered_lines_in_bbox(page, bbox);
+    RecognitionOutcome outcome = read_atoms(page, bbox, lines, text_atoms, options);
+    // Ink without a usable text layer (none, only signs drawn as lines, or one that
+    // is invisible and holds something else): the enhanced mode reads the box's
+    // image, the signs found among the lines joining the words read.
+    if ((outcome.text == NOT_RECOGNIZED || text_atoms.empty()) && by_image) {
+        RecognitionOutcome by_ocr = read_image(page, bbox, lines, options);
+        if (by_ocr.text != NOT_RECOGNIZED || outcome.text == NOT_RECOGNIZED) {
+            return by_ocr;
+        }
+    }
+    return outcome;
 }
 
 } // namespace

@@ -50,16 +50,23 @@ struct SymbolPassSettings {
 // The changes the enhanced mode makes, one bit each, so that each can be measured
 // alone (kestrona-cli eval --levers). Strict mode uses none of them.
 enum EnhancedLever : unsigned {
-    LEVER_TRIMMED_INSIDE = 1u << 0,    // inside test on span boxes without edge white space
-    LEVER_STACKED_GEOMETRY = 1u << 1,  // stacked deviations found by position; lone signs joined
-    LEVER_DIAMETER_SIGNS = 1u << 2,    // every diameter encoding read as φ
-    LEVER_DUPLICATE_GLYPHS = 1u << 3,  // coincident duplicate glyphs read once
-    LEVER_NO_MEANING_CHANGE = 1u << 4, // dropped characters leave a separator; digit x digit is ×
-    LEVER_STARTER_SYMBOLS = 1u << 5,   // the shipped starter symbol library; frame dividers up to 2× text
-    LEVER_SYMBOL_FONT_MAPS = 1u << 6,  // glyph maps of CAD symbol fonts without ToUnicode
-    LEVER_ATTACHED_WORDS = 1u << 7,    // words and units that belong to a dimension kept
+    LEVER_TRIMMED_INSIDE = 1u << 0,     // inside test on span boxes without edge white space
+    LEVER_STACKED_GEOMETRY = 1u << 1,   // stacked deviations found by position; lone signs joined
+    LEVER_DIAMETER_SIGNS = 1u << 2,     // every diameter encoding read as φ
+    LEVER_DUPLICATE_GLYPHS = 1u << 3,   // coincident duplicate glyphs read once
+    LEVER_NO_MEANING_CHANGE = 1u << 4,  // dropped characters leave a separator; digit x digit is ×
+    LEVER_STARTER_SYMBOLS = 1u << 5,    // the shipped starter symbol library; frame dividers up to 2× text
+    LEVER_SYMBOL_FONT_MAPS = 1u << 6,   // glyph maps of CAD symbol fonts without ToUnicode
+    LEVER_ATTACHED_WORDS = 1u << 7,     // words and units that belong to a dimension kept
+    LEVER_OCR = 1u << 8,                // boxes with ink but no text read from their image
+    LEVER_GLYPH_IMAGES = 1u << 9,       // sign glyphs mapped to nothing usable read from their image
+    LEVER_GRID_IMAGES = 1u << 10,       // margin-grid labels that are not text read from the margins
+    LEVER_DRAWN_PLUS_MINUS = 1u << 11,  // ± drawn as a plus over a bar read as ±
+    LEVER_DRAWN_COUNTERSINK = 1u << 12, // ⌵ drawn as a V before a diameter read as ⌵
+    LEVER_RANGE_TILDE = 1u << 13,       // a tilde between two numbers kept as the range mark
 };
-inline constexpr unsigned ALL_ENHANCED_LEVERS = 0xFFu;
+inline constexpr int ENHANCED_LEVER_COUNT = 14;
+inline constexpr unsigned ALL_ENHANCED_LEVERS = (1u << ENHANCED_LEVER_COUNT) - 1u;
 
 // The named parameters of recognize_bbox with their defaults.
 struct RecognitionOptions {

@@ -29,6 +29,9 @@ nlohmann::ordered_json DimEntry::to_dict() const {
     if (!measured.empty()) {
         object["measured"] = measured;
     }
+    if (!source.empty()) {
+        object["source"] = source;
+    }
     return object;
 }
 
@@ -59,6 +62,10 @@ DimEntry DimEntry::from_dict(const nlohmann::ordered_json& object) {
     oriented("box_h", entry.box_h);
     if (const auto* v = member(object, "measured"); v != nullptr && !v->is_null()) {
         entry.measured = read_text(*v, "measured");
+    }
+    // Written by newer readers only; anything but a text is ignored.
+    if (const auto* v = member(object, "source"); v != nullptr && v->is_string()) {
+        entry.source = v->get<std::string>();
     }
     return entry;
 }

@@ -40,12 +40,15 @@ struct DimEntry {
     // Measured values as the inspector typed them ("10.01" or "10.01;10.02;…" for a
     // characteristic of several places); empty until measured.
     std::string measured;
+    // How the text was read: "ocr" from the box's image (no text layer); empty for
+    // the text layer. Additive: written only when set, older files load unchanged.
+    std::string source;
 
     bool has_bbox() const { return bbox != std::array<double, 4>{0.0, 0.0, 0.0, 0.0}; }
     bool is_oriented() const;
 
     // Keys "page", "zone", "text", "bbox", then the five oriented fields only when
-    // the entry is oriented, then "measured" only when it is not empty.
+    // the entry is oriented, then "measured" and "source" only when not empty.
     nlohmann::ordered_json to_dict() const;
     // Tolerant: missing members take their defaults (zone "?"); members of the wrong
     // type, a bbox of fewer than four numbers or a non-object throw SidecarFormatError.

@@ -137,7 +137,9 @@ TEST(EvalCli, CorpusFolderAndUsage) {
     EXPECT_EQ(missing["misses"].size(), 3u);
     EXPECT_EQ(Json::parse(run_cli(a.eval("--mode strict --corpus " + quoted(moved))).out)["agreed"], 1);
     EXPECT_EQ(run_cli(a.eval("--mode fast")).status, 2);
-    EXPECT_EQ(run_cli(a.eval("--levers 9")).status, 2);
+    EXPECT_EQ(run_cli(a.eval("--levers 99")).status, 2);
+    EXPECT_EQ(run_cli(a.eval("--levers 0")).status, 2);
+    EXPECT_EQ(run_cli(a.eval("--levers 1,x")).status, 2);
     EXPECT_EQ(run_cli("--program-dir " + quoted(a.program) + " eval " + quoted(a.dir / "none.json")).status,
               1);
 }
@@ -169,6 +171,31 @@ TEST(EvalCli, DevelopmentAnnotationsInEnhancedMode) {
     EXPECT_EQ(j["cases"], 81);
     EXPECT_GE(j["agreed"].get<int>(), MIN_DEV_AGREED) << run.out;
     EXPECT_GE(j["zone_agreed"].get<int>(), MIN_DEV_ZONES_AGREED) << run.out;
+}
+
+// Catches: a sheet list (one file and page, every dimension a case) or a folder of
+// them refused, or its cases read on another file or page.
+TEST(EvalCli, SheetListsAndTheirFolder) {
+    const Annotated a;
+    const Json cases = Json::parse(std::ifstream(a.annotations));
+    Json dims = Json::array();
+    for (Json c : cases) {
+        c.erase("file");
+        c.erase("page");
+        dims.push_back(c);
+    }
+    const fs::path sheets = a.dir / "annotations" / "sheets";
+    fs::create_directories(sheets);
+    std::ofstream(sheets / "sheet.p1.json")
+        << Json{{"file", "sheet.pdf"}, {"page", 1}, {"dimensions", dims}}.dump(1);
+    std::ofstream(sheets / "README.md") << "not read\n";
+    const std::string base = "--program-dir " + quoted(a.program) + " eval ";
+    for (const fs::path& target : {sheets / "sheet.p1.json", sheets}) {
+        SCOPED_TRACE(target.string());
+        const Json out = Json::parse(run_cli(base + quoted(target) + " --mode enhanced").out);
+        EXPECT_EQ(out["cases"], 3);
+        EXPECT_EQ(out["agreed"], 3) << "the corpus beside the annotations folder";
+    }
 }
 
 } // namespace

@@ -1,0 +1,209 @@
+// Tesseract behind read_image_text: one instance per thread, the language data found
+// beside the program or in the system's folder.
+#include "core/ocr/text_reader.h"
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+
+#include "core/common/program_folders.h"
+#include "core/ocr/drawn_signs.h"
+
+#if KESTRONA_HAVE_TESSERACT
+#include <tesseract/baseapi.h>
+#endif
+
+namespace kestrona::ocr {
+namespace {
+
+bool has_english(const std::filesystem::path& dir) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(dir / "eng.traineddata", ec);
+}
+
+std::string find_data_dir() {
+    std::vector<std::filesystem::path> candidates;
+    try {
+        candidates.push_back(executable_path().parent_path() / "tessdata");
+    } catch (...) {
+        // no program folder: the system's folders only
+    }
+    candidates.emplace_back("/usr/share/tesseract-ocr/5/tessdata");
+    candidates.emplace_back("/usr/share/tesseract-ocr/4.00/tessdata");
+    candidates.emplace_back("/usr/share/tessdata");
+    for (const auto& dir : candidates) {
+        if (has_english(dir)) {
+            return path_to_utf8(dir);
+        }
+    }
+    return {};
+}
+
+std::atomic<bool> notice_given{false};
+
+#if KESTRONA_HAVE_TESSERACT
+struct ThreadEngine {
+    std::unique_ptr<tesseract::TessBaseAPI> api;
+    bool failed = false;
+};
+
+tesseract::TessBaseAPI* thread_engine() {
+    thread_local ThreadEngine engine;
+    if (!engine.api && !engine.failed) {
+        const std::string dir = ocr_data_dir();
+        if (dir.empty()) {
+            engine.failed = true;
+            return nullptr;
+        }
+        auto api = std::make_unique<tesseract::TessBaseAPI>();
+        if (api->Init(dir.c_str(), "eng", tesseract::OEM_LSTM_ONLY) != 0) {
+            engine.failed = true;
+            return nullptr;
+        }
+        api->SetVariable("debug_file", "/dev/null");
+        api->SetVariable("user_defined_dpi", "300");
+        engine.api = std::move(api);
+    }
+    return engine.api.get();
+}
+
+// The characters of the word the iterator stands at (the iterator is left there).
+std::vector<OcrChar> word_chars(const tesseract::ResultIterator& word) {
+    std::vector<OcrChar> chars;
+    std::unique_ptr<tesseract::ResultIterator> it(new tesseract::ResultIterator(word));
+    do {
+        std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_SYMBOL));
+        if (text && text[0] != '\0') {
+            OcrChar c;
+            c.text = text.get();
+            it->BoundingBox(tesseract::RIL_SYMBOL, &c.x0, &c.y0, &c.x1, &c.y1);
+            chars.push_back(std::move(c));
+        }
+    } while (it->Next(tesseract::RIL_SYMBOL) && !it->IsAtBeginningOf(tesseract::RIL_WORD));
+    return chars;
+}
+
+// The word's characters that the whitelist allows, dropped ones removed from `chars`.
+std::string kept_text(std::vector<OcrChar>& chars, const std::string& whitelist) {
+    std::string text;
+    std::vector<OcrChar> kept;
+    for (OcrChar& c : chars) {
+        if (whitelist.empty() || whitelist.find(c.text) != std::string::npos) {
+            text += c.text;
+            kept.push_back(std::move(c));
+        }
+    }
+    chars = std::move(kept);
+    return text;
+}
+
+// The word's box made the hull of its kept characters, so that a dropped character
+// (a sign the reader did not know) leaves its place to what the vectors show there.
+void fit_box_to_chars(OcrWord& word) {
+    if (word.chars.empty()) {
+        return;
+    }
+    word.x0 = word.chars.front().x0;
+    word.y0 = word.chars.front().y0;
+    word.x1 = word.chars.front().x1;
+    word.y1 = word.chars.front().y1;
+    for (const OcrChar& c : word.chars) {
+        word.x0 = std::min(word.x0, c.x0);
+        word.y0 = std::min(word.y0, c.y0);
+        word.x1 = std::max(word.x1, c.x1);
+        word.y1 = std::max(word.y1, c.y1);
+    }
+}
+
+OcrResult read_with(tesseract::TessBaseAPI& api, const pdf::GrayImage& image, const OcrRequest& request) {
+    api.SetPageSegMode(request.layout == OcrLayout::SingleLine   ? tesseract::PSM_SINGLE_LINE
+                       : request.layout == OcrLayout::SingleChar ? tesseract::PSM_SINGLE_CHAR
+                       : request.layout == OcrLayout::Sparse     ? tesseract::PSM_SPARSE_TEXT
+                                                                 : tesseract::PSM_SINGLE_BLOCK);
+    api.SetImage(image.pixels.data(), image.width, image.height, 1, image.width);
+    OcrResult result;
+    if (api.Recognize(nullptr) != 0) {
+        api.Clear();
+        return result;
+    }
+    const std::vector<InkBlob> blobs = ink_blobs(image);
+    std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
+    int line = -1;
+    double confidence_sum = 0.0;
+    if (it) {
+        do {
+            if (it->IsAtBeginningOf(tesseract::RIL_TEXTLINE)) {
+                ++line;
+            }
+            std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_WORD));
+            if (!text || text[0] == '\0') {
+                continue;
+            }
+            OcrWord word;
+            word.text = text.get();
+            it->BoundingBox(tesseract::RIL_WORD, &word.x0, &word.y0, &word.x1, &word.y1);
+            word.confidence = it->Confidence(tesseract::RIL_WORD);
+            word.line = std::max(line, 0);
+            word.chars = word_chars(*it);
+            correct_drawn_signs(word, image, blobs);
+            word.text = kept_text(word.chars, request.whitelist);
+            if (word.text.empty()) {
+                continue;
+            }
+            fit_box_to_chars(word);
+            confidence_sum += word.confidence;
+            result.words.push_back(std::move(word));
+        } while (it->Next(tesseract::RIL_WORD));
+    }
+    if (!result.words.empty()) {
+        result.mean_confidence = confidence_sum / static_cast<double>(result.words.size());
+    }
+    api.Clear();
+    return result;
+}
+#endif
+
+} // namespace
+
+std::string ocr_data_dir() {
+    static const std::string dir = find_data_dir();
+    return dir;
+}
+
+bool ocr_available() {
+#if KESTRONA_HAVE_TESSERACT
+    return !ocr_data_dir().empty();
+#else
+    return false;
+#endif
+}
+
+OcrResult read_image_text(const pdf::GrayImage& image, const OcrRequest& request) noexcept {
+#if KESTRONA_HAVE_TESSERACT
+    try {
+        if (image.width <= 0 || image.height <= 0 ||
+            image.pixels.size() <
+                static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height)) {
+            return {};
+        }
+        tesseract::TessBaseAPI* api = thread_engine();
+        return api ? read_with(*api, image, request) : OcrResult{};
+    } catch (...) {
+        return {};
+    }
+#else
+    (void)image;
+    (void)request;
+    return {};
+#endif
+}
+
+std::string take_ocr_missing_notice() {
+    if (ocr_available() || notice_given.exchange(true)) {
+        return {};
+    }
+    return OCR_DATA_MISSING;
+}
+
+} // namespace kestrona::ocr

@@ -1,0 +1,74 @@
+// Reading the characters of a grey image with Tesseract 5: the image route of boxes
+// that have ink but no text layer.
+//
+// Space: pixels of the image given (origin top-left, y down).
+// Thread safety: every thread that reads keeps its own Tesseract instance (made on
+// its first read, kept for the thread's life); nothing is shared between threads.
+// Availability: built without Tesseract (KESTRONA_HAVE_TESSERACT unset, as in a
+// build that does not find it) or without the English language data, nothing is
+// read: ocr_available() is false and read_image_text gives no words. Missing data
+// is no error. Nothing here throws.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/pdf/clip_render.h"
+
+namespace kestrona::ocr {
+
+inline constexpr const char* OCR_DATA_MISSING = "未安装文字识别数据，无文字层的图纸无法读取";
+
+// A box in pixels, x1 and y1 exclusive.
+struct PixelBox {
+    int x0 = 0;
+    int y0 = 0;
+    int x1 = 0;
+    int y1 = 0;
+};
+
+// One recognised character of a word and its pixel box.
+struct OcrChar : PixelBox {
+    std::string text; // UTF-8
+};
+
+// One recognised word, with its line of the image (0, 1, … top-down).
+struct OcrWord : PixelBox {
+    std::string text;        // UTF-8
+    float confidence = 0.0F; // 0–100
+    int line = 0;
+    std::vector<OcrChar> chars;
+};
+
+enum class OcrLayout {
+    SingleLine, // one line of text
+    Block,      // a few lines (stacked deviations, two-line callouts)
+    SingleChar, // one glyph
+    Sparse,     // scattered labels (a margin band)
+};
+
+struct OcrRequest {
+    OcrLayout layout = OcrLayout::Block;
+    // Characters allowed; empty: any. Tesseract's confidences are lost with a
+    // whitelist, so it is applied to what was read: other characters are dropped.
+    std::string whitelist;
+};
+
+struct OcrResult {
+    std::vector<OcrWord> words;
+    double mean_confidence = 0.0; // 0–100; 0 without words
+};
+
+// The folder of the language data: "tessdata" beside the program when it holds
+// eng.traineddata, else the system's folder; empty when none has it.
+std::string ocr_data_dir();
+bool ocr_available();
+
+// The words of `image` (dark text on light ground). Nothing without OCR.
+OcrResult read_image_text(const pdf::GrayImage& image, const OcrRequest& request) noexcept;
+
+// OCR_DATA_MISSING the first time it is asked in this process while OCR is not
+// available; empty otherwise (the user is told once, then reading goes on as before).
+std::string take_ocr_missing_notice();
+
+} // namespace kestrona::ocr

@@ -1,0 +1,106 @@
+// Plus-minus signs drawn as a plus over a bar, found among a pass's segments.
+#include "core/recognition/drawn_plus_minus.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/recognition/drawn_sign_atoms.h"
+
+namespace kestrona {
+namespace {
+
+constexpr double STRAIGHT = 0.05;       // |across| / length of an axis-parallel stroke
+constexpr double SAME_LENGTH = 0.3;     // lengths within 30 % of the crossbar's
+constexpr double CROSS_AT_MIDDLE = 0.2; // crossing within 20 % of a length from both middles
+constexpr double BAR_BELOW_MIN = 0.5;   // bar below the crossbar, in crossbar lengths
+constexpr double BAR_BELOW_MAX = 1.3;
+
+struct Stroke {
+    int index;
+    double x0, y0, x1, y1; // ordered: x0 <= x1, y0 <= y1
+    double length;
+    bool horizontal;
+    double mx() const { return (x0 + x1) / 2.0; }
+    double my() const { return (y0 + y1) / 2.0; }
+};
+
+std::vector<Stroke> axis_strokes(const std::vector<LineSegment>& lines, const LineIdSet& consumed) {
+    std::vector<Stroke> out;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const LineSegment& l = lines[i];
+        if (!l.lid || consumed.count(*l.lid) != 0) {
+            continue;
+        }
+        const double dx = std::abs(l.p2.x - l.p1.x);
+        const double dy = std::abs(l.p2.y - l.p1.y);
+        const double length = std::hypot(dx, dy);
+        if (!(length > 0.0)) {
+            continue;
+        }
+        const bool horizontal = dy <= STRAIGHT * length;
+        if (!horizontal && dx > STRAIGHT * length) {
+            continue;
+        }
+        out.push_back({static_cast<int>(i), std::min(l.p1.x, l.p2.x), std::min(l.p1.y, l.p2.y),
+                       std::max(l.p1.x, l.p2.x), std::max(l.p1.y, l.p2.y), length, horizontal});
+    }
+    return out;
+}
+
+bool same_length(const Stroke& a, const Stroke& b) {
+    return std::abs(a.length - b.length) <= SAME_LENGTH * b.length;
+}
+
+bool number_text(const Atom& t) {
+    return t.is_text() && !t.value.empty() && t.value.front() >= '0' && t.value.front() <= '9';
+}
+
+} // namespace
+
+std::vector<Atom> detect_drawn_plus_minus(const std::vector<LineSegment>& lines,
+                                          const std::vector<Atom>& text_atoms, int page_index,
+                                          LineIdSet& consumed) {
+    std::vector<Atom> out;
+    const std::vector<Stroke> strokes = axis_strokes(lines, consumed);
+    std::vector<bool> used(strokes.size(), false);
+    for (std::size_t h = 0; h < strokes.size(); ++h) {
+        const Stroke& bar = strokes[h];
+        if (!bar.horizontal || used[h]) {
+            continue;
+        }
+        const double tol = CROSS_AT_MIDDLE * bar.length;
+        for (std::size_t v = 0; v < strokes.size(); ++v) {
+            const Stroke& stem = strokes[v];
+            if (stem.horizontal || used[v] || !same_length(stem, bar) ||
+                std::abs(stem.mx() - bar.mx()) > tol || std::abs(stem.my() - bar.my()) > tol) {
+                continue;
+            }
+            const auto below = std::find_if(strokes.begin(), strokes.end(), [&](const Stroke& b) {
+                const double drop = b.my() - bar.my();
+                return &b != &bar && b.horizontal && !used[static_cast<std::size_t>(&b - strokes.data())] &&
+                       same_length(b, bar) && std::abs(b.mx() - bar.mx()) <= tol &&
+                       drop >= BAR_BELOW_MIN * bar.length && drop <= BAR_BELOW_MAX * bar.length;
+            });
+            if (below == strokes.end()) {
+                continue;
+            }
+            const double x0 = std::min({bar.x0, stem.x0, below->x0});
+            const double x1 = std::max({bar.x1, stem.x1, below->x1});
+            // Strokes 0.3-1.3× the number's size, at most 1.2 of its sizes before it.
+            const SignBefore rule{0.3, 1.3, 1.2, 0.6, number_text};
+            const Atom* text = atom_after(text_atoms, x1, (stem.y0 + below->y1) / 2.0, bar.length, rule);
+            if (!text) {
+                continue;
+            }
+            out.push_back(sign_atom_before("±", x0, x1, *text, page_index));
+            for (const Stroke* s : {&bar, &stem, &*below}) {
+                used[static_cast<std::size_t>(s - strokes.data())] = true;
+                consumed.insert(*lines[static_cast<std::size_t>(s->index)].lid);
+            }
+            break;
+        }
+    }
+    return out;
+}
+
+} // namespace kestrona

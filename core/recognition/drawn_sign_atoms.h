@@ -1,0 +1,30 @@
+// What the stroke-drawn sign finders (drawn_plus_minus.h, drawn_countersink.h) share:
+// the atom a sign stands before, and the sign's own atom in that atom's row.
+//
+// Coordinates: the working area of a pass (text reads at 0°, page points, y down).
+// Pure functions; never throw.
+#pragma once
+
+#include <vector>
+
+#include "core/geometry/atom.h"
+
+namespace kestrona {
+
+// How a sign of strokes `stroke` long relates to the atom after it (sizes of that atom).
+struct SignBefore {
+    double min_size = 0.3; // stroke length at least this many sizes
+    double max_size = 1.3; // and at most this many
+    double max_gap = 1.0;  // from the sign's right edge to the atom
+    double row_tol = 0.6;  // centres this many sizes apart at most
+    bool (*accept)(const Atom&) = nullptr;
+};
+
+// The nearest accepted atom starting right of `edge` on the row at `cy`.
+const Atom* atom_after(const std::vector<Atom>& atoms, double edge, double cy, double stroke,
+                       const SignBefore& rule);
+
+// A symbol atom `value` from x0 to x1 with the vertical extent and size of `next`.
+Atom sign_atom_before(const char* value, double x0, double x1, const Atom& next, int page_index);
+
+} // namespace kestrona

@@ -1,0 +1,31 @@
+// Enhanced mode: the text atoms of a box that has ink but no text layer, read from
+// its image (core/ocr). The box is rendered so that letters are about 32 px tall,
+// the long straight lines known as vector segments and the long straight runs of a
+// raster page are erased, the image is turned so that its letters read left to
+// right (direction from the row of letter blobs; the two senses tried, the surer
+// reading kept), and each word read becomes a text atom on the page at that reading
+// angle. Aggregation then treats these atoms as it treats text-layer ones.
+//
+// Space: page points of the page as displayed (origin top-left, y down).
+// Thread safety: reads the document given (its opening thread only); OCR keeps one
+// engine per thread. Throws pdf::PdfError when the page cannot be rendered.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/geometry/atom.h"
+#include "core/geometry/line_segment.h"
+#include "core/pdf/document.h"
+
+namespace kestrona {
+
+struct OcrAtoms {
+    std::vector<Atom> atoms;
+    std::string notice; // said once when OCR is not available (its data is missing)
+};
+
+OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBox& bbox,
+                        const std::vector<LineSegment>& lines);
+
+} // namespace kestrona

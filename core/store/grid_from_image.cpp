@@ -1,0 +1,242 @@
+// Grid labels read from the margin bands' image.
+#include "core/store/grid_from_image.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <optional>
+#include <string_view>
+
+#include "core/ocr/ink_image.h"
+#include "core/ocr/text_reader.h"
+#include "core/pdf/clip_render.h"
+
+namespace kestrona {
+namespace {
+
+constexpr double BAND_SCALE = 4.0; // px per point (288 dpi)
+constexpr std::size_t BAND_PIXELS = std::size_t{12} << 20;
+constexpr double DIGIT_HEIGHT_RATIO = 0.72; // cap height over type size
+constexpr float MIN_LABEL_CONFIDENCE = 60.0F;
+
+// A single capital letter or a number of one or two digits.
+bool label_text(const std::string& t) {
+    if (t.size() == 1 && std::isupper(static_cast<unsigned char>(t[0]))) {
+        return true;
+    }
+    return !t.empty() && t.size() <= 2 && std::all_of(t.begin(), t.end(), [](char c) {
+        return std::isdigit(static_cast<unsigned char>(c)) != 0;
+    });
+}
+
+// The blobs of letter size grouped into labels: blobs side by side on one line
+// (the digits of "10") are one label.
+std::vector<ocr::InkBlob> label_groups(std::vector<ocr::InkBlob> blobs) {
+    std::sort(blobs.begin(), blobs.end(),
+              [](const ocr::InkBlob& a, const ocr::InkBlob& b) { return a.x0 < b.x0; });
+    std::vector<ocr::InkBlob> groups;
+    std::vector<bool> used(blobs.size(), false);
+    for (std::size_t i = 0; i < blobs.size(); ++i) {
+        if (used[i]) {
+            continue;
+        }
+        ocr::InkBlob g = blobs[i];
+        for (std::size_t j = i + 1; j < blobs.size(); ++j) {
+            const ocr::InkBlob& b = blobs[j];
+            const int h = std::max(g.height(), b.height());
+            const int overlap = std::min(g.y1, b.y1) - std::max(g.y0, b.y0);
+            if (!used[j] && b.x0 - g.x1 < h / 2 && overlap * 2 > std::min(g.height(), b.height())) {
+                g = ocr::blob_hull({g, b});
+                used[j] = true;
+            }
+        }
+        groups.push_back(g);
+    }
+    return groups;
+}
+
+// The label one group shows, read on its own.
+std::string read_label(const pdf::GrayImage& image, const ocr::InkBlob& g, double letter) {
+    const int pad = static_cast<int>(letter / 2.0);
+    pdf::GrayImage crop;
+    crop.width = g.width() + 2 * pad;
+    crop.height = g.height() + 2 * pad;
+    crop.scale = image.scale;
+    crop.pixels.assign(static_cast<std::size_t>(crop.width) * static_cast<std::size_t>(crop.height), 255);
+    for (int y = g.y0; y < g.y1; ++y) {
+        for (int x = g.x0; x < g.x1; ++x) {
+            crop.at(x - g.x0 + pad, y - g.y0 + pad) = image.at(x, y);
+        }
+    }
+    ocr::thicken_strokes(crop, static_cast<int>(std::lround(0.2 * letter - ocr::stroke_width_px(crop))));
+    ocr::OcrRequest request;
+    request.layout = ocr::OcrLayout::SingleLine;
+    const ocr::OcrResult read = ocr::read_image_text(crop, request);
+    if (read.words.size() != 1 || read.words.front().confidence < MIN_LABEL_CONFIDENCE) {
+        return {};
+    }
+    return read.words.front().text;
+}
+
+void read_band(const pdf::Document& doc, int page, const BBox& band, std::vector<GridLabelCandidate>& out) {
+    pdf::GrayImage image = pdf::render_box_gray(doc, page, band, BAND_SCALE, BAND_PIXELS);
+    if (image.pixels.empty()) {
+        return;
+    }
+    ocr::stretch_contrast(image);
+    // The frame and the tick lines are longer than any label.
+    const int long_run = static_cast<int>(std::min(image.width, image.height) * 0.6);
+    ocr::erase_long_runs(image, std::max(long_run, 8));
+    const std::vector<ocr::InkBlob> letters = ocr::letter_blobs(ocr::ink_blobs(image), image);
+    const double letter = ocr::letter_height_px(letters);
+    if (!(letter > 0.0)) {
+        return;
+    }
+    for (const ocr::InkBlob& g : label_groups(letters)) {
+        // Labels are of one size; small print (notes, title block) is not one.
+        if (g.height() < 0.7 * letter || g.height() > 1.5 * letter || g.width() > 3 * g.height()) {
+            continue;
+        }
+        const std::string text = read_label(image, g, letter);
+        if (!label_text(text)) {
+            continue;
+        }
+        GridLabelCandidate c;
+        c.text = text;
+        c.box = {band.x0 + g.x0 / image.scale, band.y0 + g.y0 / image.scale, band.x0 + g.x1 / image.scale,
+                 band.y0 + g.y1 / image.scale};
+        c.size = std::max(LABEL_MIN_SIZE, (c.box[3] - c.box[1]) / DIGIT_HEIGHT_RATIO);
+        out.push_back(c);
+    }
+}
+
+// ISO 5457 letters: I and O are not used.
+constexpr std::string_view GRID_LETTERS = "ABCDEFGHJKLMNPQRSTUVWXYZ";
+
+// The place of a label in its sequence: the number itself, or the letter's index.
+std::optional<int> label_rank(const std::string& key) {
+    if (label_text(key) && std::isdigit(static_cast<unsigned char>(key[0]))) {
+        return std::stoi(key);
+    }
+    const std::size_t at = key.size() == 1 ? GRID_LETTERS.find(key[0]) : std::string_view::npos;
+    return at == std::string_view::npos ? std::nullopt : std::optional<int>(static_cast<int>(at));
+}
+
+std::string label_of_rank(int rank, bool digits) {
+    return digits ? std::to_string(rank) : std::string(1, GRID_LETTERS[static_cast<std::size_t>(rank)]);
+}
+
+// Labels missing between two read ones (one misread, one hidden under a line)
+// put back: the sequence runs without gaps at one step, so a gap of k steps as
+// wide as k steps holds the k - 1 labels between.
+void fill_gaps(InsertionOrderedMap<double>& centres, InsertionOrderedMap<GridBox>& boxes, bool along_x) {
+    struct Label {
+        int rank;
+        double centre;
+        std::string key;
+    };
+    std::vector<Label> labels;
+    bool digits = false;
+    for (const auto& [key, centre] : centres) {
+        const auto rank = label_rank(key);
+        if (!rank) {
+            return;
+        }
+        digits = std::isdigit(static_cast<unsigned char>(key[0])) != 0;
+        labels.push_back({*rank, centre, key});
+    }
+    if (labels.size() < 3) {
+        return;
+    }
+    std::sort(labels.begin(), labels.end(),
+              [](const Label& a, const Label& b) { return a.centre < b.centre; });
+    std::vector<double> steps;
+    for (std::size_t i = 1; i < labels.size(); ++i) {
+        if (std::abs(labels[i].rank - labels[i - 1].rank) == 1) {
+            steps.push_back(std::abs(labels[i].centre - labels[i - 1].centre));
+        }
+    }
+    if (steps.empty()) {
+        return;
+    }
+    std::sort(steps.begin(), steps.end());
+    const double step = steps[steps.size() / 2];
+    InsertionOrderedMap<double> filled_centres;
+    InsertionOrderedMap<GridBox> filled_boxes;
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        if (i > 0) {
+            const Label& a = labels[i - 1];
+            const Label& b = labels[i];
+            const int gap = b.rank - a.rank;
+            const int k = std::abs(gap);
+            const double width = b.centre - a.centre;
+            if (k >= 2 && k <= 3 && std::abs(width - k * step) <= 0.25 * step) {
+                const GridBox* near = boxes.find(a.key);
+                for (int j = 1; j < k; ++j) {
+                    const std::string key = label_of_rank(a.rank + (gap > 0 ? j : -j), digits);
+                    const double centre = a.centre + width * j / k;
+                    filled_centres.set(key, centre);
+                    if (near) {
+                        GridBox box = *near;
+                        const double shift = centre - a.centre;
+                        box[along_x ? 0 : 1] += shift;
+                        box[along_x ? 2 : 3] += shift;
+                        filled_boxes.set(key, box);
+                    }
+                }
+            }
+        }
+        filled_centres.set(labels[i].key, labels[i].centre);
+        if (const GridBox* box = boxes.find(labels[i].key)) {
+            filled_boxes.set(labels[i].key, *box);
+        }
+    }
+    centres = filled_centres;
+    boxes = filled_boxes;
+}
+
+} // namespace
+
+std::vector<GridLabelCandidate> image_label_candidates(const pdf::Document& doc, int page) {
+    std::vector<GridLabelCandidate> out;
+    if (!ocr::ocr_available()) {
+        return out;
+    }
+    const Rect r = doc.page_rect(page);
+    const double w = r.width();
+    const double h = r.height();
+    const double band = std::min(w, h) * MARGIN_BAND_RATIO;
+    read_band(doc, page, {0.0, 0.0, w, band}, out);
+    read_band(doc, page, {0.0, h - band, w, h}, out);
+    read_band(doc, page, {0.0, band, band, h - band}, out);
+    read_band(doc, page, {w - band, band, w, h - band}, out);
+    return out;
+}
+
+void complete_label_sequences(PageGrid& grid) {
+    // rows: letter -> y (x when letters run across); cols: number -> x (or y).
+    fill_gaps(grid.rows, grid.row_boxes, grid.letters_across);
+    fill_gaps(grid.cols, grid.col_boxes, !grid.letters_across);
+}
+
+PageGrid detect_page_grid_with_image(const pdf::Document& doc, int page, bool* from_image) {
+    PageGrid grid = detect_page_grid(doc, page);
+    if (from_image) {
+        *from_image = false;
+    }
+    if (grid.is_valid()) {
+        return grid;
+    }
+    const Rect r = doc.page_rect(page);
+    PageGrid read = detect_grid_from_candidates(image_label_candidates(doc, page), r.width(), r.height());
+    if (!read.is_valid()) {
+        return grid;
+    }
+    complete_label_sequences(read);
+    if (from_image) {
+        *from_image = true;
+    }
+    return read;
+}
+
+} // namespace kestrona

@@ -1,0 +1,33 @@
+// Margin-grid labels read from the image of the page's margins, for grids whose
+// letters and numbers are not text (stroked, outlined or raster lettering). Each of
+// the four margin bands is rendered and read as scattered labels; a single capital
+// letter or a number of one or two digits becomes a label candidate at its place,
+// the usual detection (grid_detect.h) takes it from there, and labels missed inside
+// a sequence are put back.
+//
+// Coordinates: page points of the page as displayed (origin top-left, y down).
+// Runs on the document's thread; one OCR engine per thread. Throws pdf::PdfError
+// when MuPDF cannot render the page. Without OCR (core/ocr) there are no candidates.
+#pragma once
+
+#include <vector>
+
+#include "core/pdf/document.h"
+#include "core/store/grid_detect.h"
+
+namespace kestrona {
+
+inline constexpr double MARGIN_BAND_RATIO = 0.08; // band depth: min(width, height) × 0.08
+
+std::vector<GridLabelCandidate> image_label_candidates(const pdf::Document& doc, int page);
+
+// Labels missing inside a sequence put back (numbers 1, 2, 3 …; letters A, B, C …
+// without I and O, as ISO 5457 letters zones): between two labels k steps apart
+// whose distance is k times the grid's step, the k - 1 labels between (k <= 3).
+void complete_label_sequences(PageGrid& grid);
+
+// detect_page_grid, and where it finds no grid, the grid of the labels read from
+// the margins' image. `from_image` says which gave it.
+PageGrid detect_page_grid_with_image(const pdf::Document& doc, int page, bool* from_image = nullptr);
+
+} // namespace kestrona

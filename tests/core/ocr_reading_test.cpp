@@ -1,0 +1,442 @@
+// Reading boxes without a text layer from their image: the image steps (letter blobs,
+// row direction, line erasing, turning, drawn signs) on synthetic images, and whole
+// boxes on generated drawings whose lettering Ghostscript turned into outlines.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "core/ocr/drawn_signs.h"
+#include "core/ocr/ink_image.h"
+#include "core/ocr/text_reader.h"
+#include "core/recognition/glyph_reading.h"
+#include "core/recognition/page_reading.h"
+#include "core/recognition/pipeline.h"
+#include "core/store/dim_entry.h"
+#include "core/store/grid_from_image.h"
+#include "core/store/grid_zone.h"
+#include "tests/support/file_reading.h"
+#include "tools/fixture/drafting.h"
+#include "tools/fixture/pdf_builder.h"
+#include "tools/fixture/temp_folder.h"
+
+namespace kestrona {
+namespace {
+
+using fixture::Font;
+
+pdf::GrayImage blank(int w, int h) {
+    pdf::GrayImage image;
+    image.width = w;
+    image.height = h;
+    image.scale = 1.0;
+    image.pixels.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 255);
+    return image;
+}
+
+void ink_rect(pdf::GrayImage& image, int x0, int y0, int x1, int y1) {
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            image.at(x, y) = 0;
+        }
+    }
+}
+
+void ink_ring(pdf::GrayImage& image, double cx, double cy, double r, double width) {
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            const double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
+            if (std::abs(d - r) <= width / 2.0) {
+                image.at(x, y) = 0;
+            }
+        }
+    }
+}
+
+void ink_line(pdf::GrayImage& image, double x0, double y0, double x1, double y1, double width) {
+    pdf::GrayImage mask = blank(image.width, image.height);
+    for (std::uint8_t& p : mask.pixels) {
+        p = 0;
+    }
+    ocr::erase_line(mask, x0, y0, x1, y1, width); // paints white where the line is
+    for (std::size_t i = 0; i < mask.pixels.size(); ++i) {
+        if (mask.pixels[i] == 255) {
+            image.pixels[i] = 0;
+        }
+    }
+}
+
+// Catches: a dimension line kept as ink (read as '-' or '_'), a letter's own
+// stroke erased with it.
+TEST(OcrImage, LongRunsAreErasedLettersKept) {
+    pdf::GrayImage image = blank(200, 60);
+    ink_rect(image, 0, 50, 200, 52); // a dimension line across the box
+    ink_rect(image, 40, 10, 44, 40); // a letter-sized stem
+    ocr::erase_long_runs(image, 60);
+    const auto blobs = ocr::ink_blobs(image);
+    ASSERT_EQ(blobs.size(), 1u);
+    EXPECT_EQ(blobs[0].height(), 30);
+    EXPECT_EQ(blobs[0].width(), 4);
+}
+
+// Catches: a slanted leader or underline kept (runs along rows and columns miss
+// it), a letter erased because its box is long.
+TEST(OcrImage, SlantedLinesAreErasedLettersKept) {
+    pdf::GrayImage image = blank(240, 80);
+    ink_line(image, 5, 70, 230, 55, 3); // a leader falling gently across the box
+    ink_rect(image, 100, 10, 104, 40);  // a letter-sized stem
+    ocr::erase_line_blobs(image, 60, 5);
+    const auto blobs = ocr::ink_blobs(image);
+    ASSERT_EQ(blobs.size(), 1u);
+    EXPECT_EQ(blobs[0].height(), 30);
+}
+
+// Catches: a row direction taken from the box shape instead of the letters, the
+// vertical and slanted rows of aligned dimensions read across.
+TEST(OcrImage, RowAngleFollowsTheLetters) {
+    const struct {
+        const char* name;
+        double angle;
+    } cases[] = {{"horizontal", 0.0}, {"vertical", 90.0}, {"slanted", 30.0}, {"falling", 150.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<ocr::InkBlob> letters;
+        const double r = c.angle * 3.14159265358979323846 / 180.0;
+        for (int i = 0; i < 5; ++i) {
+            const int cx = 200 + static_cast<int>(std::lround(30.0 * i * std::cos(r)));
+            const int cy = 200 + static_cast<int>(std::lround(30.0 * i * std::sin(r)));
+            letters.push_back({cx - 8, cy - 12, cx + 8, cy + 12, 200});
+        }
+        EXPECT_NEAR(ocr::letter_row_angle(letters), c.angle, 2.0);
+    }
+}
+
+// Catches: words put back onto the page at the wrong place after turning.
+TEST(OcrImage, TurnedPointsComeBack) {
+    pdf::GrayImage image = blank(120, 40);
+    ink_rect(image, 10, 5, 14, 9);
+    for (double degrees : {90.0, -90.0, 180.0, 30.0}) {
+        SCOPED_TRACE(degrees);
+        const ocr::TurnedImage turned = ocr::turn_image(image, degrees, 10);
+        const auto blobs = ocr::ink_blobs(turned.image);
+        ASSERT_EQ(blobs.size(), 1u);
+        double sx = 0.0, sy = 0.0;
+        turned.source_point(blobs[0].cx(), blobs[0].cy(), sx, sy);
+        EXPECT_NEAR(sx, 12.0, 1.5);
+        EXPECT_NEAR(sy, 7.0, 1.5);
+    }
+}
+
+// Catches: a diameter sign read as 0 or O left so, a plain 0 or O turned into Ø.
+TEST(OcrImage, SlashedRingIsADiameterSign) {
+    const struct {
+        const char* name;
+        bool slash;
+        double rx; // ring wider or narrower (O against 0)
+        bool expected;
+    } cases[] = {
+        {"drawn diameter", true, 1.0, true}, {"letter O", false, 1.0, false}, {"digit 0", false, 0.7, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        pdf::GrayImage image = blank(60, 60);
+        if (c.rx == 1.0) {
+            ink_ring(image, 30, 30, 16, 3);
+        } else {
+            for (int y = 0; y < 60; ++y) {
+                for (int x = 0; x < 60; ++x) {
+                    const double dx = (x + 0.5 - 30) / (16 * c.rx);
+                    const double dy = (y + 0.5 - 30) / 16.0;
+                    if (std::abs(std::hypot(dx, dy) - 1.0) < 0.1) {
+                        image.at(x, y) = 0;
+                    }
+                }
+            }
+        }
+        if (c.slash) {
+            ink_line(image, 10, 52, 50, 8, 3);
+        }
+        const auto blobs = ocr::ink_blobs(image);
+        ASSERT_FALSE(blobs.empty());
+        const ocr::InkBlob all = ocr::blob_hull(blobs);
+        EXPECT_EQ(ocr::is_slashed_ring(image, all), c.expected);
+    }
+}
+
+// Catches: ± read as + kept, a plain + above unrelated ink turned into ±.
+TEST(OcrImage, PlusWithABarBeneathIsPlusMinus) {
+    const ocr::InkBlob plus{10, 10, 30, 30, 80};
+    const ocr::InkBlob bar{10, 33, 30, 36, 60};
+    const ocr::InkBlob narrow_mark{18, 33, 22, 36, 12};
+    const ocr::InkBlob far_bar{10, 60, 30, 63, 60};
+    EXPECT_TRUE(ocr::has_bar_beneath({plus, bar}, plus));
+    EXPECT_FALSE(ocr::has_bar_beneath({plus, narrow_mark}, plus));
+    EXPECT_FALSE(ocr::has_bar_beneath({plus, far_bar}, plus));
+}
+
+// Catches: a plus-minus drawn as one glyph (read as t, f, x …) left unread, a plain
+// plus, a t or a zero taken for one.
+TEST(OcrImage, PlusOverABarIsPlusMinus) {
+    const struct {
+        const char* name;
+        bool cross, stem, bar, ring;
+        bool expected;
+    } cases[] = {{"plus-minus", true, true, true, false, true},
+                 {"plus", true, true, false, false, false},
+                 {"minus over a bar (=)", true, false, true, false, false},
+                 {"zero", false, false, false, true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        pdf::GrayImage image = blank(60, 60);
+        if (c.cross) {
+            ink_rect(image, 10, 24, 40, 28);
+        }
+        if (c.stem) {
+            ink_rect(image, 23, 10, 27, 42);
+        }
+        if (c.bar) {
+            ink_rect(image, 10, 46, 40, 50);
+        }
+        if (c.ring) {
+            ink_ring(image, 25, 30, 15, 3);
+        }
+        const auto blobs = ocr::ink_blobs(image);
+        ASSERT_FALSE(blobs.empty());
+        const ocr::InkBlob all = ocr::blob_hull(blobs);
+        EXPECT_EQ(ocr::is_plus_minus(image, blobs, all), c.expected);
+    }
+}
+
+// Catches: the reading source lost on save or written for text-layer rows (older
+// readers would see a member they do not know on every row).
+TEST(OcrEntry, SourceIsWrittenOnlyWhenSet) {
+    DimEntry entry;
+    entry.text = "Ø38";
+    EXPECT_FALSE(entry.to_dict().contains("source"));
+    entry.source = "ocr";
+    const auto dict = entry.to_dict();
+    EXPECT_EQ(dict.at("source"), "ocr");
+    EXPECT_EQ(DimEntry::from_dict(dict), entry);
+    nlohmann::ordered_json older = dict;
+    older.erase("source");
+    EXPECT_EQ(DimEntry::from_dict(older).source, "");
+    older["source"] = 3; // not a text: ignored
+    EXPECT_EQ(DimEntry::from_dict(older).source, "");
+}
+
+bool ghostscript_present() {
+    return std::system("gs --version >/dev/null 2>&1") == 0;
+}
+
+// `source` through Ghostscript without fonts: every glyph becomes outlines.
+bool outline(const std::filesystem::path& source, const std::filesystem::path& target) {
+    const std::string command = "gs -q -dSAFER -dBATCH -dNOPAUSE -dNoOutputFonts -sDEVICE=pdfwrite -o '" +
+                                target.string() + "' '" + source.string() + "' >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+// A drawing whose lettering is outlines only: written with text, then through
+// Ghostscript without fonts, as CAD exports "text as geometry" do.
+std::filesystem::path outlined_drawing(const fixture::TempFolder& dir, const std::string& name,
+                                       const std::function<void(fixture::PageBuilder&)>& draw) {
+    fixture::PdfBuilder pdf;
+    auto& page = pdf.add_page(fixture::PageSetup::a4_landscape());
+    draw(page);
+    const auto text_file = dir / (name + ".text.pdf");
+    pdf.save(text_file);
+    const auto outlined = dir / (name + ".pdf");
+    EXPECT_TRUE(outline(text_file, outlined));
+    return outlined;
+}
+
+RecognitionOutcome read(const std::filesystem::path& file, const BBox& box, RecognitionMode mode,
+                        unsigned levers = ALL_ENHANCED_LEVERS) {
+    return test_support::read_file_box(file, box, mode, levers);
+}
+
+// A build with Tesseract (and CI set) must have its data and Ghostscript; a build
+// without it (the Windows cross-build) skips.
+#if KESTRONA_HAVE_TESSERACT
+constexpr bool OCR_BUILT = true;
+#else
+constexpr bool OCR_BUILT = false;
+#endif
+
+#define REQUIRE_OCR_TOOLS()                                                                                  \
+    do {                                                                                                     \
+        if (!ocr::ocr_available() || !ghostscript_present()) {                                               \
+            if (OCR_BUILT && std::getenv("CI") != nullptr) {                                                 \
+                FAIL() << "Tesseract data or Ghostscript missing";                                           \
+            }                                                                                                \
+            GTEST_SKIP() << "Tesseract data or Ghostscript missing; skipped (set CI to fail instead)";       \
+        }                                                                                                    \
+    } while (0)
+
+// Catches: outlined lettering answered 未识别到, a vertical or upside-down reading,
+// a dimension line read as a character, the reading not marked as OCR.
+TEST(OcrReading, OutlinedLetteringIsRead) {
+    REQUIRE_OCR_TOOLS();
+    const struct {
+        const char* name;
+        const char* text;
+        double x, y, angle;
+        BBox box;
+        const char* expected;
+    } cases[] = {
+        {"horizontal", "25.40", 300, 300, 0.0, {290, 280, 350, 312}, "25.40"},
+        {"up the page", "12.5", 300, 300, -90.0, {285, 245, 310, 310}, "12.5"},
+        {"with a dimension line", "108", 400, 300, 0.0, {360, 282, 460, 312}, "108"},
+    };
+    fixture::TempFolder dir("ocr_outlined");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto file = outlined_drawing(dir, c.name, [&](fixture::PageBuilder& page) {
+            page.text(c.text, {c.x, c.y}, 12.0, c.angle, Font::helvetica());
+            if (std::string(c.name) == "with a dimension line") {
+                page.line({362, 305}, {458, 305}, 0.35);
+            }
+        });
+        const RecognitionOutcome enhanced = read(file, c.box, RecognitionMode::Enhanced);
+        EXPECT_EQ(enhanced.text, c.expected);
+        EXPECT_EQ(enhanced.source, "ocr");
+        EXPECT_EQ(read(file, c.box, RecognitionMode::Strict).text, NOT_RECOGNIZED) << "strict reads no image";
+        EXPECT_EQ(read(file, c.box, RecognitionMode::Enhanced, ALL_ENHANCED_LEVERS & ~LEVER_OCR).text,
+                  NOT_RECOGNIZED)
+            << "the lever switches it off";
+    }
+}
+
+// A drawing with `text` in Helvetica at (300, 300), 12 pt, with its text layer.
+std::filesystem::path text_drawing(const fixture::TempFolder& dir, const std::string& text) {
+    fixture::PdfBuilder pdf;
+    auto& page = pdf.add_page(fixture::PageSetup::a4_landscape());
+    page.text(text, {300, 300}, 12.0, 0.0, Font::helvetica());
+    const auto file = dir / "text.pdf";
+    pdf.save(file);
+    return file;
+}
+
+// Catches: boxes with a text layer sent through OCR (slower, and marked wrongly).
+TEST(OcrReading, TextLayerBoxesAreNotReadFromTheImage) {
+    fixture::TempFolder dir("ocr_text_layer");
+    const auto file = text_drawing(dir, "25.40");
+    const RecognitionOutcome outcome = read(file, {290, 280, 350, 312}, RecognitionMode::Enhanced);
+    EXPECT_EQ(outcome.text, "25.40");
+    EXPECT_EQ(outcome.source, "");
+}
+
+// Catches: a sign glyph that a symbol font maps to ¡ (or to nothing) left out of
+// the reading, or mapped glyphs of the same line read again from the image.
+TEST(OcrReading, UnmappedSignGlyphIsReadFromItsImage) {
+    REQUIRE_OCR_TOOLS();
+    fixture::TempFolder dir("ocr_glyph");
+    const auto file = text_drawing(dir, "24.00±0.20");
+    const pdf::Document doc = pdf::Document::open(file);
+    PageReading reading(doc, 0);
+    pdf::TextLayer layer = reading.text_layer();
+    const BBox box{290, 285, 380, 305};
+    EXPECT_FALSE(has_unmapped_signs(layer, box)) << "every glyph mapped";
+    int changed = 0;
+    for (auto& block : layer.blocks) {
+        for (auto& line : block.lines) {
+            for (auto& span : line.spans) {
+                span.font = "Symbol_Test";
+                for (auto& ch : span.chars) {
+                    if (ch.c == U'±') {
+                        ch.c = U'¡';
+                        ++changed;
+                    }
+                }
+            }
+        }
+    }
+    ASSERT_EQ(changed, 1);
+    ASSERT_TRUE(has_unmapped_signs(layer, box));
+    const std::vector<Atom> signs = read_unmapped_signs(doc, 0, layer, box);
+    ASSERT_EQ(signs.size(), 1u);
+    EXPECT_EQ(signs[0].value, "±");
+    EXPECT_GT(signs[0].x, 320.0) << "between 24.00 and 0.20";
+    EXPECT_LT(signs[0].x1(), 345.0);
+}
+
+// Catches: a misread label leaving its zone to the neighbours, a gap that is no
+// missing label (labels far apart, a sequence that skips) filled, I or O made up.
+TEST(OcrGrid, MissingLabelsInsideASequenceArePutBack) {
+    PageGrid grid;
+    for (const auto& [key, x] :
+         {std::pair{"1", 100.0}, {"2", 200.0}, {"3", 300.0}, {"5", 500.0}, {"9", 600.0}}) {
+        grid.cols.set(key, x);
+        grid.col_boxes.set(key, {x - 3, 10, x + 3, 20});
+    }
+    for (const auto& [key, y] : {std::pair{"G", 100.0}, {"H", 200.0}, {"K", 400.0}}) {
+        grid.rows.set(key, y);
+        grid.row_boxes.set(key, {10, y - 3, 20, y + 3});
+    }
+    complete_label_sequences(grid);
+    std::vector<std::string> cols, rows;
+    for (const auto& [key, x] : grid.cols) {
+        cols.push_back(key);
+    }
+    for (const auto& [key, y] : grid.rows) {
+        rows.push_back(key);
+    }
+    EXPECT_EQ(cols, (std::vector<std::string>{"1", "2", "3", "4", "5", "9"}));
+    EXPECT_EQ(*grid.cols.find("4"), 400.0);
+    EXPECT_EQ((*grid.col_boxes.find("4"))[0], 397.0);
+    EXPECT_EQ(rows, (std::vector<std::string>{"G", "H", "J", "K"})) << "no I";
+    EXPECT_EQ(*grid.rows.find("J"), 300.0);
+}
+
+// Catches: a sheet whose grid labels are outlines left without zones, the grid of
+// text labels replaced by a reading of the image, zones of an image grid that do
+// not follow its labels.
+TEST(OcrReading, GridLabelsThatAreNotTextAreReadFromTheMargins) {
+    REQUIRE_OCR_TOOLS();
+    fixture::TempFolder dir("ocr_grid");
+    // A sheet border with text labels, and its twin with the labels as outlines.
+    fixture::PdfBuilder pdf;
+    auto& page = pdf.add_page(fixture::PageSetup::a3_landscape());
+    fixture::Drafter drafter(pdf, page, 0);
+    const fixture::SheetGrid drawn = drafter.sheet_border(8, 6);
+    const auto text_file = dir / "grid_text.pdf";
+    pdf.save(text_file);
+    const auto outlined = dir / "grid_outlined.pdf";
+    ASSERT_TRUE(outline(text_file, outlined));
+
+    bool from_image = true;
+    const PageGrid text_grid = detect_page_grid_with_image(pdf::Document::open(text_file), 0, &from_image);
+    EXPECT_TRUE(text_grid.is_valid());
+    EXPECT_FALSE(from_image) << "text labels are read as text";
+
+    const pdf::Document doc = pdf::Document::open(outlined);
+    EXPECT_FALSE(detect_page_grid(doc, 0).is_valid()) << "no text labels";
+    const PageGrid grid = detect_page_grid_with_image(doc, 0, &from_image);
+    ASSERT_TRUE(grid.is_valid());
+    EXPECT_TRUE(from_image);
+    int agreed = 0;
+    int cases = 0;
+    for (const auto& [letter, y] : drawn.rows) {
+        for (const auto& [number, x] : drawn.cols) {
+            ++cases;
+            agreed += zone_for_bbox({x - 5, y - 5, x + 5, y + 5}, grid) == letter + number ? 1 : 0;
+        }
+    }
+    EXPECT_GE(agreed * 100, cases * 95) << agreed << " of " << cases << " zones";
+}
+
+// Catches: an empty box (no ink) read as something, or a crash on it.
+TEST(OcrReading, EmptyBoxStaysUnread) {
+    fixture::TempFolder dir("ocr_empty");
+    fixture::PdfBuilder pdf;
+    auto& page = pdf.add_page(fixture::PageSetup::a4_landscape());
+    page.line({10, 10}, {20, 10});
+    const auto file = dir / "empty.pdf";
+    pdf.save(file);
+    EXPECT_EQ(read(file, {300, 300, 400, 340}, RecognitionMode::Enhanced).text, NOT_RECOGNIZED);
+    // A box as large as the page gets a capped render and still an answer.
+    EXPECT_EQ(read(file, {0, 0, 841, 595}, RecognitionMode::Enhanced).text, NOT_RECOGNIZED);
+}
+
+} // namespace
+} // namespace kestrona
