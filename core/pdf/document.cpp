@@ -72,6 +72,37 @@ Document Document::open(const std::filesystem::path& path) {
     guarded(ctx, "", [&] { opened = pdf_open_document(ctx, cname); });
     impl->pdf = opened; // owned by impl from here, also if the checks below throw
     impl->doc = &opened->super;
+    return checked_open(std::move(impl));
+}
+
+Document Document::open_bytes(const std::filesystem::path& path,
+                              std::shared_ptr<const std::vector<unsigned char>> bytes) {
+    auto impl = std::make_unique<DocumentImpl>();
+    impl->context = thread_context();
+    impl->path = path;
+    impl->bytes = std::move(bytes);
+    fz_context* ctx = impl->ctx();
+    const unsigned char* data = impl->bytes->data();
+    const size_t size = impl->bytes->size();
+    pdf_document* opened = nullptr;
+    fz_stream* stream = nullptr;
+    guarded(
+        ctx, "",
+        [&] {
+            stream = fz_open_memory(ctx, data, size);
+            opened = pdf_open_document_with_stream(ctx, stream);
+        },
+        [&] { fz_drop_stream(ctx, stream); }); // the document keeps its own reference
+    impl->pdf = opened;
+    impl->doc = &opened->super;
+    return checked_open(std::move(impl));
+}
+
+// The checks every opened document passes: no password, at least one page.
+Document Document::checked_open(std::unique_ptr<DocumentImpl> impl) {
+    fz_context* ctx = impl->ctx();
+    const std::string name = utf8_path(impl->path);
+    pdf_document* opened = impl->pdf;
     int locked = 0;
     guarded(ctx, "", [&] { locked = pdf_needs_password(ctx, opened); });
     if (locked) {

@@ -39,6 +39,10 @@ class Document {
     // Opens a PDF by UTF-8 path (Chinese names included). Throws PdfError when MuPDF
     // cannot open it, when it is a folder, or when it has no pages.
     static Document open(const std::filesystem::path& path);
+    // Opens the PDF held in `bytes` (a whole file read into memory, so no handle on
+    // the file stays open); `path` names it (path(), messages). Throws PdfError.
+    static Document open_bytes(const std::filesystem::path& path,
+                               std::shared_ptr<const std::vector<unsigned char>> bytes);
 
     Document(Document&&) noexcept;
     Document& operator=(Document&&) noexcept;
@@ -80,6 +84,7 @@ class Document {
 
   private:
     explicit Document(std::unique_ptr<DocumentImpl> impl);
+    static Document checked_open(std::unique_ptr<DocumentImpl> impl);
     std::unique_ptr<DocumentImpl> impl_;
 };
 

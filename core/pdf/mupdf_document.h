@@ -3,6 +3,8 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
+#include <vector>
 
 #include "core/pdf/document.h"
 #include "core/pdf/mupdf_context.h"
@@ -15,6 +17,8 @@ struct DocumentImpl {
     pdf_document* pdf = nullptr; // same object as doc, or null if not a PDF
     std::filesystem::path path;
     int page_count = 0;
+    // The file's bytes when the document was opened from memory (kept for its streams).
+    std::shared_ptr<const std::vector<unsigned char>> bytes;
 
     fz_context* ctx() const { return context->get(); }
     ~DocumentImpl();

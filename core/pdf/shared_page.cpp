@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <system_error>
 
@@ -76,8 +78,51 @@ std::optional<PageFileKey> page_file_key(const std::filesystem::path& path, int 
     return key;
 }
 
+// The file's bytes, read once per state of the file while any page of it is kept:
+// the documents of kept pages read from memory, so no file stays open (on Windows an
+// open file could not be replaced or removed by the user's CAD program).
+static std::shared_ptr<const std::vector<unsigned char>> file_bytes(const std::filesystem::path& path) {
+    static std::mutex mutex;
+    static std::vector<std::pair<PageFileKey, std::weak_ptr<const std::vector<unsigned char>>>> files;
+    const std::optional<PageFileKey> key = page_file_key(path, 0);
+    std::lock_guard<std::mutex> lock(mutex);
+    std::erase_if(files, [](const auto& file) { return file.second.expired(); });
+    if (key) {
+        for (const auto& [known, bytes] : files) {
+            if (known == *key) {
+                if (auto alive = bytes.lock()) {
+                    return alive;
+                }
+            }
+        }
+    }
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (!std::filesystem::is_regular_file(status)) {
+        // Folders, devices, missing files: Document::open says what is wrong.
+        return nullptr;
+    }
+    std::ifstream in(path, std::ios::binary);
+    auto bytes = std::make_shared<std::vector<unsigned char>>(std::istreambuf_iterator<char>(in),
+                                                              std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof()) {
+        return nullptr;
+    }
+    if (key) {
+        files.emplace_back(*key, bytes);
+    }
+    return bytes;
+}
+
+static Document open_for_sharing(const std::filesystem::path& path) {
+    if (auto bytes = file_bytes(path)) {
+        return Document::open_bytes(path, std::move(bytes));
+    }
+    return Document::open(path);
+}
+
 SharedPage::SharedPage(const std::filesystem::path& path, int page)
-    : document_(Document::open(path)), capture_(document_, page) {}
+    : document_(open_for_sharing(path)), capture_(document_, page) {}
 
 SharedPage::~SharedPage() = default;
 

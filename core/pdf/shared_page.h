@@ -3,8 +3,9 @@
 // from it while recognition reads the page's text and segments from the same list.
 // The page content is parsed once for all of them.
 //
-// A SharedPage opens its own copy of the file (never the caller's document) and keeps
-// it, untouched, for as long as the list lives. It is immutable once made: every
+// A SharedPage opens its own copy of the file (never the caller's document), read into
+// memory so that no handle on the file stays open, and keeps it, untouched, for as
+// long as the list lives; the pages of one state of a file share its bytes. It is immutable once made: every
 // replay uses the calling thread's own MuPDF context, so any thread may use it and
 // the last owner may release it on any thread.
 //

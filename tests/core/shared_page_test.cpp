@@ -122,3 +122,23 @@ TEST(SharedPage, KeptPagesFollowTheFile) {
     EXPECT_THROW(kestrona::pdf::shared_page(file, 3), kestrona::pdf::PdfError);
     EXPECT_THROW(kestrona::pdf::shared_page(dir / "missing.pdf", 0), kestrona::pdf::PdfError);
 }
+
+// Catches: a kept page holding its file open (on Windows the user's CAD program could
+// then not save over the drawing, nor could anyone delete it, while the app runs).
+TEST(SharedPage, KeptPagesHoldNoFileOpen) {
+    kestrona::fixture::TempFolder dir("kestrona-shared-page");
+    const auto file = dir / "page.pdf";
+    write_page(file, "A1");
+    const auto page = kestrona::pdf::shared_page(file, 0);
+    const std::filesystem::path fds("/proc/self/fd");
+    if (std::filesystem::is_directory(fds)) {
+        const auto target = std::filesystem::canonical(file);
+        for (const auto& fd : std::filesystem::directory_iterator(fds)) {
+            std::error_code ec;
+            EXPECT_NE(std::filesystem::read_symlink(fd.path(), ec), target) << fd.path();
+        }
+    }
+    std::filesystem::remove(file); // throws where the file is held open
+    EXPECT_EQ(page_text(kestrona::pdf::read_text_layer(page->capture())), "A1");
+    EXPECT_LT(grey_at(page->render(1.0, PixelRect{0, 0, 200, 100}), 30, 30), 20);
+}
