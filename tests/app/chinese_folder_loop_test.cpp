@@ -4,6 +4,7 @@
 // sidecar, the workbook is exported into data/ and the bubble PDF is written beside
 // the drawing; every path on the way passes through the folder's name.
 #include <QDir>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
