@@ -108,13 +108,18 @@ class ChineseFolderLoopTest : public QObject {
         QCOMPARE(entries[0].text, std::string("120"));
         QCOMPARE(entries[0].zone, dimension.zone);
 
+        // Whether an application takes the workbook is the machine's affair: a box
+        // saying that none could ("打开失败") is closed, and only the report of a
+        // successful opening is waited for.
+        test::ModalBoxCatcher boxes;
         QSignalSpy opened(&controller, &DocumentController::export_open_finished);
         QTest::mouseClick(table.export_button(), Qt::LeftButton);
         const fs::path workbook = program / "data" / path_from_utf8("导出尺寸.xlsx");
         QTRY_VERIFY_WITH_TIMEOUT(test_support::read_file(workbook).rfind("PK", 0) == 0, WAIT_MS);
-        // Whether an application took the workbook is the machine's affair; only its
-        // report is waited for, so that no box is left open.
-        opened.wait(15000);
+        QTRY_VERIFY_WITH_TIMEOUT(opened.count() == 1 || boxes.count == 1, WAIT_MS);
+        if (boxes.count == 1) {
+            QCOMPARE(boxes.title, QStringLiteral("打开失败"));
+        }
 
         const QString bubbles = in_folder("演示 图纸-气泡.pdf");
         QCOMPARE(controller.export_bubble_pdf_to(bubbles), std::optional<int>(1));
