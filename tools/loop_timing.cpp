@@ -3,8 +3,8 @@
 // write_dense_drawing) in a temporary program folder, after the page is shown and its
 // background reading has finished, BOXES boxes (default 20) are dragged with real
 // mouse events; for each, the time from the mouse release to the recognised text in
-// the pending row is measured (the box is then confirmed with Enter). Meanwhile a
-// 2 ms timer measures the longest gap of the GUI event loop, with a whole-document
+// the pending row is measured (the box is then confirmed with Enter). Meanwhile the
+// GUI watchdog measures the longest stall of the event loop, with a whole-document
 // grid detection started beside the recognitions. Prints min / median / p95 / max of
 // the release → text times and the longest event-loop gap, in milliseconds.
 #include <QApplication>
@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "app/widgets/gui_watchdog.h"
 #include "app/window/document_controller.h"
 #include "app/confirm_bar/float_editor.h"
 #include "app/window/main_window.h"
@@ -80,20 +81,8 @@ int main(int argc, char** argv) {
     }
 
     // Event-loop gap watch.
-    QElapsedTimer tick_clock;
-    tick_clock.start();
-    qint64 last_tick = 0;
-    qint64 longest_gap = 0;
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        const qint64 now = tick_clock.nsecsElapsed();
-        if (last_tick > 0) {
-            longest_gap = std::max(longest_gap, now - last_tick);
-        }
-        last_tick = now;
-    });
-    ticker.start(2);
+    GuiWatchdog watchdog;
+    watchdog.start();
     controller.redetect_all_grids();
 
     std::vector<double> times;
@@ -124,7 +113,7 @@ int main(int argc, char** argv) {
         QTest::keyClick(canvas.float_editor()->edit_text(), Qt::Key_Return);
     }
     QTest::qWait(100);
-    ticker.stop();
+    watchdog.stop();
 
     std::printf("boxes %d on the dense A0 sheet (%ld segments, %ld text runs)\n", boxes,
                 drawing.segment_count, drawing.text_count);
@@ -138,6 +127,6 @@ int main(int argc, char** argv) {
                 times.front(), percentile(times, 0.0), percentile(times, 0.5), percentile(times, 0.95),
                 percentile(times, 1.0));
     std::printf("longest GUI event-loop gap (with a whole-document grid detection running): %.1f ms\n",
-                static_cast<double>(longest_gap) / 1e6);
+                watchdog.longest_stall_ms());
     return 0;
 }

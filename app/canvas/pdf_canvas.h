@@ -14,9 +14,14 @@
 // this space, x0 <= x1, y0 <= y1, not clipped to the page. Viewport space: device-
 // independent viewport pixels; view transform = uniform scale s + scroll offsets.
 //
-// GUI thread only, rendering included. open_document throws pdf::PdfError when the
-// file cannot be opened or its first page cannot be rendered (the previous document
-// then stays shown); no other operation throws.
+// Rendering: the page is drawn on the canvas's render thread (page_renderer.h) from
+// the page's shared record: first a small preview of the whole page, then the sharp
+// image in bands, those in view first; the bands of the former scale stay until the
+// new ones cover them. A page that cannot be drawn stays blank.
+//
+// GUI thread only (but for the render thread). open_document throws pdf::PdfError
+// when the file cannot be opened or its first page cannot be loaded (the previous
+// document then stays shown); no other operation throws.
 #pragma once
 
 #include <QGraphicsView>
@@ -32,12 +37,13 @@
 
 #include "core/settings/app_settings.h"
 #include "core/geometry/atom.h"
+#include "app/canvas/page_image_item.h"
+#include "app/canvas/page_renderer.h"
 #include "app/confirm_bar/float_editor.h"
 #include "core/pdf/document.h"
 #include "core/store/dim_entry.h"
 #include "core/store/page_grid.h"
 
-class QGraphicsPixmapItem;
 class QGraphicsRectItem;
 class QGraphicsItem;
 
@@ -100,6 +106,13 @@ class PdfCanvas : public QGraphicsView {
     // The scale the next re-render aims at (zoom, device pixel ratio, preset limits).
     double target_render_scale() const;
     bool rerender_pending() const { return rerender_timer_.isActive(); }
+    // No image of the shown page is being drawn or on its way.
+    bool render_idle() const;
+    // The sharp image shown now, put together at the render scale (tests, shots);
+    // null while no band of it has arrived.
+    QImage rendered_image() const;
+    // The items that show the page now (preview and bands).
+    std::vector<PageImageItem*> page_image_items() const;
 
     // Overlays (canvas_overlays.cpp). Entries of other pages are never drawn; all
     // items are lost when a page is shown and must be set again by the owner.
@@ -124,6 +137,12 @@ class PdfCanvas : public QGraphicsView {
     void pending_page_click();
     void page_changed(int index);
     void fit_mode_changed(kestrona::PdfCanvas::FitMode mode);
+    // The first image of a shown page is on screen (the preview, or a band), and
+    // the sharp image of the page is complete.
+    void page_image_shown(int index);
+    void page_image_complete(int index);
+    // The shown page cannot be drawn (`detail`: MuPDF's text, for the log).
+    void page_render_failed(int index, const QString& detail);
     void overlay_selection_clear_requested();
     void overlay_pick_requested(int row, bool additive);
     void overlay_marquee_requested(QList<int> rows, bool additive);
@@ -141,7 +160,10 @@ class PdfCanvas : public QGraphicsView {
     // Rendering and pages (pdf_canvas.cpp).
     void show_page();
     void forget_scene_items();
-    void render_page_image(double requested_scale);
+    void request_page_images();
+    void render_page_image(double requested_scale, std::optional<double> preview_scale);
+    void on_rendered(const RenderJob& job, const QImage& image, const QString& error);
+    void drop_covered_old_bands();
     double hairline_px(double render_scale) const;
     void schedule_rerender();
     void on_rerender_timer();
@@ -194,7 +216,14 @@ class PdfCanvas : public QGraphicsView {
     RenderLimits limits_{2.0, 12.0, 24.0};
     AppSettings default_settings_;
     const AppSettings* settings_ = &default_settings_;
-    QGraphicsPixmapItem* page_item_ = nullptr;
+    std::unique_ptr<PageRenderer> renderer_;
+    std::uint64_t render_serial_ = 0; // the render request whose images are wanted
+    PageImageItem* preview_item_ = nullptr;
+    std::vector<PageImageItem*> band_items_;     // of the render scale
+    std::vector<PageImageItem*> old_band_items_; // of the scale before, until covered
+    int bands_waiting_ = 0;
+    bool first_image_shown_ = false;
+    bool render_failure_told_ = false;
 
     QGraphicsRectItem* rubber_band_ = nullptr;
     QPointF drag_start_;

@@ -70,6 +70,10 @@ FloatEditor* DocumentController::editor() const {
 
 void DocumentController::attach_canvas(PdfCanvas* canvas) {
     canvas_ = canvas;
+    // The page is drawn in the background: a page that cannot be drawn is told when
+    // its drawing fails, in the words of a drawing that cannot be opened.
+    connect(canvas, &PdfCanvas::page_render_failed, this,
+            [this](int page, const QString& detail) { tell_unreadable_page(page, detail.toStdString()); });
     connect(canvas, &PdfCanvas::selection_finished, this,
             [this](BBox box, Qt::KeyboardModifiers modifiers) { on_selection_finished(box, modifiers); });
     connect(canvas, &PdfCanvas::pending_page_click, this, &DocumentController::on_pending_page_click);
@@ -114,6 +118,7 @@ bool DocumentController::load_pdf(const QString& absolute_path) {
     try {
         opened =
             std::make_shared<pdf::Document>(pdf::Document::open(path_from_utf8(absolute_path.toStdString())));
+        unreadable_pages_told_.clear();
         canvas_->show_document(opened);
     } catch (const std::exception& error) {
         modal_error(&window_, QStringLiteral("打开失败"), user_message(FailedAction::OpenPdf, error));
@@ -304,6 +309,17 @@ std::optional<PageGrid> DocumentController::stored_grid(int page) const {
     return it->second;
 }
 
+// A page MuPDF cannot read fails its drawing and its grid detection alike: the user
+// hears of it once per page of the open drawing.
+void DocumentController::tell_unreadable_page(int page, const std::string& detail) {
+    if (!pdf_open() || !unreadable_pages_told_.insert(page).second) {
+        return;
+    }
+    modal_warning(&window_, QStringLiteral("页面无法读取"),
+                  QStringLiteral("第 %1 页：").arg(page + 1) +
+                      user_message(FailedAction::OpenPdf, pdf::PdfError(detail)));
+}
+
 std::optional<PageGrid> DocumentController::cached_page_grid(int page) const {
     std::optional<PageGrid> grid = stored_grid(page);
     if (grid && grid->is_valid()) {
@@ -368,8 +384,14 @@ void DocumentController::schedule_page_grid(int page) {
             const bool current = pdf_open() && page == canvas_->page_index();
             if (result.is_error()) {
                 if (current) {
-                    modal_warning(&window_, QStringLiteral("网格识别失败"),
-                                  user_message(FailedAction::DetectGrid, result.error()));
+                    try {
+                        std::rethrow_exception(result.error());
+                    } catch (const pdf::PdfError& unreadable) {
+                        tell_unreadable_page(page, unreadable.what());
+                    } catch (...) {
+                        modal_warning(&window_, QStringLiteral("网格识别失败"),
+                                      user_message(FailedAction::DetectGrid, result.error()));
+                    }
                 }
                 return;
             }

@@ -181,6 +181,7 @@ class DocumentController : public QObject {
     std::string zone_on_page(const BBox& box, int page) const;
     void refresh_sidecar_entries();
     void report_save_failure(const QString& reason);
+    void tell_unreadable_page(int page, const std::string& detail);
     bool write_sidecar(QString& status, QString& error);
     void prefetch_shown_page();
     void apply_general_tolerance_on_open();
@@ -220,6 +221,7 @@ class DocumentController : public QObject {
     std::shared_ptr<std::atomic<int>> prefetch_latest_ = std::make_shared<std::atomic<int>>(0);
     QTimer* save_timer_ = nullptr;
     bool last_save_failed_ = false;
+    std::set<int> unreadable_pages_told_; // of the open drawing
 
     bool boxes_suspended_ = false;
     std::optional<int> pending_index_;

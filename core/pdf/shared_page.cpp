@@ -151,6 +151,15 @@ SharedPageRef shared_page(const std::filesystem::path& path, int page) {
     {
         std::lock_guard<std::mutex> lock(c.mutex);
         c.recording.erase(std::find(c.recording.begin(), c.recording.end(), *key));
+        // The same page of an older state of the file is of no more use.
+        for (auto it = c.pages.begin(); it != c.pages.end();) {
+            if (it->key.path == key->path && it->key.page_index == key->page_index) {
+                dropped.push_back(std::move(*it));
+                it = c.pages.erase(it);
+            } else {
+                ++it;
+            }
+        }
         c.pages.push_front(KeptPage{*key, made});
         while (c.pages.size() > KEPT_PAGES) {
             dropped.push_back(std::move(c.pages.back()));

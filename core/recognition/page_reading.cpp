@@ -89,12 +89,10 @@ void remember_page_reading(const pdf::Document& document, const PageReading& rea
     }
     std::lock_guard<std::mutex> lock(cache_mutex());
     auto& pages = cache();
-    for (auto it = pages.begin(); it != pages.end(); ++it) {
-        if (it->key == *key) {
-            pages.erase(it);
-            break;
-        }
-    }
+    // This page as read before, of this state of the file or an older one.
+    std::erase_if(pages, [&](const CachedPage& page) {
+        return page.key.path == key->path && page.key.page_index == key->page_index;
+    });
     pages.push_front(CachedPage{*key, reading.read_lines(), reading.read_text_layer()});
     while (pages.size() > CACHED_PAGES) {
         pages.pop_back();

@@ -1,7 +1,6 @@
 // PdfCanvas: opening and showing pages (rotation included), page-space boxes from
 // real mouse drags, zoom around the cursor, the scroll clamp, the middle-button
 // pan, render scales of the clarity presets, and failed opens keeping the page.
-#include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -17,13 +16,21 @@ using namespace kestrona;
 
 namespace {
 
-QGraphicsPixmapItem* page_image(PdfCanvas& canvas) {
-    for (QGraphicsItem* item : canvas.scene()->items()) {
-        if (auto* pixmap = qgraphicsitem_cast<QGraphicsPixmapItem*>(item)) {
-            return pixmap;
-        }
+// The sharp image of the shown page once the render thread has drawn all of it.
+QImage page_image(PdfCanvas& canvas) {
+    if (!QTest::qWaitFor([&] { return !canvas.rerender_pending() && canvas.render_idle(); }, 20000)) {
+        return QImage();
     }
-    return nullptr;
+    return canvas.rendered_image();
+}
+
+// Where the page's images lie in the scene.
+QRectF page_image_bounds(const PdfCanvas& canvas) {
+    QRectF bounds;
+    for (const PageImageItem* item : canvas.page_image_items()) {
+        bounds |= item->sceneBoundingRect();
+    }
+    return bounds;
 }
 
 void send_wheel(PdfCanvas& canvas, QPoint pos, QPoint angle_delta, Qt::KeyboardModifiers modifiers = {}) {
@@ -100,14 +107,14 @@ class PdfCanvasTest : public QObject {
         QVERIFY(std::abs(canvas->page_width() - width) < 0.01);
         QVERIFY(std::abs(canvas->page_height() - height) < 0.01);
         QCOMPARE(canvas->scene()->sceneRect(), QRectF(0, 0, canvas->page_width(), canvas->page_height()));
-        QGraphicsPixmapItem* item = page_image(*canvas);
-        QVERIFY(item);
+        const QImage image = page_image(*canvas);
+        QVERIFY(!image.isNull());
         const double r = canvas->render_scale();
         QCOMPARE(r, 3.0); // "ultra": first render at the minimum scale
-        QVERIFY(std::abs(item->pixmap().width() - width * r) <= 1.0);
-        QVERIFY(std::abs(item->pixmap().height() - height * r) <= 1.0);
-        QVERIFY(std::abs(item->sceneBoundingRect().width() - width) < 0.5);
-        const QImage image = item->pixmap().toImage();
+        QVERIFY(std::abs(image.width() - width * r) <= 1.0);
+        QVERIFY(std::abs(image.height() - height * r) <= 1.0);
+        QVERIFY(std::abs(page_image_bounds(*canvas).width() - width) < 0.5);
+        QVERIFY(std::abs(page_image_bounds(*canvas).height() - height) < 0.5);
         const auto mark = test::MARK;
         QCOMPARE(QColor(image.pixel(int((mark.x0 + 10) * r), int((mark.y0 + 10) * r))), QColor(Qt::black));
         QCOMPARE(QColor(image.pixel(int((mark.x1 + 30) * r), int((mark.y1 + 30) * r))), QColor(Qt::white));
@@ -280,20 +287,21 @@ class PdfCanvasTest : public QObject {
         canvas->set_page(-5);
         QCOMPARE(canvas->page_index(), 0);
         QCOMPARE(changed.count(), 2);
-        QVERIFY(page_image(*canvas));
+        QVERIFY(!page_image(*canvas).isNull());
     }
 
-    // Catches: the megapixel cap winning over the preset minimum, the cap, the
-    // preset maximum or the quarter steps ignored.
+    // Catches: the preset minimum passing the megapixel cap (an A0 sheet at 3.0 would
+    // need 290 MB), the cap, the preset maximum or the quarter steps ignored.
     void rerender_follows_presets_data() {
         QTest::addColumn<QString>("clarity");
         QTest::addColumn<QString>("which");
         QTest::addColumn<double>("zoom");
         QTest::addColumn<double>("target");
         QTest::addColumn<double>("rendered");
-        // A0 "ultra": the cap alone gives about 2.12; the minimum 3.0 wins.
-        QTest::newRow("A0 ultra: minimum wins") << "ultra"
-                                                << "a0" << 20.0 << 3.0 << 3.0;
+        // A0 "ultra": the cap gives sqrt(36e6 / (3370.39 * 2383.94)) = 2.1167 and wins
+        // over the minimum 3.0; to the quarter step 2.0.
+        QTest::newRow("A0 ultra: cap wins") << "ultra"
+                                            << "a0" << 20.0 << 2.1167 << 2.0;
         // A4 "standard": sqrt(16e6 / (595.276 * 841.89)) = 5.6503, to the quarter step 5.75.
         QTest::newRow("A4 standard: megapixel cap") << "standard"
                                                     << "portrait" << 20.0 << 5.6503 << 5.75;
@@ -318,23 +326,24 @@ class PdfCanvasTest : public QObject {
         canvas->zoom_by_factor(zoom);
         QVERIFY2(std::abs(canvas->target_render_scale() - target) < 1e-3,
                  qPrintable(QString::number(canvas->target_render_scale())));
-        QTRY_VERIFY(!canvas->rerender_pending());
+        const QSize size = page_image(*canvas).size();
         QCOMPARE(canvas->render_scale(), rendered);
-        const QSize size = page_image(*canvas)->pixmap().size();
         QVERIFY(std::abs(size.width() - canvas->page_width() * rendered) <= 1.0);
-        QVERIFY(std::abs(page_image(*canvas)->sceneBoundingRect().width() - canvas->page_width()) < 0.5);
+        QVERIFY(std::abs(page_image_bounds(*canvas).width() - canvas->page_width()) < 0.5);
     }
 
     // Catches: apply_settings skipping the re-render when the scale is unchanged.
     void apply_settings_rerenders_once() {
         auto canvas = open_canvas(tiny_);
         QVERIFY(canvas);
-        QTRY_VERIFY(!canvas->rerender_pending());
-        const qint64 key = page_image(*canvas)->pixmap().cacheKey();
+        QVERIFY(!page_image(*canvas).isNull());
         const double scale = canvas->render_scale();
+        QSignalSpy complete(canvas.get(), &PdfCanvas::page_image_complete);
         AppSettings settings;
         canvas->apply_settings(settings);
-        QTRY_VERIFY(page_image(*canvas)->pixmap().cacheKey() != key);
+        QTRY_COMPARE(complete.count(), 1);
+        QVERIFY(!page_image(*canvas).isNull());
+        QCOMPARE(complete.count(), 1);
         QCOMPARE(canvas->render_scale(), scale);
     }
 
@@ -353,7 +362,8 @@ class PdfCanvasTest : public QObject {
         auto canvas = open_canvas(portrait_);
         QVERIFY(canvas);
         canvas->set_page(1);
-        const qint64 key = page_image(*canvas)->pixmap().cacheKey();
+        QVERIFY(!page_image(*canvas).isNull());
+        const std::vector<PageImageItem*> shown = canvas->page_image_items();
         for (const QString& bad : {truncated, text, folder, missing}) {
             bool threw = false;
             try {
@@ -364,7 +374,7 @@ class PdfCanvasTest : public QObject {
             QVERIFY2(threw, qPrintable(bad));
             QCOMPARE(canvas->page_count(), 3);
             QCOMPARE(canvas->page_index(), 1);
-            QCOMPARE(page_image(*canvas)->pixmap().cacheKey(), key);
+            QVERIFY(canvas->page_image_items() == shown);
         }
         canvas->next_page(); // still usable
         QCOMPARE(canvas->page_index(), 2);

@@ -112,26 +112,34 @@ class UserMessagesTest : public QObject {
     }
 
     // Catches: MuPDF's English ("no objects found", "exception stack overflow!") in
-    // the 打开失败 box, for a file that is no PDF and for a drawing whose page cannot
-    // be read (a font that draws itself).
+    // the message box, for a file that is no PDF (打开失败) and for a drawing whose
+    // page cannot be read (a font that draws itself: the page is drawn in the
+    // background, so the drawing opens and the page's failure is told, once, though
+    // both its drawing and its grid detection fail).
     void opening_a_drawing_that_cannot_be_read_says_so_in_chinese_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("advice");
         QTest::addColumn<QString>("raw");
+        QTest::addColumn<bool>("opens");
+        QTest::addColumn<QString>("expected_title");
         QTest::newRow("no pdf") << QStringLiteral("图纸.pdf")
                                 << QByteArray("this is a text file, not a drawing\n")
-                                << QStringLiteral("不是有效的 PDF") << QStringLiteral("no objects");
+                                << QStringLiteral("不是有效的 PDF") << QStringLiteral("no objects") << false
+                                << QStringLiteral("打开失败");
         const std::string unreadable = fixture::self_drawing_type3_pdf();
-        QTest::newRow("unreadable page") << QStringLiteral("self-drawing.pdf")
-                                         << QByteArray(unreadable.data(), qsizetype(unreadable.size()))
-                                         << QStringLiteral("重新导出") << QStringLiteral("overflow");
+        QTest::newRow("unreadable page")
+            << QStringLiteral("self-drawing.pdf")
+            << QByteArray(unreadable.data(), qsizetype(unreadable.size())) << QStringLiteral("重新导出")
+            << QStringLiteral("overflow") << true << QStringLiteral("页面无法读取");
     }
     void opening_a_drawing_that_cannot_be_read_says_so_in_chinese() {
         QFETCH(QString, name);
         QFETCH(QByteArray, bytes);
         QFETCH(QString, advice);
         QFETCH(QString, raw);
+        QFETCH(bool, opens);
+        QFETCH(QString, expected_title);
         const fs::path pdf = fs::path(dir_.filePath(name).toStdString());
         test_support::write_file(pdf, bytes.toStdString());
         MainWindow window;
@@ -146,9 +154,9 @@ class UserMessagesTest : public QObject {
             title = box->windowTitle();
             text = box->text();
         });
-        QVERIFY(!window.load_pdf(QString::fromStdString(pdf.string())));
+        QCOMPARE(window.load_pdf(QString::fromStdString(pdf.string())), opens);
         QTRY_VERIFY_WITH_TIMEOUT(runner.finished(), 60000);
-        QCOMPARE(title, QStringLiteral("打开失败"));
+        QCOMPARE(title, expected_title);
         QVERIFY2(text.contains(advice), qPrintable(text));
         QVERIFY2(!text.contains(raw) && !text.contains(QStringLiteral("cannot")), qPrintable(text));
     }

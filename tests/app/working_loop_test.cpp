@@ -24,6 +24,7 @@
 
 #include "app/window/document_controller.h"
 #include "app/confirm_bar/float_editor.h"
+#include "app/widgets/gui_watchdog.h"
 #include "app/window/main_window.h"
 #include "app/canvas/pdf_canvas.h"
 #include "app/table/result_table.h"
@@ -92,6 +93,8 @@ class WorkingLoopTest : public QObject {
     std::unique_ptr<MainWindow> window_;
     fs::path demo_;
     fs::path three_;
+
+    GuiWatchdog watchdog_;
 
     fs::path program() const { return test::to_path(dir_->filePath("program")); }
     fs::path sidecar_file(const std::string& pdf_name) const {
@@ -167,9 +170,16 @@ class WorkingLoopTest : public QObject {
         three_ = test::to_path(dir_->filePath("three.pdf"));
         write_three_numbers(three_);
         new_window();
+        watchdog_.reset();
+        watchdog_.start();
     }
 
     void cleanup() {
+        // What the event loop went through during the case (a figure, not a test: the
+        // machine's load decides it as much as the code).
+        watchdog_.stop();
+        qInfo("longest GUI stall: %.1f ms, %d over %.0f ms", watchdog_.longest_stall_ms(), watchdog_.stalls(),
+              GuiWatchdog::DEFAULT_STALL_MS);
         if (window_) {
             window_->close();
         }
