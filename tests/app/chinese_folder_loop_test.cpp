@@ -101,7 +101,8 @@ class ChineseFolderLoopTest : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(!controller.save_timer_active(), WAIT_MS);
 
         const fs::path program = test::to_path(in_folder("程序目录"));
-        const std::string sidecar = test_support::read_file(program / "data" / path_from_utf8("演示 图纸.pdf.dim.json"));
+        const std::string sidecar =
+            test_support::read_file(program / "data" / path_from_utf8("演示 图纸.pdf.dim.json"));
         QVERIFY(!sidecar.empty());
         const auto entries = sidecar_from_text(sidecar).entries;
         QCOMPARE(entries.size(), size_t(1));
