@@ -46,12 +46,17 @@ build_kestrona() {
             -DKESTRONA_BUILD_APP=ON -DKESTRONA_BUILD_BENCH=OFF -DKESTRONA_BUILD_TESTS=ON \
             -DKESTRONA_DEPLOY_QT=OFF "${launcher[@]}" >/dev/null
     fi
+    local targets=()
     if [ -n "${KESTRONA_WIN_TESTS:-}" ]; then
-        local targets=()
         read -r -a targets <<<"$KESTRONA_WIN_TESTS"
-        "${NICE[@]}" cmake --build "$WIN_BUILD" -j"$WIN_JOBS" --target kestrona kestrona-cli "${targets[@]}"
-    else
-        "${NICE[@]}" cmake --build "$WIN_BUILD" -j"$WIN_JOBS"
+        targets=(--target kestrona kestrona-cli "${targets[@]}")
+    fi
+    # The compiler's output goes to a log; on a failure its errors are shown.
+    local log="$WIN_BUILD/kestrona-build.log"
+    if ! "${NICE[@]}" cmake --build "$WIN_BUILD" -j"$WIN_JOBS" "${targets[@]}" >"$log" 2>&1; then
+        grep -E -A8 'error|FAILED' "$log" | head -60 >&2
+        echo "The Windows build failed; the whole log: $log" >&2
+        exit 1
     fi
 }
 
