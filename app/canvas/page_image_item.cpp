@@ -23,6 +23,9 @@ void PageImageItem::set_smooth(bool smooth) {
 
 void PageImageItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget*) {
     painter->setRenderHint(QPainter::SmoothPixmapTransform, smooth_);
+    // Bands meet at fractions of a screen pixel: antialiased edges would let the grey
+    // background show through each seam as a faint line.
+    painter->setRenderHint(QPainter::Antialiasing, false);
     // Only the exposed pixels (plus one for the filter's edge) are drawn.
     const QRect exposed = option->exposedRect.toAlignedRect().adjusted(-1, -1, 1, 1) & image_.rect();
     if (!exposed.isEmpty()) {

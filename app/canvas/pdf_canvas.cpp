@@ -19,6 +19,7 @@ const QColor CANVAS_GREY(128, 128, 128);
 // About this many pixels make one band of the sharp image (and the preview at most).
 constexpr double BAND_PIXELS = 1'000'000.0;
 constexpr double PREVIEW_PIXELS = 1'500'000.0;
+constexpr int BAND_OVERLAP_PX = 2;
 constexpr double PREVIEW_Z = 0.0;
 constexpr double BAND_Z = 0.5;
 
@@ -232,7 +233,8 @@ void PdfCanvas::render_page_image(double requested_scale, std::optional<double> 
         RenderJob job = base;
         job.scale = r;
         job.min_line_px = min_line;
-        job.pixels = {0, y, width, std::min(height, y + band)};
+        // Each band reaches two pixels into the next, so that no seam is left open.
+        job.pixels = {0, y, width, std::min(height, y + band + BAND_OVERLAP_PX)};
         bands.push_back(job);
     }
     std::stable_sort(bands.begin(), bands.end(), [middle](const RenderJob& a, const RenderJob& b) {

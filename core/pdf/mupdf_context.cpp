@@ -1,6 +1,7 @@
 // Root context with std::mutex locks, per-thread clones, silent error callbacks.
 #include "core/pdf/mupdf_context.h"
 
+#include <atomic>
 #include <mutex>
 
 namespace kestrona::pdf {
@@ -9,6 +10,7 @@ namespace {
 std::mutex g_locks[FZ_LOCK_MAX];
 std::mutex g_root_mutex;
 fz_context* g_root = nullptr; // process lifetime; never dropped
+std::atomic<bool> g_exiting{false};
 
 void lock_cb(void*, int lock) {
     g_locks[lock].lock();
@@ -73,7 +75,14 @@ ContextRef thread_context() {
     return mine;
 }
 
+void mark_process_exit() noexcept {
+    g_exiting.store(true);
+}
+
 fz_context* releasing_context(const ContextRef& owner) noexcept {
+    if (g_exiting.load()) {
+        return owner->get();
+    }
     try {
         return thread_context()->get();
     } catch (...) {

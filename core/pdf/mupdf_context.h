@@ -39,8 +39,11 @@ ContextRef thread_context();
 
 // The context to release an object with on the calling thread: its own (objects
 // shared between threads may be released by whichever thread holds them last), or
-// `owner` when the thread cannot have one. Never throws.
+// `owner` when the thread cannot have one or the process is ending. Never throws.
 fz_context* releasing_context(const ContextRef& owner) noexcept;
+// Called by process-lifetime holders of MuPDF objects as they are destroyed at exit,
+// when the threads' own contexts are already gone: later releases use the owner's.
+void mark_process_exit() noexcept;
 
 // Runs `body` inside fz_try. The body may call MuPDF C functions only and must hold
 // nothing with a destructor: a MuPDF error longjmps out of it. Cleanup that must run

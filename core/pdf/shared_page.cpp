@@ -25,13 +25,18 @@ struct PageCache {
     std::condition_variable recorded;
     std::deque<KeptPage> pages;         // most recent first
     std::vector<PageFileKey> recording; // pages some thread is recording now
+
+    // At exit the threads' own contexts are gone: the kept pages are released with
+    // the contexts that made them.
+    ~PageCache() {
+        mark_process_exit();
+        pages.clear();
+    }
 };
 
-// Never destroyed: releasing a page needs the thread's MuPDF context, which is gone
-// by the time static objects are destroyed at exit. (Still reachable, so no leak.)
 PageCache& cache() {
-    static PageCache* c = new PageCache;
-    return *c;
+    static PageCache c;
+    return c;
 }
 
 SharedPageRef find_kept(PageCache& c, const PageFileKey& key) {

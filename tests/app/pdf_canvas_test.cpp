@@ -332,6 +332,46 @@ class PdfCanvasTest : public QObject {
         QVERIFY(std::abs(page_image_bounds(*canvas).width() - canvas->page_width()) < 0.5);
     }
 
+    // Catches: a big sheet drawn on the GUI thread before the event loop goes on, no
+    // quick preview before the sharp image, or the sharp image past the preset's
+    // megapixel cap (the memory a sheet may take).
+    void big_sheet_shows_a_preview_then_bands_within_the_cap() {
+        auto canvas = std::make_unique<PdfCanvas>();
+        canvas->resize(800, 600);
+        canvas->show();
+        QVERIFY(QTest::qWaitForWindowExposed(canvas.get()));
+        QSignalSpy shown(canvas.get(), &PdfCanvas::page_image_shown);
+        QSignalSpy complete(canvas.get(), &PdfCanvas::page_image_complete);
+        std::vector<QSize> at_first_image; // the images on screen when the first came
+        connect(canvas.get(), &PdfCanvas::page_image_shown, this, [&] {
+            for (const PageImageItem* item : canvas->page_image_items()) {
+                at_first_image.push_back(item->image().size());
+            }
+        });
+        canvas->open_document(a0_);
+        QVERIFY(canvas->page_image_items().empty()); // nothing drawn yet: it is all on the render thread
+        QTRY_COMPARE(complete.count(), 1);
+        QCOMPARE(at_first_image.size(), size_t(1)); // the preview alone
+        QVERIFY(at_first_image.front().width() * at_first_image.front().height() <= 1'600'000);
+        QCOMPARE(shown.count(), 1);
+        qint64 pixels = 0;
+        for (const PageImageItem* band : canvas->page_image_items()) {
+            pixels += qint64(band->image().width()) * band->image().height();
+        }
+        // "ultra" allows 36 MP; the bands overlap by two pixel rows each.
+        QVERIFY2(pixels <= 36'000'000 * 1.01, qPrintable(QString::number(pixels)));
+        QVERIFY(canvas->page_image_items().size() > 1);
+
+        // A page change hands the drawing to the render thread as well.
+        canvas->open_document(portrait_);
+        QTRY_COMPARE(complete.count(), 2);
+        canvas->set_page(1);
+        QVERIFY(canvas->page_image_items().empty());
+        QTRY_COMPARE(complete.count(), 3);
+        QCOMPARE(canvas->rendered_image().width(),
+                 int(std::ceil(canvas->page_width() * canvas->render_scale())));
+    }
+
     // Catches: apply_settings skipping the re-render when the scale is unchanged.
     void apply_settings_rerenders_once() {
         auto canvas = open_canvas(tiny_);

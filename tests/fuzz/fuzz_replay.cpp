@@ -21,6 +21,7 @@ KESTRONA_FUZZ_TARGET(kestrona_fuzz_built_library)
 KESTRONA_FUZZ_TARGET(kestrona_fuzz_xlsx_template)
 KESTRONA_FUZZ_TARGET(kestrona_fuzz_recognition)
 KESTRONA_FUZZ_TARGET(kestrona_fuzz_characteristic)
+KESTRONA_FUZZ_TARGET(kestrona_fuzz_sheet)
 
 namespace {
 
@@ -34,6 +35,7 @@ const std::map<std::string, Target> TARGETS = {
     {"xlsx_template", kestrona_fuzz_xlsx_template},
     {"recognition", kestrona_fuzz_recognition},
     {"characteristic", kestrona_fuzz_characteristic},
+    {"sheet", kestrona_fuzz_sheet},
 };
 
 std::vector<std::filesystem::path> seed_files(const std::filesystem::path& path) {
@@ -56,7 +58,7 @@ std::vector<std::filesystem::path> seed_files(const std::filesystem::path& path)
 int main(int argc, char** argv) {
     if (argc < 3 || TARGETS.count(argv[1]) == 0) {
         std::fprintf(stderr, "usage: kestrona-fuzz-replay sidecar|settings|library_config|built_library|"
-                             "xlsx_template|recognition PATH...\n");
+                             "xlsx_template|recognition|characteristic|sheet PATH...\n");
         return 2;
     }
     const Target target = TARGETS.at(argv[1]);
