@@ -15,6 +15,9 @@ install(FILES "${PROJECT_SOURCE_DIR}/samples/demo-drawing.pdf" DESTINATION ${KES
         COMPONENT kestrona)
 install(DIRECTORY "${PROJECT_SOURCE_DIR}/samples/starter-symbols" DESTINATION ${KESTRONA_INSTALL_DIR}/samples
         COMPONENT kestrona)
+# The default export template, for the user to change in place (the installer keeps
+# a copy that is already there).
+install(FILES "${PROJECT_SOURCE_DIR}/samples/尺寸模板.xlsx" DESTINATION ${KESTRONA_INSTALL_DIR} COMPONENT kestrona)
 install(FILES "${PROJECT_SOURCE_DIR}/README.md" DESTINATION ${KESTRONA_INSTALL_DIR} COMPONENT kestrona)
 
 # windeployqt copies the Qt libraries, plugins (platform, styles, image formats,
@@ -49,15 +52,26 @@ if(WIN32 AND TARGET kestrona)
     endif()
 endif()
 
-# Installer: an Inno Setup script (per user, no administrator rights) configured
-# into the build tree; `iscc /DSourceDir=<install prefix> build/kestrona.iss` makes
-# Kestrona-<version>-setup.exe. `cpack` makes a zip of the same folder.
-configure_file("${PROJECT_SOURCE_DIR}/cmake/windows/kestrona.iss.in" "${PROJECT_BINARY_DIR}/kestrona.iss" @ONLY)
+# Installer: NSIS (cmake/windows/kestrona.nsi), one definition for the MSVC route
+# and the cross build. `cmake --build <build> --target windows_installer` makes
+# Kestrona-<version>-win64-setup.exe in the build folder from an installed folder
+# (KESTRONA_INSTALLER_SOURCE, default <build>/install); scripts/package-windows
+# does the same from Linux. `cpack` makes a zip of the same folder.
+set(KESTRONA_INSTALLER_SOURCE "${PROJECT_BINARY_DIR}/install" CACHE PATH "Installed folder the installer packs")
+add_custom_target(windows_installer
+    COMMAND ${CMAKE_COMMAND} "-DPROGRAM_DIR=${KESTRONA_INSTALLER_SOURCE}"
+            "-DOUT_FILE=${PROJECT_BINARY_DIR}/Kestrona-${PROJECT_VERSION}-win64-setup.exe"
+            "-DVERSION=${PROJECT_VERSION}" -P "${PROJECT_SOURCE_DIR}/cmake/windows/make_installer.cmake"
+    VERBATIM)
 
 set(CPACK_PACKAGE_NAME "Kestrona")
 set(CPACK_PACKAGE_VENDOR "Kestrona")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
-set(CPACK_PACKAGE_FILE_NAME "Kestrona-${PROJECT_VERSION}-${CMAKE_SYSTEM_NAME}")
+if(WIN32)
+    set(CPACK_PACKAGE_FILE_NAME "Kestrona-${PROJECT_VERSION}-win64")
+else()
+    set(CPACK_PACKAGE_FILE_NAME "Kestrona-${PROJECT_VERSION}-${CMAKE_SYSTEM_NAME}")
+endif()
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 if(WIN32)
     set(CPACK_GENERATOR "ZIP")

@@ -19,6 +19,7 @@
 #endif
 
 #include "app/shell/command_line.h"
+#include "app/shell/program_folder_check.h"
 #include "app/window/main_window.h"
 #include "app/widgets/program_resources.h"
 #include "app/widgets/user_messages.h"
@@ -166,6 +167,8 @@ int run(int& argc, char** argv) {
         QTimer::singleShot(0, &window, [&window, pdf] { window.load_pdf(pdf); });
     }
     schedule_screenshot(window, QApplication::arguments());
+    // Said once the window stands, before the first save could fail.
+    QTimer::singleShot(0, &window, [&window] { warn_if_program_folder_unwritable(&window); });
     set_startup_step("运行事件循环");
     return QApplication::exec();
 }

@@ -45,7 +45,7 @@ class EngineeringFontTest : public QObject {
     // Catches: a family invented for a missing file, or a non-empty fragment.
     void missing_file_falls_back_to_default_family() {
         fresh_program_dir();
-        QVERIFY(font_file().endsWith(FONT_STATUS_SUFFIX));
+        QVERIFY(QDir::fromNativeSeparators(font_file()).endsWith(FONT_STATUS_SUFFIX));
         QVERIFY(!register_engineering_font().has_value());
         QCOMPARE(engineering_font_family_css(), QString());
         const QFont font = engineering_font(14);
