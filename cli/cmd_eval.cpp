@@ -1,4 +1,5 @@
 // kestrona-cli eval FILE.json [--mode enhanced|strict] [--corpus DIR] [--levers LIST]
+// FILE.json may also be a full-sheet list or a folder of them (cli/sheet_eval.h).
 // Reads every annotated box of an annotation file (a JSON array of cases with id,
 // file, page (from 1), box, human, zone and optional zone_alt) as the application
 // reads a drawn box, compares each reading and zone with what a person wrote
@@ -19,6 +20,7 @@
 
 #include "cli/box_reading.h"
 #include "cli/command.h"
+#include "cli/sheet_eval.h"
 #include "core/common/file_read.h"
 #include "core/common/program_folders.h"
 #include "core/recognition/pipeline.h"
@@ -177,6 +179,13 @@ int run_eval(Invocation& inv) {
     inv.expect_done();
 
     const AppSettings settings = settings_with_mode_option(mode_text);
+    if (is_sheet_list(file)) {
+        if (levers_text) {
+            throw UsageError("--levers applies to box cases, not to sheet lists");
+        }
+        return eval_sheet_lists(file, settings,
+                                corpus_text ? std::optional(path_from_utf8(*corpus_text)) : std::nullopt);
+    }
     const RecognitionMode mode = recognition_mode(settings);
     const unsigned levers = levers_text ? parse_levers(*levers_text) : ALL_ENHANCED_LEVERS;
 

@@ -1,6 +1,7 @@
 // Atom aggregation: grouping, tolerance assembly, plain join and reading order.
 #include "core/recognition/aggregation.h"
 
+#include "core/geometry/grid_index.h"
 #include "core/text/utf8.h"
 
 #include <algorithm>
@@ -154,9 +155,27 @@ std::vector<std::vector<std::size_t>> group_boxes(const std::vector<BBox>& boxes
             b.x1 += dx;
         }
     }
+    // A joining pair overlaps horizontally and either crosses centre lines (so the
+    // boxes overlap vertically) or has its centres within the same-tier distance: in
+    // both cases the boxes grown by that distance above and below meet.
+    std::vector<BBox> reach;
+    reach.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const BBox& w = widened[i];
+        const double c = centre_y(w);
+        const double d = sizes[i] > 0.0 ? CLUSTER_SAME_TIER_Y_CENTER_RATIO * sizes[i] : 0.0;
+        const bool regular = w.x0 <= w.x1 && w.y0 <= w.y1 && std::isfinite(d);
+        reach.push_back(regular ? BBox{w.x0, std::min(w.y0, c - d), w.x1, std::max(w.y1, c + d)}
+                                : everywhere_box());
+    }
+    const GridIndex grid(reach);
     UnionFind uf(n);
     for (std::size_t i = 0; i < n; ++i) {
-        for (std::size_t j = i + 1; j < n; ++j) {
+        for (int found : grid.query(reach[i])) {
+            const auto j = static_cast<std::size_t>(found);
+            if (j <= i) {
+                continue;
+            }
             const BBox& a = widened[i];
             const BBox& b = widened[j];
             if (!(std::max(a.x0, b.x0) < std::min(a.x1, b.x1))) {
@@ -177,9 +196,20 @@ std::vector<std::vector<std::size_t>> group_boxes(const std::vector<BBox>& boxes
 
 std::vector<std::vector<std::size_t>> rows_by_centre(const std::vector<BBox>& boxes) {
     const std::size_t n = boxes.size();
+    // A joining pair has a centre inside the other box: their vertical extents meet.
+    std::vector<BBox> extents;
+    extents.reserve(n);
+    for (const BBox& b : boxes) {
+        extents.push_back(b.y0 <= b.y1 ? BBox{0.0, b.y0, 0.0, b.y1} : everywhere_box());
+    }
+    const GridIndex grid(extents);
     UnionFind uf(n);
     for (std::size_t i = 0; i < n; ++i) {
-        for (std::size_t j = i + 1; j < n; ++j) {
+        for (int found : grid.query(extents[i])) {
+            const auto j = static_cast<std::size_t>(found);
+            if (j <= i) {
+                continue;
+            }
             const double ci = centre_y(boxes[i]);
             const double cj = centre_y(boxes[j]);
             const bool i_in_j = ci >= boxes[j].y0 && ci <= boxes[j].y1;

@@ -56,6 +56,35 @@ const std::vector<LineSegment>& PageReading::lines() {
     return *lines_;
 }
 
+void PageReading::index_lines() {
+    if (line_grid_) {
+        return;
+    }
+    std::vector<BBox> boxes;
+    boxes.reserve(lines().size());
+    for (const LineSegment& l : lines()) {
+        boxes.push_back(ordered_bbox({l.p1.x, l.p1.y, l.p2.x, l.p2.y}));
+    }
+    line_grid_ = std::make_shared<const GridIndex>(std::move(boxes));
+}
+
+std::vector<LineSegment> PageReading::lines_fully_in(const BBox& bbox) {
+    const std::vector<LineSegment>& all = lines();
+    if (!line_grid_) {
+        return lines_fully_in_bbox(all, bbox);
+    }
+    // Every segment inside the box meets the box grown by the containment slack.
+    constexpr double SLACK = 1.0;
+    std::vector<LineSegment> kept;
+    for (int id : line_grid_->query({bbox.x0 - SLACK, bbox.y0 - SLACK, bbox.x1 + SLACK, bbox.y1 + SLACK})) {
+        const LineSegment& l = all[static_cast<std::size_t>(id)];
+        if (segment_fully_in_bbox(l, bbox)) {
+            kept.push_back(l);
+        }
+    }
+    return kept;
+}
+
 const pdf::TextLayer& PageReading::text_layer() {
     if (!text_layer_) {
         text_layer_ = std::make_shared<const pdf::TextLayer>(pdf::read_text_layer(capture()));

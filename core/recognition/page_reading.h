@@ -24,6 +24,7 @@
 #include "core/pdf/document.h"
 #include "core/pdf/shared_page.h"
 #include "core/pdf/text_layer.h"
+#include "core/geometry/grid_index.h"
 #include "core/geometry/line_segment.h"
 
 namespace kestrona {
@@ -44,6 +45,11 @@ class PageReading {
     const std::vector<LineSegment>& lines();
     const pdf::TextLayer& text_layer();
 
+    // The segments fully inside `bbox` (lines_fully_in_bbox of lines()), in drawing
+    // order; through a grid once index_lines() was called (many boxes of one page).
+    std::vector<LineSegment> lines_fully_in(const BBox& bbox);
+    void index_lines();
+
     // What has been read so far (null when not yet read).
     SharedLines read_lines() const { return lines_; }
     SharedTextLayer read_text_layer() const { return text_layer_; }
@@ -56,6 +62,7 @@ class PageReading {
     pdf::SharedPageRef shared_;
     SharedLines lines_;
     SharedTextLayer text_layer_;
+    std::shared_ptr<const GridIndex> line_grid_;
 };
 
 // The file identity a cached reading belongs to.

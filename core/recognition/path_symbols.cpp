@@ -8,6 +8,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "core/geometry/grid_index.h"
 #include "core/text/utf8.h"
 
 namespace kestrona {
@@ -56,6 +57,8 @@ constexpr double DEPTH_BAR_MAX = 1.5;
 constexpr double DEPTH_HEAD_MIN = 0.3;
 constexpr double DEPTH_HEAD_MAX = 1.0;
 constexpr double DEPTH_MAX_GAP = 1.0;
+// More segment ends near a stem's tip (or middles near its top) than this: a hatch.
+constexpr int DEPTH_MAX_CROWD = 32;
 
 // Parentheses, in text sizes.
 constexpr double PAREN_MIN_SPAN = 0.8;
@@ -89,12 +92,6 @@ int find_root(std::vector<int>& parent, int i) {
         i = parent[i];
     }
     return i;
-}
-
-long long cell_key(double x, double y) {
-    const auto qx = static_cast<long long>(std::floor(x / JOIN_EPS));
-    const auto qy = static_cast<long long>(std::floor(y / JOIN_EPS));
-    return qx * 73856093LL ^ qy * 19349663LL;
 }
 
 // Least-squares circle through the points (algebraic fit); none when degenerate.
@@ -188,23 +185,49 @@ std::vector<Chain> short_chains(const std::vector<LineSegment>& lines, const Lin
     }
     std::vector<int> parent(lines.size());
     std::iota(parent.begin(), parent.end(), 0);
-    std::unordered_multimap<long long, std::pair<int, Pt>> ends;
+    // Ends closer than JOIN_EPS are joined. The cells are small enough that any two
+    // ends in one cell are that close, so the ends of a cell form one chain already:
+    // a new end needs only one close end per cell (a star's thousand ends meeting in
+    // one point cost one look each). A cell where that ever fails is scanned whole.
+    constexpr double CELL = JOIN_EPS / 1.5;
+    constexpr long long REACH = 2; // cells within JOIN_EPS of a cell
+    struct Cell {
+        std::vector<std::pair<int, Pt>> ends;
+        bool one_chain = true;
+    };
+    struct CellKeyHash {
+        std::size_t operator()(const std::pair<long long, long long>& k) const {
+            return static_cast<std::size_t>(k.first * 73856093LL ^ k.second * 19349663LL);
+        }
+    };
+    std::unordered_map<std::pair<long long, long long>, Cell, CellKeyHash> cells;
     auto join = [&](int i, Pt p) {
-        const auto qx = static_cast<long long>(std::floor(p.x / JOIN_EPS));
-        const auto qy = static_cast<long long>(std::floor(p.y / JOIN_EPS));
-        for (long long dx = -1; dx <= 1; ++dx) {
-            for (long long dy = -1; dy <= 1; ++dy) {
-                const long long key = (qx + dx) * 73856093LL ^ (qy + dy) * 19349663LL;
-                auto [lo, hi] = ends.equal_range(key);
-                for (auto it = lo; it != hi; ++it) {
-                    const Pt q = it->second.second;
+        const auto qx = static_cast<long long>(std::floor(p.x / CELL));
+        const auto qy = static_cast<long long>(std::floor(p.y / CELL));
+        bool own_cell_met = false;
+        for (long long dx = -REACH; dx <= REACH; ++dx) {
+            for (long long dy = -REACH; dy <= REACH; ++dy) {
+                const auto it = cells.find({qx + dx, qy + dy});
+                if (it == cells.end()) {
+                    continue;
+                }
+                const Cell& cell = it->second;
+                for (const auto& [j, q] : cell.ends) {
                     if (std::hypot(q.x - p.x, q.y - p.y) <= JOIN_EPS) {
-                        parent[find_root(parent, it->second.first)] = find_root(parent, i);
+                        parent[find_root(parent, j)] = find_root(parent, i);
+                        own_cell_met = own_cell_met || (dx == 0 && dy == 0);
+                        if (cell.one_chain) {
+                            break;
+                        }
                     }
                 }
             }
         }
-        ends.emplace(cell_key(p.x, p.y), std::make_pair(i, p));
+        Cell& own = cells[{qx, qy}];
+        if (!own.ends.empty() && !own_cell_met) {
+            own.one_chain = false;
+        }
+        own.ends.emplace_back(i, p);
     };
     for (int i : pieces) {
         join(i, {lines[i].p1.x, lines[i].p1.y});
@@ -270,14 +293,56 @@ bool on_row(const Atom& text, double cy) {
     return std::abs(cy - text.cy()) <= ROW_CENTRE_TOLERANCE * typo_size(text);
 }
 
+// The text atoms of a pass filed by their boxes; ids are positions in `atoms`.
+struct TextIndex {
+    const std::vector<Atom>& atoms;
+    std::vector<int> text_ids; // grid id -> atom position
+    GridIndex grid;
+    double max_size = 0.0;
+
+    TextIndex(const std::vector<Atom>& all, double largest) : atoms(all), max_size(largest) {
+        std::vector<BBox> boxes;
+        for (int i = 0; i < static_cast<int>(all.size()); ++i) {
+            if (all[i].is_text()) {
+                text_ids.push_back(i);
+                boxes.push_back(ordered_bbox(all[i].bbox()));
+            }
+        }
+        grid = GridIndex(std::move(boxes), 2.0 * largest);
+    }
+
+    // The text atoms whose boxes meet `area`, in list order.
+    std::vector<const Atom*> near(const BBox& area) const {
+        std::vector<const Atom*> out;
+        for (int id : grid.query(area)) {
+            out.push_back(&atoms[static_cast<std::size_t>(text_ids[static_cast<std::size_t>(id)])]);
+        }
+        return out;
+    }
+};
+
+// The segments of a pass filed by their boxes.
+GridIndex segment_index(const std::vector<LineSegment>& lines, double cell) {
+    std::vector<BBox> boxes;
+    boxes.reserve(lines.size());
+    for (const LineSegment& l : lines) {
+        boxes.push_back(ordered_bbox({l.p1.x, l.p1.y, l.p2.x, l.p2.y}));
+    }
+    return GridIndex(std::move(boxes), cell);
+}
+
 // Free straight strokes through the chain's centre, at least `min_length` long,
 // lines parallel to one already counted (drawn twice) counted once.
 std::vector<int> strokes_through(const Chain& c, const std::vector<LineSegment>& lines,
-                                 const LineIdSet& consumed, const std::vector<bool>& in_chain,
-                                 double min_length) {
+                                 const GridIndex& segments, const LineIdSet& consumed,
+                                 const std::vector<bool>& in_chain, double min_length) {
     std::vector<int> out;
     std::vector<double> directions;
-    for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
+    // A stroke passing within SLASH_CENTRE_OFFSET radii of the centre meets the square
+    // of that half-width around it.
+    const double reach = SLASH_CENTRE_OFFSET * c.radius;
+    const BBox around{c.centre.x - reach, c.centre.y - reach, c.centre.x + reach, c.centre.y + reach};
+    for (int i : segments.query(around)) {
         const LineSegment& l = lines[i];
         if (in_chain[i] || !l.lid || consumed.count(*l.lid) != 0) {
             continue;
@@ -327,11 +392,18 @@ void consume(const Chain& c, const std::vector<LineSegment>& lines, LineIdSet& c
 
 // The text right after (or before) the shape: on its row, starting within the gap
 // limits of the shape's edge, the nearest first.
-const Atom* text_beside(const std::vector<Atom>& texts, double edge, double cy, bool after, double min_gap,
+const Atom* text_beside(const TextIndex& texts, double edge, double cy, bool after, double min_gap,
                         double max_gap, bool (*accept)(const Atom&)) {
     const Atom* best = nullptr;
     double best_gap = 0.0;
-    for (const Atom& t : texts) {
+    // Every text the limits let through lies in this strip (sizes at most max_size).
+    const double m = texts.max_size;
+    const double lo = std::min(min_gap, 0.0) * m, hi = std::max(max_gap, 0.0) * m;
+    const BBox strip =
+        after ? BBox{edge + lo, cy - ROW_CENTRE_TOLERANCE * m, edge + hi, cy + ROW_CENTRE_TOLERANCE * m}
+              : BBox{edge - hi, cy - ROW_CENTRE_TOLERANCE * m, edge - lo, cy + ROW_CENTRE_TOLERANCE * m};
+    for (const Atom* candidate : texts.near(strip)) {
+        const Atom& t = *candidate;
         if (!t.is_text() || !accept(t) || !on_row(t, cy)) {
             continue;
         }
@@ -358,10 +430,24 @@ bool near(const SegmentPoint& a, const SegmentPoint& b, double eps) {
 
 // Depth signs: a stem across the reading direction, a bar centred on its upper end
 // and an open arrowhead of two strokes meeting at its lower end.
-void find_depth_signs(const std::vector<LineSegment>& lines, const std::vector<Atom>& text_atoms,
-                      int page_index, double max_size, LineIdSet& consumed, std::vector<Atom>& out) {
+void find_depth_signs(const std::vector<LineSegment>& lines, const TextIndex& text_atoms, int page_index,
+                      double max_size, LineIdSet& consumed, std::vector<Atom>& out) {
     auto free_line = [&](int i) { return lines[i].lid && consumed.count(*lines[i].lid) == 0; };
     const int n = static_cast<int>(lines.size());
+    // A bar has its middle near the stem's top, a head stroke an end near its tip.
+    std::vector<BBox> ends;
+    std::vector<BBox> middles;
+    ends.reserve(2 * lines.size());
+    middles.reserve(lines.size());
+    for (const LineSegment& l : lines) {
+        ends.push_back(point_box(l.p1.x, l.p1.y));
+        ends.push_back(point_box(l.p2.x, l.p2.y));
+        middles.push_back(point_box((l.p1.x + l.p2.x) / 2.0, (l.p1.y + l.p2.y) / 2.0));
+    }
+    const double cell = DEPTH_MAX_SIZE * max_size * DEPTH_JOIN_RATIO * 4.0;
+    const GridIndex end_grid(std::move(ends), cell);
+    const GridIndex middle_grid(std::move(middles), cell);
+    std::vector<int> seen(lines.size(), -1); // the stem that last looked at a segment
     for (int s = 0; s < n; ++s) {
         if (!free_line(s)) {
             continue;
@@ -376,29 +462,54 @@ void find_depth_signs(const std::vector<LineSegment>& lines, const std::vector<A
         const SegmentPoint top = stem.p1.y <= stem.p2.y ? stem.p1 : stem.p2;
         const SegmentPoint tip = stem.p1.y <= stem.p2.y ? stem.p2 : stem.p1;
         const double eps = DEPTH_JOIN_RATIO * len;
+        // The bar is the first segment (in list order) that fits as one; every other
+        // fitting head stroke is one.
         int bar = -1;
         std::vector<int> head;
-        for (int k = 0; k < n; ++k) {
-            if (k == s || !free_line(k)) {
-                continue;
-            }
+        int crowd = 0;
+        const auto bar_fits = [&](int k) {
             const LineSegment& l = lines[k];
             const double kl = seg_length(l);
             const double kl_lean = lean_deg(l);
             const SegmentPoint mid{(l.p1.x + l.p2.x) / 2.0, (l.p1.y + l.p2.y) / 2.0};
-            if (bar < 0 &&
-                (kl_lean <= DEPTH_AXIS_TOLERANCE_DEG || kl_lean >= 180.0 - DEPTH_AXIS_TOLERANCE_DEG) &&
-                kl >= DEPTH_BAR_MIN * len && kl <= DEPTH_BAR_MAX * len && near(mid, top, 2.0 * eps)) {
-                bar = k;
-                continue;
-            }
+            return (kl_lean <= DEPTH_AXIS_TOLERANCE_DEG || kl_lean >= 180.0 - DEPTH_AXIS_TOLERANCE_DEG) &&
+                   kl >= DEPTH_BAR_MIN * len && kl <= DEPTH_BAR_MAX * len && near(mid, top, 2.0 * eps);
+        };
+        const auto head_fits = [&](int k) {
+            const LineSegment& l = lines[k];
+            const double kl = seg_length(l);
             const bool at_tip = near(l.p1, tip, eps) || near(l.p2, tip, eps);
             const SegmentPoint other = near(l.p1, tip, eps) ? l.p2 : l.p1;
-            if (at_tip && kl >= DEPTH_HEAD_MIN * len && kl <= DEPTH_HEAD_MAX * len &&
-                other.y < tip.y - 0.2 * kl) {
+            return at_tip && kl >= DEPTH_HEAD_MIN * len && kl <= DEPTH_HEAD_MAX * len &&
+                   other.y < tip.y - 0.2 * kl;
+        };
+        // A point where many segments end or have their middle is a hatch or a star,
+        // not a depth sign.
+        const auto look = [&](int k) {
+            if (++crowd > DEPTH_MAX_CROWD) {
+                return false;
+            }
+            if (k == s || seen[k] == s || !free_line(k)) {
+                return true;
+            }
+            seen[k] = s;
+            if (bar_fits(k) && (bar < 0 || k < bar)) {
+                if (bar >= 0 && head_fits(bar)) {
+                    head.push_back(bar);
+                }
+                bar = k;
+            } else if (head_fits(k)) {
                 head.push_back(k);
             }
+            return true;
+        };
+        const double r = 2.0 * eps;
+        if (!middle_grid.visit({top.x - r, top.y - r, top.x + r, top.y + r}, look) ||
+            !end_grid.visit({tip.x - eps, tip.y - eps, tip.x + eps, tip.y + eps},
+                            [&](int e) { return look(e / 2); })) {
+            continue;
         }
+        std::sort(head.begin(), head.end());
         if (bar < 0 || head.size() != 2) {
             continue;
         }
@@ -450,6 +561,9 @@ std::vector<Atom> detect_drawn_symbols(const std::vector<LineSegment>& lines,
     }
     const std::vector<Chain> chains = short_chains(lines, consumed, MAX_PIECE_TEXT_RATIO * max_size);
     std::vector<bool> used(chains.size(), false);
+    const TextIndex texts(text_atoms, max_size);
+    const GridIndex segments = segment_index(lines, max_size);
+    std::vector<bool> in_chain(lines.size(), false);
 
     // Diameter signs and degree signs: closed circles.
     for (std::size_t k = 0; k < chains.size(); ++k) {
@@ -459,11 +573,14 @@ std::vector<Atom> detect_drawn_symbols(const std::vector<LineSegment>& lines,
             continue;
         }
         const double d = 2.0 * c.radius;
-        std::vector<bool> in_chain(lines.size(), false);
         for (int i : c.members) {
             in_chain[i] = true;
         }
-        const std::vector<int> strokes = strokes_through(c, lines, consumed, in_chain, SLASH_MIN_LENGTH * d);
+        const std::vector<int> strokes =
+            strokes_through(c, lines, segments, consumed, in_chain, SLASH_MIN_LENGTH * d);
+        for (int i : c.members) {
+            in_chain[i] = false;
+        }
         if (strokes.size() == 1) {
             const LineSegment& slash = lines[strokes.front()];
             const double len = seg_length(slash);
@@ -471,8 +588,8 @@ std::vector<Atom> detect_drawn_symbols(const std::vector<LineSegment>& lines,
             if (len > SLASH_MAX_LENGTH * d || lean < SLASH_MIN_LEAN_DEG || lean > SLASH_MAX_LEAN_DEG) {
                 continue;
             }
-            const Atom* next = text_beside(text_atoms, c.box.x1, c.centre.y, true, -0.2, DIAMETER_MAX_GAP,
-                                           starts_with_digit);
+            const Atom* next =
+                text_beside(texts, c.box.x1, c.centre.y, true, -0.2, DIAMETER_MAX_GAP, starts_with_digit);
             if (!next || d < DIAMETER_MIN_SIZE * typo_size(*next) ||
                 d > DIAMETER_MAX_SIZE * typo_size(*next)) {
                 continue;
@@ -485,7 +602,12 @@ std::vector<Atom> detect_drawn_symbols(const std::vector<LineSegment>& lines,
             // The number the raised sign follows: it ends with a digit, and the circle's
             // centre lies in its upper half.
             const Atom* before = nullptr;
-            for (const Atom& t : text_atoms) {
+            // Its right edge lies within the gap limits left of the circle (sizes at
+            // most max_size), its box around the circle's centre height.
+            const BBox strip{c.box.x0 - DEGREE_MAX_GAP * max_size, c.centre.y,
+                             c.box.x0 - DEGREE_MIN_GAP * max_size, c.centre.y};
+            for (const Atom* candidate : texts.near(strip)) {
+                const Atom& t = *candidate;
                 const double size = typo_size(t);
                 const double gap = c.box.x0 - t.x1();
                 if (t.is_text() && ends_with_digit(t) && gap >= DEGREE_MIN_GAP * size &&
@@ -531,8 +653,8 @@ std::vector<Atom> detect_drawn_symbols(const std::vector<LineSegment>& lines,
             continue;
         }
         const Atom* t =
-            opening ? text_beside(text_atoms, c.box.x1, mid_y, true, PAREN_MIN_GAP, PAREN_MAX_GAP, any_text)
-                    : text_beside(text_atoms, c.box.x0, mid_y, false, PAREN_MIN_GAP, PAREN_MAX_GAP, any_text);
+            opening ? text_beside(texts, c.box.x1, mid_y, true, PAREN_MIN_GAP, PAREN_MAX_GAP, any_text)
+                    : text_beside(texts, c.box.x0, mid_y, false, PAREN_MIN_GAP, PAREN_MAX_GAP, any_text);
         if (!t || span < PAREN_MIN_SPAN * typo_size(*t) || span > PAREN_MAX_SPAN * typo_size(*t)) {
             continue;
         }
@@ -560,7 +682,7 @@ std::vector<Atom> detect_drawn_symbols(const std::vector<LineSegment>& lines,
             used[close.chain] = true;
         }
     }
-    find_depth_signs(lines, text_atoms, page_index, max_size, consumed, out);
+    find_depth_signs(lines, texts, page_index, max_size, consumed, out);
     return out;
 }
 

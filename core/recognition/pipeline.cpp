@@ -211,7 +211,7 @@ RecognitionOutcome assemble_outcome(const std::vector<ClusterOutcome>& page_clus
 
 // The box's segments, numbered 0, 1, 2 … in page order.
 std::vector<LineSegment> numbered_lines_in_bbox(PageReading& page, const BBox& bbox) {
-    std::vector<LineSegment> lines = lines_fully_in_bbox(page.lines(), bbox);
+    std::vector<LineSegment> lines = page.lines_fully_in(bbox);
     assign_line_ids(lines);
     return lines;
 }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "core/geometry/grid_index.h"
 #include "core/text/utf8.h"
 
 namespace kestrona {
@@ -33,14 +34,37 @@ bool centre_lines_cross(const Atom& a, const Atom& b) {
 
 std::vector<Atom> join_prefix_signs(const std::vector<Atom>& input) {
     std::vector<std::optional<Atom>> atoms(input.begin(), input.end());
+    // The numbers a sign may join, filed by (left edge, centre y); a number is only
+    // ever taken, never changed.
+    std::vector<std::size_t> filed; // grid id -> atom position
+    std::vector<BBox> places;
+    double tallest = 0.0;
+    for (std::size_t k = 0; k < input.size(); ++k) {
+        const Atom& n = input[k];
+        if (n.is_text() && starts_with_digit(n)) {
+            filed.push_back(k);
+            places.push_back(regular_atom(n) ? point_box(n.x0(), n.cy()) : everywhere_box());
+            if (regular_atom(n)) {
+                tallest = std::max(tallest, n.h);
+            }
+        }
+    }
+    const GridIndex grid(std::move(places), 4.0 * tallest);
     for (std::size_t i = 0; i < atoms.size(); ++i) {
         if (!atoms[i] || !atoms[i]->is_text() || !is_lone_diameter_sign(*atoms[i])) {
             continue;
         }
         const Atom& sign = *atoms[i];
+        // Every number the limits let through starts in this area (heights at most
+        // `reach`; crossing centre lines lie at most a height apart).
+        const double reach = std::max(sign.h, tallest);
+        const BBox area = regular_atom(sign) ? BBox{sign.x1() - MAX_OVERLAP_RATIO * reach, sign.cy() - reach,
+                                                    sign.x1() + MAX_GAP_RATIO * reach, sign.cy() + reach}
+                                             : everywhere_box();
         std::optional<std::size_t> best;
-        for (std::size_t k = 0; k < atoms.size(); ++k) {
-            if (k == i || !atoms[k] || !atoms[k]->is_text() || !starts_with_digit(*atoms[k])) {
+        for (int id : grid.query(area)) {
+            const std::size_t k = filed[static_cast<std::size_t>(id)];
+            if (k == i || !atoms[k]) {
                 continue;
             }
             const Atom& n = *atoms[k];

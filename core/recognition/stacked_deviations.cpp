@@ -2,8 +2,10 @@
 #include "core/recognition/stacked_deviations.h"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
+#include "core/geometry/grid_index.h"
 #include "core/text/utf8.h"
 
 namespace kestrona {
@@ -53,24 +55,59 @@ Atom united(const Atom& a, const Atom& b, std::string value) {
     return out;
 }
 
+bool starts_with_digit(std::string_view compacted) {
+    return !compacted.empty() && compacted[0] >= '0' && compacted[0] <= '9';
+}
+
 // Lone signs joined to the number after them on the same line.
 std::vector<std::optional<Atom>> join_signs(const std::vector<Atom>& atoms) {
     std::vector<std::optional<Atom>> out(atoms.begin(), atoms.end());
+    // The numbers a sign may join, filed by the start of their line (x, centre y); a
+    // number's value never changes here, it is only taken.
+    std::vector<std::string> numbers(atoms.size());
+    std::vector<std::size_t> filed; // grid id -> atom position
+    std::vector<BBox> places;
+    double tallest = 0.0;
+    for (std::size_t k = 0; k < atoms.size(); ++k) {
+        const Atom& n = atoms[k];
+        if (!n.is_text()) {
+            continue;
+        }
+        std::string v = compact(n.value);
+        if (!starts_with_digit(v)) {
+            continue;
+        }
+        numbers[k] = std::move(v);
+        filed.push_back(k);
+        places.push_back(regular_atom(n) ? point_box(n.x, centre_y(n)) : everywhere_box());
+        if (regular_atom(n)) {
+            tallest = std::max(tallest, n.h);
+        }
+    }
+    const GridIndex grid(std::move(places), 4.0 * tallest);
     for (std::size_t i = 0; i < out.size(); ++i) {
         if (!out[i] || !out[i]->is_text() || !is_sign(out[i]->value)) {
             continue;
         }
         const Atom& sign = *out[i];
+        // Every number the limits let through starts in this area (heights at most
+        // `reach`).
+        const double reach = std::max(sign.h, tallest);
+        const double edge = sign.x + sign.w;
+        const BBox area = regular_atom(sign)
+                              ? BBox{edge - 0.5 * reach, centre_y(sign) - 0.3 * reach,
+                                     edge + SIGN_GAP_RATIO * reach, centre_y(sign) + 0.3 * reach}
+                              : everywhere_box();
         std::optional<std::size_t> best;
-        for (std::size_t k = 0; k < out.size(); ++k) {
-            if (k == i || !out[k] || !out[k]->is_text()) {
+        for (int id : grid.query(area)) {
+            const std::size_t k = filed[static_cast<std::size_t>(id)];
+            if (k == i || !out[k]) {
                 continue;
             }
             const Atom& n = *out[k];
-            const std::string v = compact(n.value);
             const double gap = n.x - (sign.x + sign.w);
             const double h = std::max(sign.h, n.h);
-            if (v.empty() || !(v[0] >= '0' && v[0] <= '9') || gap < -0.5 * h || gap > SIGN_GAP_RATIO * h ||
+            if (gap < -0.5 * h || gap > SIGN_GAP_RATIO * h ||
                 std::abs(centre_y(n) - centre_y(sign)) > 0.3 * h) {
                 continue;
             }
@@ -79,7 +116,7 @@ std::vector<std::optional<Atom>> join_signs(const std::vector<Atom>& atoms) {
             }
         }
         if (best) {
-            out[i] = united(sign, *out[*best], compact(sign.value) + compact(out[*best]->value));
+            out[i] = united(sign, *out[*best], compact(sign.value) + numbers[*best]);
             out[i]->font_size = out[*best]->font_size;
             out[*best].reset();
         }
@@ -113,6 +150,26 @@ bool is_deviation_text(std::string_view text) {
 
 std::vector<Atom> merge_stacked_deviations(const std::vector<Atom>& input) {
     std::vector<std::optional<Atom>> atoms = join_signs(input);
+    // The deviations, filed by their top left corner; one stops being a deviation
+    // when it is taken or becomes a nominal with its deviations.
+    std::vector<bool> deviation(atoms.size(), false);
+    std::vector<std::size_t> filed; // grid id -> atom position
+    std::vector<BBox> corners;
+    for (std::size_t k = 0; k < atoms.size(); ++k) {
+        if (atoms[k] && atoms[k]->is_text() && is_deviation_text(atoms[k]->value)) {
+            deviation[k] = true;
+            filed.push_back(k);
+            corners.push_back(regular_atom(*atoms[k]) ? point_box(atoms[k]->x, atoms[k]->y)
+                                                      : everywhere_box());
+        }
+    }
+    double tallest = 0.0;
+    for (const auto& a : atoms) {
+        if (a && regular_atom(*a)) {
+            tallest = std::max(tallest, a->h);
+        }
+    }
+    const GridIndex grid(std::move(corners), 2.0 * tallest);
     for (std::size_t n = 0; n < atoms.size(); ++n) {
         if (!atoms[n] || !atoms[n]->is_text() || !has_digit(atoms[n]->value)) {
             continue;
@@ -120,9 +177,15 @@ std::vector<Atom> merge_stacked_deviations(const std::vector<Atom>& input) {
         const Atom& nominal = *atoms[n];
         const double h = nominal.h;
         const double right = nominal.x + nominal.w;
+        // A deviation's corner lies in this area (its height is not negative).
+        const BBox area = regular_atom(nominal)
+                              ? BBox{right - MAX_OVERLAP_RATIO * h, nominal.y - MAX_REACH_RATIO * h,
+                                     right + MAX_GAP_RATIO * h, nominal.y + nominal.h + MAX_REACH_RATIO * h}
+                              : everywhere_box();
         std::vector<std::size_t> beside;
-        for (std::size_t k = 0; k < atoms.size(); ++k) {
-            if (k == n || !atoms[k] || !atoms[k]->is_text() || !is_deviation_text(atoms[k]->value)) {
+        for (int id : grid.query(area)) {
+            const std::size_t k = filed[static_cast<std::size_t>(id)];
+            if (k == n || !atoms[k] || !deviation[k]) {
                 continue;
             }
             const Atom& d = *atoms[k];
@@ -156,6 +219,7 @@ std::vector<Atom> merge_stacked_deviations(const std::vector<Atom>& input) {
         for (std::size_t k : beside) { // deviations between the two are not written
             atoms[k].reset();
         }
+        deviation[n] = false; // "(" makes it no deviation
         atoms[n] = std::move(merged);
     }
     std::vector<Atom> out;

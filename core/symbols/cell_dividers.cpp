@@ -3,7 +3,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <utility>
 
+#include "core/geometry/grid_index.h"
 #include "core/geometry/reading_geometry.h"
 #include "core/text/utf8.h"
 
@@ -38,11 +41,13 @@ double distance_to_segment(const SegmentPoint& p, const LineSegment& s) {
     return std::hypot(p.x - (s.p1.x + t * dx), p.y - (s.p1.y + t * dy));
 }
 
-std::vector<int> hits(const SegmentPoint& p, const std::vector<Horizontal>& horizontals, double eps) {
+// The horizontals within eps of p, in list order; `grid` files their boxes.
+std::vector<int> hits(const SegmentPoint& p, const std::vector<Horizontal>& horizontals,
+                      const GridIndex& grid, double eps) {
     std::vector<int> out;
-    for (size_t i = 0; i < horizontals.size(); ++i) {
-        if (distance_to_segment(p, horizontals[i].line) <= eps) {
-            out.push_back(static_cast<int>(i));
+    for (int i : grid.query({p.x - eps, p.y - eps, p.x + eps, p.y + eps})) {
+        if (distance_to_segment(p, horizontals[static_cast<size_t>(i)].line) <= eps) {
+            out.push_back(i);
         }
     }
     return out;
@@ -85,8 +90,29 @@ std::vector<Frame> closed_frames(const std::vector<VerticalInfo>& infos,
         Frame frame;
     };
     std::vector<Group> groups;
+    std::map<std::pair<double, double>, size_t> group_of_keys;
+    // Only two verticals that touch one horizontal at their tops can close a frame:
+    // the pairs (in the order of their mean x) are found through those horizontals.
+    std::vector<std::vector<size_t>> tops_at(horizontals.size());
+    for (size_t k = 0; k < order.size(); ++k) {
+        for (int h : infos[order[k]].top_hits) {
+            tops_at[static_cast<size_t>(h)].push_back(k);
+        }
+    }
+    std::vector<std::pair<size_t, size_t>> pairs;
     for (size_t a = 0; a < order.size(); ++a) {
-        for (size_t b = a + 1; b < order.size(); ++b) {
+        for (int h : infos[order[a]].top_hits) {
+            for (size_t b : tops_at[static_cast<size_t>(h)]) {
+                if (b > a) {
+                    pairs.emplace_back(a, b);
+                }
+            }
+        }
+    }
+    std::sort(pairs.begin(), pairs.end());
+    pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+    for (const auto& [a, b] : pairs) {
+        {
             const VerticalInfo& left = infos[order[a]];
             const VerticalInfo& right = infos[order[b]];
             Frame f;
@@ -110,12 +136,15 @@ std::vector<Frame> closed_frames(const std::vector<VerticalInfo>& infos,
             }
             const double kt = round_decimals(f.top_band, 1);
             const double kb = round_decimals(f.bottom_band, 1);
-            auto it = std::find_if(groups.begin(), groups.end(),
-                                   [&](const Group& g) { return g.key_top == kt && g.key_bottom == kb; });
-            if (it == groups.end()) {
+            const bool keyed = !std::isnan(kt) && !std::isnan(kb); // a NaN key matches no group
+            const auto it = keyed ? group_of_keys.find({kt, kb}) : group_of_keys.end();
+            if (it == group_of_keys.end()) {
+                if (keyed) {
+                    group_of_keys.emplace(std::make_pair(kt, kb), groups.size());
+                }
                 groups.push_back({kt, kb, f});
-            } else if (f.width > it->frame.width) {
-                it->frame = f;
+            } else if (f.width > groups[it->second].frame.width) {
+                groups[it->second].frame = f;
             }
         }
     }
@@ -183,6 +212,12 @@ CellDividerResult detect_cell_divider_symbols(const BBox& box, const std::vector
     if (verticals.empty() || horizontals.empty()) {
         return result;
     }
+    std::vector<BBox> horizontal_boxes;
+    horizontal_boxes.reserve(horizontals.size());
+    for (const Horizontal& h : horizontals) {
+        horizontal_boxes.push_back(ordered_bbox({h.line.p1.x, h.line.p1.y, h.line.p2.x, h.line.p2.y}));
+    }
+    const GridIndex horizontal_grid(std::move(horizontal_boxes), 4.0 * eps);
     std::vector<VerticalInfo> infos;
     for (const LineSegment* line : verticals) {
         VerticalInfo v;
@@ -191,8 +226,8 @@ CellDividerResult detect_cell_divider_symbols(const BBox& box, const std::vector
         const bool first_on_top = line->p1.y <= line->p2.y;
         v.top = first_on_top ? line->p1 : line->p2;
         v.bottom = first_on_top ? line->p2 : line->p1;
-        v.top_hits = hits(v.top, horizontals, eps);
-        v.bottom_hits = hits(v.bottom, horizontals, eps);
+        v.top_hits = hits(v.top, horizontals, horizontal_grid, eps);
+        v.bottom_hits = hits(v.bottom, horizontals, horizontal_grid, eps);
         if (v.top_hits.empty() || v.bottom_hits.empty()) {
             continue;
         }
@@ -210,22 +245,27 @@ CellDividerResult detect_cell_divider_symbols(const BBox& box, const std::vector
     const std::vector<Frame> frames = closed_frames(infos, horizontals, box_w, box_h, eps);
     const std::string text = trim_unicode(output_char);
     std::vector<char> used(infos.size(), 0);
+    // The verticals by mean x (list order on equal x): a frame's inner ones are a run.
+    std::vector<size_t> by_x(infos.size());
+    for (size_t i = 0; i < by_x.size(); ++i) {
+        by_x[i] = i;
+    }
+    std::stable_sort(by_x.begin(), by_x.end(), [&](size_t a, size_t b) { return infos[a].mx < infos[b].mx; });
     for (const Frame& f : frames) {
         std::vector<size_t> candidates;
-        for (size_t i = 0; i < infos.size(); ++i) {
+        const double from = infos[f.left].mx + eps;
+        const auto first = std::upper_bound(by_x.begin(), by_x.end(), from,
+                                            [&](double x, size_t i) { return x < infos[i].mx; });
+        for (auto it = first; it != by_x.end() && infos[*it].mx < infos[f.right].mx - eps; ++it) {
+            const size_t i = *it;
             const VerticalInfo& v = infos[i];
             if (i == f.left || i == f.right || used[i]) {
-                continue;
-            }
-            if (!(infos[f.left].mx + eps < v.mx && v.mx < infos[f.right].mx - eps)) {
                 continue;
             }
             if (spans_frame(v, f, horizontals, eps)) {
                 candidates.push_back(i);
             }
         }
-        std::stable_sort(candidates.begin(), candidates.end(),
-                         [&](size_t a, size_t b) { return infos[a].mx < infos[b].mx; });
         std::vector<size_t> kept;
         for (size_t i : candidates) {
             if (!kept.empty() && infos[i].mx - infos[kept.back()].mx < eps) {

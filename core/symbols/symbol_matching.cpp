@@ -6,6 +6,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "core/geometry/grid_index.h"
 #include "core/geometry/reading_geometry.h"
 
 namespace kestrona {
@@ -17,6 +18,7 @@ struct MatchContext {
     std::vector<char> available; // not consumed before the current instance search
     double eps = 1e-6;
     bool anchor_off_vertical = false;
+    GridIndex first_ends; // each segment's p1, filed once per call
 };
 
 bool agrees(const SegmentPoint& a, double x, double y, double eps) {
@@ -85,19 +87,27 @@ std::vector<size_t> anchored_match(const MatchContext& mc, const std::vector<Lin
             used.push_back(c);
             continue;
         }
-        bool found = false;
-        for (size_t j = 0; j < mc.lines.size(); ++j) {
-            if (!mc.available[j] || is_used(j)) {
-                continue;
+        // A matching segment starts within eps of one of the two mapped ends; the
+        // first such segment in list order is taken.
+        std::optional<size_t> first;
+        const auto consider = [&](int found_j) {
+            const auto j = static_cast<size_t>(found_j);
+            if ((first && j >= *first) || !mc.available[j] || is_used(j)) {
+                return true;
             }
             const LineSegment& seg = mc.lines[j];
             const bool forward = agrees(seg.p1, ax, ay, mc.eps) && agrees(seg.p2, bx, by, mc.eps);
             const bool backward = agrees(seg.p1, bx, by, mc.eps) && agrees(seg.p2, ax, ay, mc.eps);
             if (forward || backward) {
-                used.push_back(j);
-                found = true;
-                break;
+                first = j;
             }
+            return true;
+        };
+        mc.first_ends.visit({ax - mc.eps, ay - mc.eps, ax + mc.eps, ay + mc.eps}, consider);
+        mc.first_ends.visit({bx - mc.eps, by - mc.eps, bx + mc.eps, by + mc.eps}, consider);
+        const bool found = first.has_value();
+        if (found) {
+            used.push_back(*first);
         }
         if (!found) {
             return {};
@@ -106,8 +116,16 @@ std::vector<size_t> anchored_match(const MatchContext& mc, const std::vector<Lin
     return used;
 }
 
-std::vector<size_t> find_instance(const MatchContext& mc, const BuiltSymbolEntry& entry) {
-    for (const SymbolVariant& variant : entry.variants) {
+// Where the search for the next instance of a symbol goes on: a (variant, candidate)
+// pair that failed once fails again, since segments only ever get consumed.
+struct SearchPlace {
+    size_t variant = 0;
+    size_t candidate = 0;
+};
+
+std::vector<size_t> find_instance(const MatchContext& mc, const BuiltSymbolEntry& entry, SearchPlace& place) {
+    for (; place.variant < entry.variants.size(); ++place.variant, place.candidate = 0) {
+        const SymbolVariant& variant = entry.variants[place.variant];
         if (variant.paths.empty()) {
             continue;
         }
@@ -117,11 +135,11 @@ std::vector<size_t> find_instance(const MatchContext& mc, const BuiltSymbolEntry
         if (std::abs(ta.p2.x - ta.p1.x) < ANCHOR_AXIS_EPS) {
             continue; // no candidate can fix the scale
         }
-        for (size_t c = 0; c < mc.lines.size(); ++c) {
-            if (!mc.available[c]) {
+        for (; place.candidate < mc.lines.size(); ++place.candidate) {
+            if (!mc.available[place.candidate]) {
                 continue;
             }
-            std::vector<size_t> used = anchored_match(mc, variant.paths, anchor, c);
+            std::vector<size_t> used = anchored_match(mc, variant.paths, anchor, place.candidate);
             if (!used.empty()) {
                 return used;
             }
@@ -185,11 +203,14 @@ std::vector<Atom> match_symbols_in_bbox(const BBox& box, const std::vector<Atom>
     }
     LineIdSet private_set;
     LineIdSet& consumed = consumed_line_ids ? *consumed_line_ids : private_set;
-    MatchContext mc{page_lines,
-                    {},
-                    {},
-                    bbox_tolerance_eps(text_atoms, box, match_tolerance_percent),
-                    anchor_off_vertical};
+    MatchContext mc{page_lines,          {}, {}, bbox_tolerance_eps(text_atoms, box, match_tolerance_percent),
+                    anchor_off_vertical, {}};
+    std::vector<BBox> first_ends;
+    first_ends.reserve(page_lines.size());
+    for (const LineSegment& line : page_lines) {
+        first_ends.push_back(point_box(line.p1.x, line.p1.y));
+    }
+    mc.first_ends = GridIndex(std::move(first_ends), 2.0 * mc.eps);
     mc.ids.reserve(page_lines.size());
     for (const LineSegment& line : page_lines) {
         mc.ids.push_back(line_id(line)); // raises for a list with ids on some segments only
@@ -207,9 +228,10 @@ std::vector<Atom> match_symbols_in_bbox(const BBox& box, const std::vector<Atom>
         if (!entry) {
             continue;
         }
+        SearchPlace place;
         for (int n = 0; n < MAX_SYMBOL_INSTANCES_PER_CHAR; ++n) {
             refresh_available();
-            const std::vector<size_t> used = find_instance(mc, *entry);
+            const std::vector<size_t> used = find_instance(mc, *entry, place);
             if (used.empty()) {
                 break;
             }
