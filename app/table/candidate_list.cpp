@@ -1,0 +1,174 @@
+// CandidateList: the list of found dimensions waiting for review, its buttons and
+// its keys.
+#include "app/table/candidate_list.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace kestrona {
+namespace {
+
+const QColor PENDING_BACKGROUND(255, 243, 214);
+const QColor PENDING_TEXT(140, 80, 0);
+
+QTableWidgetItem* fixed_item(const QString& text) {
+    auto* item = new QTableWidgetItem(text);
+    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+    item->setBackground(PENDING_BACKGROUND);
+    item->setForeground(PENDING_TEXT);
+    return item;
+}
+
+} // namespace
+
+CandidateList::CandidateList(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("candidatePanel"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 4, 6, 4);
+    layout->setSpacing(4);
+
+    title_ = new QLabel(this);
+    title_->setObjectName(QStringLiteral("candidateTitle"));
+    title_->setStyleSheet(QStringLiteral("color: #8c5000; font-weight: bold;"));
+    layout->addWidget(title_);
+
+    grid_ = new QTableWidget(0, 4, this);
+    grid_->setHorizontalHeaderLabels({QStringLiteral("序号"), QStringLiteral("尺寸（待确认）"),
+                                      QStringLiteral("区位"), QStringLiteral("类型")});
+    grid_->verticalHeader()->hide();
+    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    grid_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+    grid_->horizontalHeader()->setSectionResizeMode(COL_TEXT, QHeaderView::Stretch);
+    grid_->setColumnWidth(COL_SEQ, 44);
+    grid_->setColumnWidth(COL_ZONE, 56);
+    grid_->setColumnWidth(COL_KIND, 84);
+    grid_->installEventFilter(this);
+    layout->addWidget(grid_, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(4);
+    btn_accept_all_ = new QPushButton(QStringLiteral("全部接受"), this);
+    btn_accept_all_->setToolTip(QStringLiteral("全部接受 (Ctrl+Enter)"));
+    btn_accept_selected_ = new QPushButton(QStringLiteral("接受选中"), this);
+    btn_accept_selected_->setToolTip(QStringLiteral("接受选中 (Enter)"));
+    btn_delete_ = new QPushButton(QStringLiteral("删除"), this);
+    btn_delete_->setToolTip(QStringLiteral("删除选中的候选 (Delete)"));
+    btn_discard_ = new QPushButton(QStringLiteral("全部放弃"), this);
+    for (QPushButton* b : {btn_accept_all_, btn_accept_selected_, btn_delete_, btn_discard_}) {
+        buttons->addWidget(b);
+    }
+    layout->addLayout(buttons);
+
+    connect(btn_accept_all_, &QPushButton::clicked, this, &CandidateList::accept_all_requested);
+    connect(btn_accept_selected_, &QPushButton::clicked, this,
+            [this] { emit accept_requested(selected_lines()); });
+    connect(btn_delete_, &QPushButton::clicked, this, [this] { emit delete_requested(selected_lines()); });
+    connect(btn_discard_, &QPushButton::clicked, this, &CandidateList::discard_requested);
+    connect(grid_, &QTableWidget::itemChanged, this, &CandidateList::on_item_changed);
+    connect(grid_, &QTableWidget::currentCellChanged, this, [this](int row, int, int, int) {
+        if (!updating_) {
+            emit current_line_changed(row);
+        }
+    });
+    set_lines({});
+}
+
+void CandidateList::set_lines(const std::vector<CandidateLine>& lines, int current) {
+    updating_ = true;
+    lines_ = lines;
+    grid_->clearSelection();
+    grid_->setRowCount(static_cast<int>(lines.size()));
+    for (int row = 0; row < line_count(); ++row) {
+        const CandidateLine& line = lines_[static_cast<size_t>(row)];
+        grid_->setItem(row, COL_SEQ, fixed_item(QString::number(line.number)));
+        QTableWidgetItem* text = fixed_item(line.text);
+        text->setFlags(text->flags() | Qt::ItemIsEditable);
+        grid_->setItem(row, COL_TEXT, text);
+        grid_->setItem(row, COL_ZONE, fixed_item(line.zone));
+        grid_->setItem(row, COL_KIND, fixed_item(line.kind));
+    }
+    title_->setText(QStringLiteral("识别本页：待确认 %1 项（接受后才写入表格）").arg(line_count()));
+    for (QPushButton* b : {btn_accept_all_, btn_accept_selected_, btn_delete_, btn_discard_}) {
+        b->setEnabled(!lines_.empty());
+    }
+    if (!lines_.empty()) {
+        const int row = std::clamp(current, 0, line_count() - 1);
+        grid_->setCurrentCell(row, COL_TEXT);
+        grid_->selectRow(row);
+    }
+    updating_ = false;
+}
+
+std::vector<int> CandidateList::selected_lines() const {
+    std::vector<int> rows;
+    for (const QModelIndex& index : grid_->selectionModel()->selectedRows()) {
+        rows.push_back(index.row());
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void CandidateList::select_lines(const std::vector<int>& lines) {
+    grid_->clearSelection();
+    for (int row : lines) {
+        if (row >= 0 && row < line_count()) {
+            grid_->selectionModel()->select(grid_->model()->index(row, 0),
+                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
+    }
+}
+
+int CandidateList::current_line() const {
+    return grid_->currentRow();
+}
+
+void CandidateList::on_item_changed(QTableWidgetItem* item) {
+    if (updating_ || !item || item->column() != COL_TEXT) {
+        return;
+    }
+    const int row = item->row();
+    if (row < 0 || row >= line_count()) {
+        return;
+    }
+    const QString text = item->text().trimmed();
+    const QString before = lines_[static_cast<size_t>(row)].text;
+    if (text.isEmpty() || text == before) {
+        updating_ = true;
+        item->setText(before);
+        updating_ = false;
+        return;
+    }
+    lines_[static_cast<size_t>(row)].text = text;
+    emit text_edited(row, text);
+}
+
+bool CandidateList::eventFilter(QObject* watched, QEvent* event) {
+    // Keys of an open cell editor go to the editor, not here.
+    if (watched == grid_ && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (enter && (key->modifiers() & Qt::ControlModifier)) {
+            emit accept_all_requested();
+            return true;
+        }
+        if (enter) {
+            emit accept_requested(selected_lines());
+            return true;
+        }
+        if (key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace) {
+            emit delete_requested(selected_lines());
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace kestrona
