@@ -26,6 +26,14 @@ QTableWidgetItem* fixed_item(const QString& text) {
     return item;
 }
 
+// The grid, telling whether a cell editor is open (keys an editor leaves unused
+// reach the grid too, and must not act on the lines).
+class CandidateGrid : public QTableWidget {
+  public:
+    using QTableWidget::QTableWidget;
+    bool editing() const { return state() == QAbstractItemView::EditingState; }
+};
+
 } // namespace
 
 CandidateList::CandidateList(QWidget* parent) : QWidget(parent) {
@@ -39,7 +47,7 @@ CandidateList::CandidateList(QWidget* parent) : QWidget(parent) {
     title_->setStyleSheet(QStringLiteral("color: #8c5000; font-weight: bold;"));
     layout->addWidget(title_);
 
-    grid_ = new QTableWidget(0, 4, this);
+    grid_ = new CandidateGrid(0, 4, this);
     grid_->setHorizontalHeaderLabels({QStringLiteral("序号"), QStringLiteral("尺寸（待确认）"),
                                       QStringLiteral("区位"), QStringLiteral("类型")});
     grid_->verticalHeader()->hide();
@@ -130,6 +138,13 @@ int CandidateList::current_line() const {
     return grid_->currentRow();
 }
 
+void CandidateList::set_current_line(int line) {
+    if (line >= 0 && line < line_count()) {
+        grid_->setCurrentCell(line, COL_TEXT);
+        grid_->selectRow(line);
+    }
+}
+
 void CandidateList::on_item_changed(QTableWidgetItem* item) {
     if (updating_ || !item || item->column() != COL_TEXT) {
         return;
@@ -151,8 +166,8 @@ void CandidateList::on_item_changed(QTableWidgetItem* item) {
 }
 
 bool CandidateList::eventFilter(QObject* watched, QEvent* event) {
-    // Keys of an open cell editor go to the editor, not here.
-    if (watched == grid_ && event->type() == QEvent::KeyPress) {
+    if (watched == grid_ && event->type() == QEvent::KeyPress &&
+        !static_cast<CandidateGrid*>(grid_)->editing()) {
         auto* key = static_cast<QKeyEvent*>(event);
         const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
         if (enter && (key->modifiers() & Qt::ControlModifier)) {

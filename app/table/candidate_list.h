@@ -45,6 +45,7 @@ class CandidateList : public QWidget {
     std::vector<int> selected_lines() const;
     void select_lines(const std::vector<int>& lines);
     int current_line() const;
+    void set_current_line(int line);
 
     QTableWidget* grid() const { return grid_; }
     QLabel* title_label() const { return title_; }

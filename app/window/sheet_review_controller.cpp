@@ -68,7 +68,7 @@ SheetReviewController::SheetReviewController(MainWindow& window) : QObject(&wind
     connect(list_, &CandidateList::discard_requested, this, &SheetReviewController::discard);
     connect(list_, &CandidateList::text_edited, this, &SheetReviewController::edit_text);
     connect(list_, &CandidateList::current_line_changed, this, [this](int line) {
-        refresh();
+        refresh_marks();
         if (line >= 0 && line < static_cast<int>(candidates_.size()) && canvas()) {
             canvas()->center_on_bbox(candidates_[static_cast<size_t>(line)].found.box);
         }
@@ -222,38 +222,51 @@ bool SheetReviewController::overlaps_recorded_row(const BBox& box) const {
 
 // ---- the candidates -----------------------------------------------------------------
 
+int SheetReviewController::first_number() const {
+    int base = 0;
+    if (ResultTable* rows = table()) {
+        for (int row = 0; row < rows->row_count(); ++row) {
+            base = std::max(base, rows->serial_at(row).value_or(0));
+        }
+    }
+    return base + 1;
+}
+
 void SheetReviewController::refresh() {
-    PdfCanvas* view = canvas();
-    ResultTable* rows = table();
-    if (!view || !rows) {
+    if (!canvas() || !table()) {
         return;
     }
-    int base = 0;
-    for (int row = 0; row < rows->row_count(); ++row) {
-        base = std::max(base, rows->serial_at(row).value_or(0));
-    }
+    const int first = first_number();
     const int current = list_->current_line();
     std::vector<CandidateLine> lines;
-    std::vector<CandidateMark> marks;
     for (std::size_t i = 0; i < candidates_.size(); ++i) {
         const SheetCandidate& found = candidates_[i].found;
-        const int number = base + static_cast<int>(i) + 1;
         DimEntry entry;
         entry.page = page_;
         entry.zone = window_.controller()->zone_on_page(found.box, page_);
-        lines.push_back({number, QString::fromStdString(found.text),
+        lines.push_back({first + static_cast<int>(i), QString::fromStdString(found.text),
                          QString::fromStdString(zone_display(entry)), kind_display(found.kind)});
-        marks.push_back({found.box, number, static_cast<int>(i) == current});
     }
-    if (static_cast<int>(lines.size()) != list_->line_count() || lines.empty()) {
-        list_->set_lines(lines, current);
-    } else {
-        const std::vector<int> selected = list_->selected_lines();
-        list_->set_lines(lines, current);
-        list_->select_lines(selected);
-    }
+    list_->set_lines(lines, current);
     list_->setVisible(!candidates_.empty());
-    view->set_candidate_marks(view->page_index() == page_ ? marks : std::vector<CandidateMark>{});
+    refresh_marks();
+}
+
+void SheetReviewController::refresh_marks() {
+    PdfCanvas* view = canvas();
+    if (!view) {
+        return;
+    }
+    std::vector<CandidateMark> marks;
+    if (view->page_index() == page_) {
+        const int first = first_number();
+        const int current = list_->current_line();
+        for (std::size_t i = 0; i < candidates_.size(); ++i) {
+            const int line = static_cast<int>(i);
+            marks.push_back({candidates_[i].found.box, first + line, line == current});
+        }
+    }
+    view->set_candidate_marks(marks);
 }
 
 void SheetReviewController::accept_all() {
@@ -338,9 +351,8 @@ void SheetReviewController::remove(const std::vector<int>& lines) {
     candidates_ = std::move(kept);
     refresh();
     if (has_candidates()) {
-        list_->set_lines({}, 0); // renumbered from scratch, the cursor where the first deleted one was
-        refresh();
-        list_->grid()->selectRow(std::min(first, static_cast<int>(candidates_.size()) - 1));
+        // The cursor stays where the first deleted one was.
+        list_->set_current_line(std::min(first, static_cast<int>(candidates_.size()) - 1));
         list_->grid()->setFocus(Qt::OtherFocusReason);
     }
 }

@@ -99,6 +99,8 @@ class SheetReviewController : public QObject {
     void accept_orders(const std::vector<int>& lines);
     void on_undo_applied(int step);
     void refresh();
+    void refresh_marks();
+    int first_number() const;
     PendingCandidatesChoice ask_user();
 
     MainWindow& window_;

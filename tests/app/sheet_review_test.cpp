@@ -1,0 +1,297 @@
+// 识别本页 end to end on the demo drawing in the real main window, offscreen: the
+// whole page is found in the background and offered as dashed boxes and lines of the
+// 待确认 list (never as rows of the table or of the sidecar), with provisional
+// numbers after the recorded rows; accepting all or the selected ones by keyboard
+// turns them into rows and saved sidecar entries as one undo step; Ctrl+Z offers
+// them again; a recorded box is never offered again; edited texts and deleted
+// candidates; the question before a page change or closing; a page change during a
+// run drops its result.
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTest>
+
+#include <filesystem>
+#include <memory>
+
+#include "app/canvas/pdf_canvas.h"
+#include "app/confirm_bar/float_editor.h"
+#include "app/table/candidate_list.h"
+#include "app/table/result_table.h"
+#include "app/window/document_controller.h"
+#include "app/window/main_window.h"
+#include "app/window/sheet_review_controller.h"
+#include "canvas_test_support.h"
+#include "core/boxes/drawn_box.h"
+#include "core/store/sidecar_text.h"
+#include "tests/support/test_files.h"
+#include "tools/fixture/drawings.h"
+
+using namespace kestrona;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int WAIT_MS = 30000; // background work under a loaded machine
+
+std::vector<std::string> texts_of(const std::vector<DimEntry>& entries) {
+    std::vector<std::string> out;
+    for (const auto& e : entries) {
+        out.push_back(e.text);
+    }
+    return out;
+}
+
+std::vector<std::string> texts_of(const std::vector<ReviewCandidate>& candidates) {
+    std::vector<std::string> out;
+    for (const auto& c : candidates) {
+        out.push_back(c.found.text);
+    }
+    return out;
+}
+
+bool centre_in(const BBox& outer, const BBox& inner) {
+    const double x = (inner.x0 + inner.x1) / 2.0;
+    const double y = (inner.y0 + inner.y1) / 2.0;
+    return x >= outer.x0 && x <= outer.x1 && y >= outer.y0 && y <= outer.y1;
+}
+
+} // namespace
+
+class SheetReviewTest : public QObject {
+    Q_OBJECT
+
+  private:
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<MainWindow> window_;
+    fs::path demo_;
+
+    fs::path program() const { return test::to_path(dir_->filePath("program")); }
+    std::vector<DimEntry> sidecar_entries() const {
+        const std::string text = test_support::read_file(program() / "data" / "demo.pdf.dim.json");
+        return text.empty() ? std::vector<DimEntry>{} : sidecar_from_text(text).entries;
+    }
+    DocumentController& controller() { return *window_->controller(); }
+    SheetReviewController& review() { return *window_->sheet_review(); }
+    CandidateList& list() { return *review().list(); }
+    PdfCanvas& canvas() { return *window_->canvas(); }
+    ResultTable& table() { return *window_->result_table(); }
+
+    void open_demo() {
+        QVERIFY(window_->load_pdf(QString::fromStdString(demo_.string())));
+        QTRY_VERIFY_WITH_TIMEOUT(controller().cached_page_grid(0).has_value(), WAIT_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(!controller().save_timer_active(), WAIT_MS);
+    }
+
+    // 识别本页 by its shortcut; waits for the candidates.
+    void find_page() {
+        QSignalSpy finished(&review(), &SheetReviewController::run_finished);
+        QTest::keyClick(canvas().viewport(), Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(review().running());
+        QVERIFY(review().cancel_button()->isVisibleTo(window_.get()));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, WAIT_MS);
+        QVERIFY(!review().running());
+        QVERIFY(!review().cancel_button()->isVisibleTo(window_.get()));
+    }
+
+    // Draws a box around one dimension and confirms its row with Enter.
+    void record_box(const Rect& r) {
+        QSignalSpy applied(&controller(), &DocumentController::recognition_applied);
+        QWidget* viewport = canvas().viewport();
+        const QPoint from = canvas().mapFromScene(QPointF(r.x0 - 2, r.y0 - 2));
+        const QPoint to = canvas().mapFromScene(QPointF(r.x1 + 2, r.y1 + 2));
+        QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+        QTest::mouseMove(viewport, (from + to) / 2);
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, to);
+        QTRY_COMPARE_WITH_TIMEOUT(applied.count(), 1, WAIT_MS);
+        QTest::keyClick(canvas().float_editor()->edit_text(), Qt::Key_Return);
+        QVERIFY(!controller().pending_active());
+    }
+
+    QString list_cell(int line, int column) {
+        QTableWidgetItem* item = list().grid()->item(line, column);
+        return item ? item->text() : QString();
+    }
+
+  private slots:
+    void initTestCase() { qRegisterMetaType<kestrona::BBox>("kestrona::BBox"); }
+
+    void init() {
+        dir_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir_->isValid());
+        QVERIFY(QDir(dir_->path()).mkpath("program"));
+        set_program_dir_override(program());
+        demo_ = test::to_path(dir_->filePath("demo.pdf"));
+        fixture::write_demo_drawing(demo_);
+        window_ = std::make_unique<MainWindow>();
+        window_->resize(1400, 900);
+        window_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+        window_->ensure_result_table();
+        window_->ensure_pdf_canvas();
+        review().set_question([] { return PendingCandidatesChoice::Discard; });
+    }
+
+    void cleanup() {
+        if (window_) {
+            review().set_question([] { return PendingCandidatesChoice::Discard; });
+            window_->close();
+        }
+        window_.reset();
+    }
+
+    // Catches: a recorded box offered again; candidates written into the table or the
+    // sidecar before accepting; numbering that does not continue after the rows; an
+    // accept that is several undo steps or whose undo loses the candidates; accepting
+    // the selected ones taking others; a second run offering accepted dimensions.
+    void find_accept_all_undo_accept_selected() {
+        open_demo();
+        QVERIFY(window_->sheet_button()->isEnabled());
+        Rect recorded{};
+        for (const auto& d : fixture::demo_drawing_dimensions()) {
+            if (d.text == "120" && d.page == 0) {
+                recorded = d.box;
+            }
+        }
+        record_box(recorded);
+        QCOMPARE(texts_of(sidecar_entries()), std::vector<std::string>{"120"});
+
+        find_page();
+        const std::vector<ReviewCandidate> offered = review().candidates();
+        const int n = static_cast<int>(offered.size());
+        QVERIFY2(n >= 4, "the demo page has more dimensions than this");
+        const BBox recorded_box = bbox_of(table().entries()[0].bbox);
+        for (const ReviewCandidate& c : offered) {
+            QVERIFY2(!(centre_in(c.found.box, recorded_box) && centre_in(recorded_box, c.found.box)),
+                     c.found.text.c_str());
+        }
+        // Offered apart: on the page and in the list, numbered after the one row.
+        QCOMPARE(canvas().candidate_mark_count(), n);
+        QVERIFY(list().isVisible());
+        QCOMPARE(list().line_count(), n);
+        QCOMPARE(list_cell(0, CandidateList::COL_SEQ), QStringLiteral("2"));
+        QCOMPARE(list_cell(n - 1, CandidateList::COL_SEQ), QString::number(n + 1));
+        QCOMPARE(list_cell(0, CandidateList::COL_TEXT), QString::fromStdString(offered[0].found.text));
+        QCOMPARE(table().entries().size(), size_t(1));
+        QCOMPARE(sidecar_entries().size(), size_t(1));
+
+        // Accept all (Ctrl+Enter in the list).
+        QTest::keyClick(list().grid(), Qt::Key_Return, Qt::ControlModifier);
+        std::vector<std::string> all{"120"};
+        for (const auto& c : offered) {
+            all.push_back(c.found.text);
+        }
+        QCOMPARE(texts_of(table().entries()), all);
+        QCOMPARE(texts_of(sidecar_entries()), all);
+        for (int row = 0; row <= n; ++row) {
+            QCOMPARE(table().serial_at(row), std::optional<int>(row + 1));
+        }
+        QCOMPARE(table().entries()[1].zone, controller().zone_on_page(offered[0].found.box, 0));
+        QVERIFY(!review().has_candidates());
+        QVERIFY(!list().isVisible());
+        QCOMPARE(canvas().candidate_mark_count(), 0);
+
+        // One undo step: the rows go, the candidates come back in their order.
+        QTest::keyClick(canvas().viewport(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(texts_of(table().entries()), std::vector<std::string>{"120"});
+        QCOMPARE(texts_of(sidecar_entries()), std::vector<std::string>{"120"});
+        QCOMPARE(texts_of(review().candidates()), texts_of(offered));
+        QCOMPARE(canvas().candidate_mark_count(), n);
+
+        // Accept the selected ones (lines 0 and 2, Enter).
+        list().grid()->setFocus();
+        list().select_lines({0, 2});
+        QTest::keyClick(list().grid(), Qt::Key_Return);
+        const std::vector<std::string> three{"120", offered[0].found.text, offered[2].found.text};
+        QCOMPARE(texts_of(table().entries()), three);
+        QCOMPARE(texts_of(sidecar_entries()), three);
+        QCOMPARE(review().candidates().size(), size_t(n - 2));
+        QCOMPARE(list_cell(0, CandidateList::COL_SEQ), QStringLiteral("4"));
+        QCOMPARE(list_cell(0, CandidateList::COL_TEXT), QString::fromStdString(offered[1].found.text));
+
+        // A new run offers only what is not recorded.
+        find_page();
+        QCOMPARE(review().candidates().size(), size_t(n - 2));
+        QCOMPARE(review().candidates().front().found.text, offered[1].found.text);
+    }
+
+    // Catches: an edited text lost on accepting; a deleted candidate accepted anyway.
+    void edit_and_delete_by_keyboard() {
+        open_demo();
+        find_page();
+        const std::vector<ReviewCandidate> offered = review().candidates();
+        QVERIFY(offered.size() >= 3);
+        QTableWidget* grid = list().grid();
+        grid->setFocus();
+        grid->setCurrentCell(0, CandidateList::COL_TEXT);
+        QTest::keyClick(grid, Qt::Key_F2);
+        auto* editor = grid->viewport()->findChild<QLineEdit*>();
+        QVERIFY(editor && editor->isVisible());
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, "R7");
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(review().candidates()[0].found.text, std::string("R7")); // committed queued
+        grid->setFocus();
+        list().select_lines({1});
+        QTest::keyClick(grid, Qt::Key_Delete);
+        QCOMPARE(review().candidates().size(), offered.size() - 1);
+        QCOMPARE(list_cell(1, CandidateList::COL_SEQ), QStringLiteral("2")); // renumbered
+        QTest::mouseClick(list().accept_all_button(), Qt::LeftButton);
+        std::vector<std::string> expected{"R7"};
+        for (size_t i = 2; i < offered.size(); ++i) {
+            expected.push_back(offered[i].found.text);
+        }
+        QCOMPARE(texts_of(sidecar_entries()), expected);
+    }
+
+    // Catches: a page change or closing with candidates pending losing them silently,
+    // writing them without asking, or not staying when asked to.
+    void leaving_with_candidates_asks() {
+        open_demo();
+        find_page();
+        const size_t n = review().candidates().size();
+        int asked = 0;
+        review().set_question([&asked] {
+            ++asked;
+            return PendingCandidatesChoice::Cancel;
+        });
+        canvas().next_page();
+        QCOMPARE(asked, 1);
+        QCOMPARE(canvas().page_index(), 0);
+        QCOMPARE(review().candidates().size(), n);
+        QCOMPARE(canvas().candidate_mark_count(), static_cast<int>(n));
+        QVERIFY(!window_->close());
+        QCOMPARE(asked, 2);
+        QVERIFY(sidecar_entries().empty());
+
+        review().set_question([] { return PendingCandidatesChoice::Discard; });
+        canvas().next_page();
+        QCOMPARE(canvas().page_index(), 1);
+        QVERIFY(!review().has_candidates());
+        QVERIFY(table().entries().empty());
+
+        canvas().set_page(0);
+        find_page();
+        review().set_question([] { return PendingCandidatesChoice::Accept; });
+        QVERIFY(window_->close());
+        QCOMPARE(sidecar_entries().size(), n);
+    }
+
+    // Catches: the result of a run for a page that is no longer shown being offered.
+    void page_change_during_run_drops_it() {
+        open_demo();
+        window_->sheet_action()->trigger();
+        QVERIFY(review().running());
+        canvas().next_page(); // before the result can be delivered
+        QVERIFY(!review().running());
+        QTest::qWait(500);
+        QVERIFY(!review().has_candidates());
+        QCOMPARE(canvas().candidate_mark_count(), 0);
+    }
+};
+
+QTEST_MAIN(SheetReviewTest)
+#include "sheet_review_test.moc"
