@@ -118,7 +118,7 @@ QWidget* TablePanel::install_table(QWidget* table) {
 
 void TablePanel::add_below(QWidget* widget) {
     widget->setParent(this);
-    layout_->addWidget(widget, 0);
+    layout_->addWidget(widget, 1); // shares the height with the table while shown
 }
 
 } // namespace kestrona

@@ -15,14 +15,10 @@
 namespace kestrona {
 namespace {
 
-const QColor PENDING_BACKGROUND(255, 243, 214);
-const QColor PENDING_TEXT(140, 80, 0);
-
+// The amber look of the lines is the style sheet's (QWidget#candidatePanel).
 QTableWidgetItem* fixed_item(const QString& text) {
     auto* item = new QTableWidgetItem(text);
     item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-    item->setBackground(PENDING_BACKGROUND);
-    item->setForeground(PENDING_TEXT);
     return item;
 }
 
@@ -44,7 +40,6 @@ CandidateList::CandidateList(QWidget* parent) : QWidget(parent) {
 
     title_ = new QLabel(this);
     title_->setObjectName(QStringLiteral("candidateTitle"));
-    title_->setStyleSheet(QStringLiteral("color: #8c5000; font-weight: bold;"));
     layout->addWidget(title_);
 
     grid_ = new CandidateGrid(0, 4, this);
@@ -55,9 +50,10 @@ CandidateList::CandidateList(QWidget* parent) : QWidget(parent) {
     grid_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     grid_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
     grid_->horizontalHeader()->setSectionResizeMode(COL_TEXT, QHeaderView::Stretch);
-    grid_->setColumnWidth(COL_SEQ, 44);
-    grid_->setColumnWidth(COL_ZONE, 56);
-    grid_->setColumnWidth(COL_KIND, 84);
+    grid_->setColumnWidth(COL_SEQ, 40);
+    grid_->setColumnWidth(COL_ZONE, 44);
+    grid_->setColumnWidth(COL_KIND, 64);
+    grid_->setMinimumHeight(160);
     grid_->installEventFilter(this);
     layout->addWidget(grid_, 1);
 
@@ -103,7 +99,8 @@ void CandidateList::set_lines(const std::vector<CandidateLine>& lines, int curre
         grid_->setItem(row, COL_ZONE, fixed_item(line.zone));
         grid_->setItem(row, COL_KIND, fixed_item(line.kind));
     }
-    title_->setText(QStringLiteral("识别本页：待确认 %1 项（接受后才写入表格）").arg(line_count()));
+    title_->setText(QStringLiteral("识别本页：待确认 %1 项").arg(line_count()));
+    title_->setToolTip(QStringLiteral("接受后才写入尺寸列表；Enter 接受选中，Ctrl+Enter 全部接受，Delete 删除，F2 修改"));
     for (QPushButton* b : {btn_accept_all_, btn_accept_selected_, btn_delete_, btn_discard_}) {
         b->setEnabled(!lines_.empty());
     }
