@@ -65,17 +65,30 @@ CandidateList::CandidateList(QWidget* parent) : QWidget(parent) {
     btn_accept_selected_->setToolTip(QStringLiteral("接受选中 (Enter)"));
     btn_delete_ = new QPushButton(QStringLiteral("删除"), this);
     btn_delete_->setToolTip(QStringLiteral("删除选中的候选 (Delete)"));
+    btn_reframe_ = new QPushButton(QStringLiteral("重新框选"), this);
+    btn_reframe_->setToolTip(QStringLiteral("在页面上重新框出当前项并重新识别（+ / - 放大或缩小框）"));
     btn_discard_ = new QPushButton(QStringLiteral("全部放弃"), this);
-    for (QPushButton* b : {btn_accept_all_, btn_accept_selected_, btn_delete_, btn_discard_}) {
-        buttons->addWidget(b);
+    // Two rows: the accepting buttons, then the editing ones.
+    auto* edits = new QHBoxLayout;
+    edits->setSpacing(4);
+    buttons->addWidget(btn_accept_all_);
+    buttons->addWidget(btn_accept_selected_);
+    for (QPushButton* b : {btn_delete_, btn_reframe_, btn_discard_}) {
+        edits->addWidget(b);
     }
     layout->addLayout(buttons);
+    layout->addLayout(edits);
 
     connect(btn_accept_all_, &QPushButton::clicked, this, &CandidateList::accept_all_requested);
     connect(btn_accept_selected_, &QPushButton::clicked, this,
             [this] { emit accept_requested(selected_lines()); });
     connect(btn_delete_, &QPushButton::clicked, this, [this] { emit delete_requested(selected_lines()); });
     connect(btn_discard_, &QPushButton::clicked, this, &CandidateList::discard_requested);
+    connect(btn_reframe_, &QPushButton::clicked, this, [this] {
+        if (current_line() >= 0) {
+            emit reframe_requested(current_line());
+        }
+    });
     connect(grid_, &QTableWidget::itemChanged, this, &CandidateList::on_item_changed);
     connect(grid_, &QTableWidget::currentCellChanged, this, [this](int row, int, int, int) {
         if (!updating_) {
@@ -100,8 +113,9 @@ void CandidateList::set_lines(const std::vector<CandidateLine>& lines, int curre
         grid_->setItem(row, COL_KIND, fixed_item(line.kind));
     }
     title_->setText(QStringLiteral("识别本页：待确认 %1 项").arg(line_count()));
-    title_->setToolTip(QStringLiteral("接受后才写入尺寸列表；Enter 接受选中，Ctrl+Enter 全部接受，Delete 删除，F2 修改"));
-    for (QPushButton* b : {btn_accept_all_, btn_accept_selected_, btn_delete_, btn_discard_}) {
+    title_->setToolTip(
+        QStringLiteral("接受后才写入尺寸列表；Enter 接受选中，Ctrl+Enter 全部接受，Delete 删除，F2 修改"));
+    for (QPushButton* b : {btn_accept_all_, btn_accept_selected_, btn_delete_, btn_reframe_, btn_discard_}) {
         b->setEnabled(!lines_.empty());
     }
     if (!lines_.empty()) {
@@ -177,6 +191,11 @@ bool CandidateList::eventFilter(QObject* watched, QEvent* event) {
         }
         if (key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace) {
             emit delete_requested(selected_lines());
+            return true;
+        }
+        const bool grow = key->key() == Qt::Key_Plus || key->key() == Qt::Key_Equal;
+        if ((grow || key->key() == Qt::Key_Minus) && current_line() >= 0) {
+            emit resize_requested(current_line(), grow ? RESIZE_STEP : 1.0 / RESIZE_STEP);
             return true;
         }
     }

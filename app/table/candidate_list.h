@@ -3,7 +3,8 @@
 // rows (which they never become part of until accepted). Each line shows the
 // provisional number, the text (editable: double click or F2), the zone and the
 // kind. Buttons and keys: 全部接受 (Ctrl+Enter), 接受选中 (Enter), 删除 (Delete),
-// 全部放弃.
+// 重新框选 (a new box drawn on the page), + and - (the current line's box larger or
+// smaller), 全部放弃.
 //
 // The list never changes the document: every request is a signal with the lines'
 // indices (0-based, in list order), carried out by the owner, which then sets the
@@ -36,6 +37,7 @@ class CandidateList : public QWidget {
     static constexpr int COL_TEXT = 1;
     static constexpr int COL_ZONE = 2;
     static constexpr int COL_KIND = 3;
+    static constexpr double RESIZE_STEP = 1.15;
 
     explicit CandidateList(QWidget* parent = nullptr);
 
@@ -53,6 +55,7 @@ class CandidateList : public QWidget {
     QPushButton* accept_selected_button() const { return btn_accept_selected_; }
     QPushButton* delete_button() const { return btn_delete_; }
     QPushButton* discard_button() const { return btn_discard_; }
+    QPushButton* reframe_button() const { return btn_reframe_; }
 
   signals:
     void accept_all_requested();
@@ -62,6 +65,10 @@ class CandidateList : public QWidget {
     // A line's text was edited to a non-empty, changed text (trimmed).
     void text_edited(int line, const QString& text);
     void current_line_changed(int line);
+    // The current line's box is to be drawn anew on the page.
+    void reframe_requested(int line);
+    // The current line's box is to be scaled about its centre by `factor`.
+    void resize_requested(int line, double factor);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -77,6 +84,7 @@ class CandidateList : public QWidget {
     QPushButton* btn_accept_selected_ = nullptr;
     QPushButton* btn_delete_ = nullptr;
     QPushButton* btn_discard_ = nullptr;
+    QPushButton* btn_reframe_ = nullptr;
 };
 
 } // namespace kestrona

@@ -1,6 +1,7 @@
 // MainWindow: the command 识别本页. A toolbar button and a window-wide action
 // (Ctrl+Shift+R) start it; while it runs, Esc (an action enabled only then, so that
-// Esc keeps its other meanings otherwise) and the status bar's button cancel it.
+// Esc keeps its other meanings otherwise) and the status bar's button cancel it; Esc
+// also stops waiting for a candidate's new box.
 // Closing the window and opening another PDF first settle pending candidates.
 #include "app/window/main_window.h"
 
@@ -39,8 +40,10 @@ void MainWindow::build_sheet_command(QHBoxLayout* bar) {
     connect(btn_sheet_, &QPushButton::clicked, act_sheet_, &QAction::trigger);
     bar->addWidget(btn_sheet_);
 
-    connect(sheet_review_, &SheetReviewController::running_changed, this, [this](bool running) {
-        act_sheet_cancel_->setEnabled(running);
+    // Esc is taken while a run goes or a candidate's new box is awaited.
+    connect(sheet_review_, &SheetReviewController::running_changed, this, [this](bool active) {
+        act_sheet_cancel_->setEnabled(active);
+        const bool running = sheet_review_->running();
         btn_sheet_->setEnabled(!running && current_pdf_path().has_value());
         act_sheet_->setEnabled(!running);
     });

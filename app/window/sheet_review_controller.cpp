@@ -85,6 +85,8 @@ SheetReviewController::SheetReviewController(MainWindow& window) : QObject(&wind
     connect(progress_timer_, &QTimer::timeout, this, &SheetReviewController::show_progress);
     connect(window_.controller(), &DocumentController::undo_applied, this,
             &SheetReviewController::on_undo_applied);
+    connect(list_, &CandidateList::reframe_requested, this, &SheetReviewController::reframe_candidate);
+    connect(list_, &CandidateList::resize_requested, this, &SheetReviewController::resize_candidate);
 }
 
 SheetReviewController::~SheetReviewController() {
@@ -114,6 +116,8 @@ void SheetReviewController::start() {
         return;
     }
     const int serial = ++serial_;
+    ++reread_serial_;
+    cancel_reframe();
     running_ = true;
     run_page_ = page;
     progress_ = std::make_shared<Progress>();
@@ -153,6 +157,11 @@ void SheetReviewController::show_progress() {
 }
 
 void SheetReviewController::cancel_run() {
+    if (reframing()) {
+        cancel_reframe();
+        status_message(&window_, QStringLiteral("已取消重新框选"));
+        return;
+    }
     if (running_ && progress_) {
         progress_->cancel = true;
         status_message(&window_, QStringLiteral("正在取消识别本页…"));
@@ -164,7 +173,7 @@ void SheetReviewController::end_run() {
     progress_.reset();
     progress_timer_->stop();
     btn_cancel_->hide();
-    emit running_changed(false);
+    emit running_changed(reframing());
 }
 
 void SheetReviewController::on_result(int serial, const SheetResult& result, const QString& error) {
@@ -294,9 +303,14 @@ void SheetReviewController::accept_orders(const std::vector<int>& lines) {
     DocumentController* doc = window_.controller();
     std::vector<DimEntry> entries;
     std::vector<ReviewCandidate> written;
+    std::vector<ReviewCandidate> candidates_kept_back;
     for (const ReviewCandidate& candidate : taken) {
         // A box drawn meanwhile over the same dimension keeps its row; no duplicate.
-        if (overlaps_recorded_row(candidate.found.box)) {
+        // A candidate still being read, or read as nothing, stays offered.
+        if (overlaps_recorded_row(candidate.found.box) || is_invalid_for_confirmation(candidate.found.text)) {
+            if (!overlaps_recorded_row(candidate.found.box)) {
+                candidates_kept_back.push_back(candidate);
+            }
             continue;
         }
         const BBox& box = candidate.found.box;
@@ -304,6 +318,11 @@ void SheetReviewController::accept_orders(const std::vector<int>& lines) {
         written.push_back(candidate);
     }
     candidates_ = std::move(kept);
+    for (ReviewCandidate& c : candidates_kept_back) {
+        candidates_.push_back(std::move(c));
+    }
+    std::sort(candidates_.begin(), candidates_.end(),
+              [](const ReviewCandidate& a, const ReviewCandidate& b) { return a.order < b.order; });
     const std::vector<int> rows = doc->add_sheet_rows(entries);
     if (!rows.empty()) {
         accepted_ = std::move(written);
@@ -359,12 +378,118 @@ void SheetReviewController::remove(const std::vector<int>& lines) {
 
 void SheetReviewController::discard() {
     candidates_.clear();
+    ++reread_serial_;
+    cancel_reframe();
     refresh();
 }
 
 void SheetReviewController::edit_text(int line, const QString& text) {
     if (line >= 0 && line < static_cast<int>(candidates_.size())) {
         candidates_[static_cast<size_t>(line)].found.text = text.toStdString();
+    }
+}
+
+// ---- new boxes for candidates -------------------------------------------------------
+
+void SheetReviewController::resize_candidate(int line, double factor) {
+    if (line < 0 || line >= static_cast<int>(candidates_.size()) || factor <= 0.0) {
+        return;
+    }
+    const BBox& b = candidates_[static_cast<size_t>(line)].found.box;
+    const double cx = (b.x0 + b.x1) / 2.0;
+    const double cy = (b.y0 + b.y1) / 2.0;
+    const double hw = (b.x1 - b.x0) / 2.0 * factor;
+    const double hh = (b.y1 - b.y0) / 2.0 * factor;
+    set_candidate_box(line, {cx - hw, cy - hh, cx + hw, cy + hh});
+}
+
+void SheetReviewController::set_candidate_box(int line, const BBox& box) {
+    DocumentController* doc = window_.controller();
+    if (line < 0 || line >= static_cast<int>(candidates_.size()) || !doc->pdf_open() || !table()) {
+        return;
+    }
+    ReviewCandidate& candidate = candidates_[static_cast<size_t>(line)];
+    candidate.found.box = box;
+    candidate.found.text = RECOGNIZING_TEXT;
+    refresh();
+    list_->set_current_line(line);
+    const int order = candidate.order;
+    const int serial = reread_serial_;
+    const int page = page_;
+    const std::filesystem::path path = *doc->pdf_path();
+    const AppSettings settings = window_.settings();
+    DrawnBoxOptions options;
+    options.expand = false; // the box as the user sized it
+    options.excluded = excluded_boxes_for_page(table()->entries(), page, settings);
+    ++rereads_running_;
+    run_in_thread(
+        this,
+        [path, page, box, settings, options] {
+            const pdf::Document copy = pdf::Document::open(path);
+            return recognize_drawn_box(copy, page, box, settings, options);
+        },
+        [this, serial, order, box](TaskResult<RecognitionOutcome> result) {
+            --rereads_running_;
+            if (serial != reread_serial_) {
+                return;
+            }
+            for (ReviewCandidate& c : candidates_) {
+                if (c.order == order && c.found.box == box) {
+                    c.found.text = result.is_error() ? NOT_RECOGNIZED : result.value().text;
+                    const int current = list_->current_line();
+                    refresh();
+                    list_->set_current_line(current);
+                    emit candidate_reread(order);
+                    return;
+                }
+            }
+        });
+}
+
+void SheetReviewController::reframe_candidate(int line) {
+    if (line < 0 || line >= static_cast<int>(candidates_.size()) || !canvas()) {
+        return;
+    }
+    window_.controller()->finalize_pending_before_new();
+    reframe_order_ = candidates_[static_cast<size_t>(line)].order;
+    set_suspended_boxes(true);
+    canvas()->setFocus(Qt::OtherFocusReason);
+    status_message(&window_,
+                   QStringLiteral("请在页面上框出第 %1 项的新范围（Esc 取消）").arg(first_number() + line));
+}
+
+void SheetReviewController::cancel_reframe() {
+    if (reframe_order_ >= 0) {
+        reframe_order_ = -1;
+        set_suspended_boxes(false);
+    }
+}
+
+// While a new box is awaited, drawn boxes come here instead of to the box controller.
+void SheetReviewController::set_suspended_boxes(bool suspended) {
+    window_.controller()->set_boxes_suspended(suspended);
+    PdfCanvas* view = canvas();
+    if (!view) {
+        return;
+    }
+    if (suspended) {
+        connect(view, &PdfCanvas::selection_finished, this, &SheetReviewController::on_box_drawn,
+                Qt::UniqueConnection);
+    } else {
+        disconnect(view, &PdfCanvas::selection_finished, this, &SheetReviewController::on_box_drawn);
+    }
+    emit running_changed(running_ || suspended);
+}
+
+void SheetReviewController::on_box_drawn(const BBox& box) {
+    const int order = reframe_order_;
+    cancel_reframe();
+    for (std::size_t i = 0; i < candidates_.size(); ++i) {
+        if (candidates_[i].order == order) {
+            set_candidate_box(static_cast<int>(i), box);
+            list_->grid()->setFocus(Qt::OtherFocusReason);
+            return;
+        }
     }
 }
 
@@ -391,6 +516,7 @@ PendingCandidatesChoice SheetReviewController::ask_user() {
 }
 
 bool SheetReviewController::resolve_before_leaving() {
+    cancel_reframe();
     if (running_) {
         ++serial_; // its result is dropped
         if (progress_) {

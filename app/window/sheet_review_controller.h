@@ -68,6 +68,16 @@ class SheetReviewController : public QObject {
     void remove(const std::vector<int>& lines);
     void discard();
     void edit_text(int line, const QString& text);
+    // A new box for a candidate, read again in the background (its text follows).
+    void set_candidate_box(int line, const BBox& box);
+    // Scales a candidate's box about its centre and reads it again.
+    void resize_candidate(int line, double factor);
+    // The next box drawn on the page becomes the candidate's box (Esc stops waiting).
+    void reframe_candidate(int line);
+    bool reframing() const { return reframe_order_ >= 0; }
+    void cancel_reframe();
+    // Re-reads of candidate boxes under way.
+    int rereads_running() const { return rereads_running_; }
 
     // Before leaving the candidates' page or drawing: stops a run and asks about
     // pending candidates. False when the user chose to stay.
@@ -78,8 +88,10 @@ class SheetReviewController : public QObject {
     void set_question(std::function<PendingCandidatesChoice()> ask) { ask_ = std::move(ask); }
 
   signals:
-    // A run started (true) or ended (false).
-    void running_changed(bool running);
+    // A run started or a candidate's new box is awaited (true), or neither (false).
+    void running_changed(bool active);
+    // A candidate's box was read again and its text replaced.
+    void candidate_reread(int order);
     // A run ended and its candidates are offered (`offered` of `found`).
     void run_finished(int offered, int found);
 
@@ -98,6 +110,8 @@ class SheetReviewController : public QObject {
     bool overlaps_recorded_row(const BBox& box) const;
     void accept_orders(const std::vector<int>& lines);
     void on_undo_applied(int step);
+    void on_box_drawn(const BBox& box);
+    void set_suspended_boxes(bool suspended);
     void refresh();
     void refresh_marks();
     int first_number() const;
@@ -120,6 +134,10 @@ class SheetReviewController : public QObject {
     std::vector<ReviewCandidate> accepted_;
     int accepted_page_ = -1;
     int accepted_step_ = -1;
+    // The candidate (by order) whose new box is awaited, or -1.
+    int reframe_order_ = -1;
+    int rereads_running_ = 0;
+    int reread_serial_ = 0; // drawings opened and runs started make old re-reads stale
 };
 
 // The kind of a found dimension as the list shows it ("linear" → "线性").

@@ -14,6 +14,8 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 
@@ -92,9 +94,11 @@ class SheetReviewTest : public QObject {
         QTest::keyClick(canvas().viewport(), Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
         QVERIFY(review().running());
         QVERIFY(review().cancel_button()->isVisibleTo(window_.get()));
+        QVERIFY(window_->sheet_cancel_action()->isEnabled()); // Esc cancels only now
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, WAIT_MS);
         QVERIFY(!review().running());
         QVERIFY(!review().cancel_button()->isVisibleTo(window_.get()));
+        QVERIFY(!window_->sheet_cancel_action()->isEnabled());
     }
 
     // Draws a box around one dimension and confirms its row with Enter.
@@ -245,6 +249,51 @@ class SheetReviewTest : public QObject {
             expected.push_back(offered[i].found.text);
         }
         QCOMPARE(texts_of(sidecar_entries()), expected);
+    }
+
+    // Catches: a resized or redrawn box not read again, its old text kept, or the
+    // redrawn box recorded as a row by the box controller.
+    void resize_and_reframe_read_again() {
+        open_demo();
+        find_page();
+        const auto& found = review().candidates();
+        const auto at = std::find_if(found.begin(), found.end(),
+                                     [](const ReviewCandidate& c) { return c.found.text == "R5"; });
+        QVERIFY(at != found.end());
+        const int line = static_cast<int>(at - found.begin());
+        const BBox before = at->found.box;
+        QTableWidget* grid = list().grid();
+        grid->setFocus();
+        list().set_current_line(line);
+        QSignalSpy reread(&review(), &SheetReviewController::candidate_reread);
+        QTest::keyClick(grid, Qt::Key_Plus);
+        QCOMPARE(review().candidates()[static_cast<size_t>(line)].found.text, std::string("识别中…"));
+        QTRY_COMPARE_WITH_TIMEOUT(reread.count(), 1, WAIT_MS);
+        const ReviewCandidate& grown = review().candidates()[static_cast<size_t>(line)];
+        QCOMPARE(grown.found.text, std::string("R5"));
+        QVERIFY(std::abs((grown.found.box.x1 - grown.found.box.x0) - 1.15 * (before.x1 - before.x0)) < 1e-6);
+
+        Rect ninety{};
+        for (const auto& d : fixture::demo_drawing_dimensions()) {
+            if (d.text == "90" && d.page == 0) {
+                ninety = d.box;
+            }
+        }
+        QTest::mouseClick(list().reframe_button(), Qt::LeftButton);
+        QVERIFY(review().reframing());
+        QVERIFY(window_->sheet_cancel_action()->isEnabled());
+        QWidget* viewport = canvas().viewport();
+        const QPoint from = canvas().mapFromScene(QPointF(ninety.x0 - 2, ninety.y0 - 2));
+        const QPoint to = canvas().mapFromScene(QPointF(ninety.x1 + 2, ninety.y1 + 2));
+        QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+        QTest::mouseMove(viewport, (from + to) / 2);
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, to);
+        QVERIFY(!review().reframing());
+        QVERIFY(!controller().pending_active());
+        QTRY_COMPARE_WITH_TIMEOUT(reread.count(), 2, WAIT_MS);
+        QCOMPARE(review().candidates()[static_cast<size_t>(line)].found.text, std::string("90"));
+        QVERIFY(table().entries().empty());
+        QVERIFY(!window_->sheet_cancel_action()->isEnabled());
     }
 
     // Catches: a page change or closing with candidates pending losing them silently,
