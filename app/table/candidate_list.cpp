@@ -119,9 +119,7 @@ void CandidateList::set_lines(const std::vector<CandidateLine>& lines, int curre
         b->setEnabled(!lines_.empty());
     }
     if (!lines_.empty()) {
-        const int row = std::clamp(current, 0, line_count() - 1);
-        grid_->setCurrentCell(row, COL_TEXT);
-        grid_->selectRow(row);
+        set_current_line(std::clamp(current, 0, line_count() - 1));
     }
     updating_ = false;
 }
@@ -151,8 +149,9 @@ int CandidateList::current_line() const {
 
 void CandidateList::set_current_line(int line) {
     if (line >= 0 && line < line_count()) {
-        grid_->setCurrentCell(line, COL_TEXT);
-        grid_->selectRow(line);
+        grid_->selectionModel()->setCurrentIndex(grid_->model()->index(line, COL_TEXT),
+                                                 QItemSelectionModel::ClearAndSelect |
+                                                     QItemSelectionModel::Rows);
     }
 }
 

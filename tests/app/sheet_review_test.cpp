@@ -27,6 +27,7 @@
 #include "app/window/main_window.h"
 #include "app/window/sheet_review_controller.h"
 #include "canvas_test_support.h"
+#include "window_test_support.h"
 #include "core/boxes/drawn_box.h"
 #include "core/store/sidecar_text.h"
 #include "tests/support/test_files.h"
@@ -53,6 +54,11 @@ std::vector<std::string> texts_of(const std::vector<ReviewCandidate>& candidates
         out.push_back(c.found.text);
     }
     return out;
+}
+
+// The box of a placed dimension with a little room round it, as a user draws it.
+BBox around(const Rect& r) {
+    return {r.x0 - 2, r.y0 - 2, r.x1 + 2, r.y1 + 2};
 }
 
 bool centre_in(const BBox& outer, const BBox& inner) {
@@ -104,12 +110,7 @@ class SheetReviewTest : public QObject {
     // Draws a box around one dimension and confirms its row with Enter.
     void record_box(const Rect& r) {
         QSignalSpy applied(&controller(), &DocumentController::recognition_applied);
-        QWidget* viewport = canvas().viewport();
-        const QPoint from = canvas().mapFromScene(QPointF(r.x0 - 2, r.y0 - 2));
-        const QPoint to = canvas().mapFromScene(QPointF(r.x1 + 2, r.y1 + 2));
-        QTest::mousePress(viewport, Qt::LeftButton, {}, from);
-        QTest::mouseMove(viewport, (from + to) / 2);
-        QTest::mouseRelease(viewport, Qt::LeftButton, {}, to);
+        test::drag_page_box(canvas(), around(r));
         QTRY_COMPARE_WITH_TIMEOUT(applied.count(), 1, WAIT_MS);
         QTest::keyClick(canvas().float_editor()->edit_text(), Qt::Key_Return);
         QVERIFY(!controller().pending_active());
@@ -124,18 +125,8 @@ class SheetReviewTest : public QObject {
     void initTestCase() { qRegisterMetaType<kestrona::BBox>("kestrona::BBox"); }
 
     void init() {
-        dir_ = std::make_unique<QTemporaryDir>();
-        QVERIFY(dir_->isValid());
-        QVERIFY(QDir(dir_->path()).mkpath("program"));
-        set_program_dir_override(program());
-        demo_ = test::to_path(dir_->filePath("demo.pdf"));
-        fixture::write_demo_drawing(demo_);
-        window_ = std::make_unique<MainWindow>();
-        window_->resize(1400, 900);
-        window_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-        window_->ensure_result_table();
-        window_->ensure_pdf_canvas();
+        QVERIFY(test::make_demo_program_folder(dir_, demo_));
+        QVERIFY(test::show_main_window(window_));
         review().set_question([] { return PendingCandidatesChoice::Discard; });
     }
 
@@ -282,12 +273,7 @@ class SheetReviewTest : public QObject {
         QTest::mouseClick(list().reframe_button(), Qt::LeftButton);
         QVERIFY(review().reframing());
         QVERIFY(window_->sheet_cancel_action()->isEnabled());
-        QWidget* viewport = canvas().viewport();
-        const QPoint from = canvas().mapFromScene(QPointF(ninety.x0 - 2, ninety.y0 - 2));
-        const QPoint to = canvas().mapFromScene(QPointF(ninety.x1 + 2, ninety.y1 + 2));
-        QTest::mousePress(viewport, Qt::LeftButton, {}, from);
-        QTest::mouseMove(viewport, (from + to) / 2);
-        QTest::mouseRelease(viewport, Qt::LeftButton, {}, to);
+        test::drag_page_box(canvas(), around(ninety));
         QVERIFY(!review().reframing());
         QVERIFY(!controller().pending_active());
         QTRY_COMPARE_WITH_TIMEOUT(reread.count(), 2, WAIT_MS);
