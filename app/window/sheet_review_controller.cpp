@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 #include "app/canvas/canvas_panel.h"
@@ -36,6 +37,23 @@ bool contains_point(const BBox& box, double x, double y) {
 bool same_place(const BBox& a, const BBox& b) {
     return contains_point(a, (b.x0 + b.x1) / 2.0, (b.y0 + b.y1) / 2.0) &&
            contains_point(b, (a.x0 + a.x1) / 2.0, (a.y0 + a.y1) / 2.0);
+}
+
+// The row of an accepted candidate. A callout that reads up or down the page keeps
+// its turned box (along the reading direction), so that its bubble and highlight
+// stand as for a drawn box around it.
+DimEntry entry_for_candidate(int page, const std::string& zone, const SheetCandidate& found) {
+    DimEntry entry = entry_for_bbox(page, zone, found.text, found.box);
+    const double turned = std::fmod(std::abs(found.angle), 180.0);
+    if (std::abs(turned - 90.0) < 1.0) {
+        const BBox& b = found.box;
+        entry.angle = found.angle;
+        entry.box_cx = (b.x0 + b.x1) / 2.0;
+        entry.box_cy = (b.y0 + b.y1) / 2.0;
+        entry.box_w = b.y1 - b.y0;
+        entry.box_h = b.x1 - b.x0;
+    }
+    return entry;
 }
 
 } // namespace
@@ -85,6 +103,16 @@ SheetReviewController::SheetReviewController(MainWindow& window) : QObject(&wind
     connect(progress_timer_, &QTimer::timeout, this, &SheetReviewController::show_progress);
     connect(window_.controller(), &DocumentController::undo_applied, this,
             &SheetReviewController::on_undo_applied);
+    refresh_timer_ = new QTimer(this);
+    refresh_timer_->setSingleShot(true);
+    refresh_timer_->setInterval(0);
+    connect(refresh_timer_, &QTimer::timeout, this, [this] {
+        if (has_candidates()) {
+            const int current = list_->current_line();
+            refresh();
+            list_->set_current_line(current);
+        }
+    });
     connect(list_, &CandidateList::reframe_requested, this, &SheetReviewController::reframe_candidate);
     connect(list_, &CandidateList::resize_requested, this, &SheetReviewController::resize_candidate);
 }
@@ -111,6 +139,7 @@ void SheetReviewController::start() {
         return;
     }
     doc->finalize_pending_before_new();
+    watch_table();
     const int page = canvas()->page_index();
     if (has_candidates() && page_ != page && !resolve_before_leaving()) {
         return;
@@ -144,6 +173,20 @@ void SheetReviewController::start() {
     progress_timer_->start();
     emit running_changed(true);
     show_progress();
+}
+
+// Rows added, removed or renumbered elsewhere move the provisional numbers.
+void SheetReviewController::watch_table() {
+    if (table_watched_ || !table()) {
+        return;
+    }
+    table_watched_ = true;
+    QAbstractItemModel* rows = table()->grid()->model();
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved}) {
+        connect(rows, signal, refresh_timer_, qOverload<>(&QTimer::start));
+    }
+    connect(rows, &QAbstractItemModel::dataChanged, refresh_timer_, qOverload<>(&QTimer::start));
+    connect(rows, &QAbstractItemModel::modelReset, refresh_timer_, qOverload<>(&QTimer::start));
 }
 
 void SheetReviewController::show_progress() {
@@ -314,7 +357,7 @@ void SheetReviewController::accept_orders(const std::vector<int>& lines) {
             continue;
         }
         const BBox& box = candidate.found.box;
-        entries.push_back(entry_for_bbox(page_, doc->zone_on_page(box, page_), candidate.found.text, box));
+        entries.push_back(entry_for_candidate(page_, doc->zone_on_page(box, page_), candidate.found));
         written.push_back(candidate);
     }
     candidates_ = std::move(kept);

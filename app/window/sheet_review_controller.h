@@ -114,6 +114,7 @@ class SheetReviewController : public QObject {
     void set_suspended_boxes(bool suspended);
     void refresh();
     void refresh_marks();
+    void watch_table();
     int first_number() const;
     PendingCandidatesChoice ask_user();
 
@@ -121,6 +122,8 @@ class SheetReviewController : public QObject {
     CandidateList* list_ = nullptr;
     QPushButton* btn_cancel_ = nullptr;
     QTimer* progress_timer_ = nullptr;
+    QTimer* refresh_timer_ = nullptr; // coalesces the table's changes
+    bool table_watched_ = false;
     std::function<PendingCandidatesChoice()> ask_;
 
     bool running_ = false;

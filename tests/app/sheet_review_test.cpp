@@ -185,6 +185,14 @@ class SheetReviewTest : public QObject {
             QCOMPARE(table().serial_at(row), std::optional<int>(row + 1));
         }
         QCOMPARE(table().entries()[1].zone, controller().zone_on_page(offered[0].found.box, 0));
+        // A callout read up the page keeps its turned box, as a drawn box's row does.
+        const auto turned = std::find_if(offered.begin(), offered.end(), [](const ReviewCandidate& c) {
+            return std::abs(std::abs(c.found.angle) - 90.0) < 1.0;
+        });
+        QVERIFY(turned != offered.end());
+        const DimEntry& turned_row = table().entries()[static_cast<size_t>(turned - offered.begin()) + 1];
+        QCOMPARE(turned_row.angle, turned->found.angle);
+        QCOMPARE(turned_row.box_w, turned->found.box.y1 - turned->found.box.y0);
         QVERIFY(!review().has_candidates());
         QVERIFY(!list().isVisible());
         QCOMPARE(canvas().candidate_mark_count(), 0);
@@ -211,6 +219,14 @@ class SheetReviewTest : public QObject {
         find_page();
         QCOMPARE(review().candidates().size(), size_t(n - 2));
         QCOMPARE(review().candidates().front().found.text, offered[1].found.text);
+        QCOMPARE(list_cell(0, CandidateList::COL_SEQ), QStringLiteral("4"));
+
+        // A row deleted in the table moves the provisional numbers up.
+        table().select_rows({0});
+        QTest::keyClick(table().grid(), Qt::Key_Delete);
+        QCOMPARE(table().entries().size(), size_t(2));
+        QTRY_COMPARE(list_cell(0, CandidateList::COL_SEQ), QStringLiteral("3"));
+        QCOMPARE(canvas().candidate_mark_count(), n - 2);
     }
 
     // Catches: an edited text lost on accepting; a deleted candidate accepted anyway.
