@@ -113,6 +113,9 @@ SheetReviewController::SheetReviewController(MainWindow& window) : QObject(&wind
             list_->set_current_line(current);
         }
     });
+    // A page grid that arrives late gives the candidates their zones.
+    connect(window_.controller(), &DocumentController::grid_stored, refresh_timer_,
+            qOverload<>(&QTimer::start));
     connect(list_, &CandidateList::reframe_requested, this, &SheetReviewController::reframe_candidate);
     connect(list_, &CandidateList::resize_requested, this, &SheetReviewController::resize_candidate);
 }
