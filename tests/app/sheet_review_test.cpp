@@ -7,9 +7,11 @@
 // candidates; the question before a page change or closing; a page change during a
 // run drops its result.
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
@@ -25,6 +27,7 @@
 #include "app/table/result_table.h"
 #include "app/window/document_controller.h"
 #include "app/window/main_window.h"
+#include "app/widgets/gui_watchdog.h"
 #include "app/window/sheet_review_controller.h"
 #include "canvas_test_support.h"
 #include "window_test_support.h"
@@ -329,6 +332,47 @@ class SheetReviewTest : public QObject {
         review().set_question([] { return PendingCandidatesChoice::Accept; });
         QVERIFY(window_->close());
         QCOMPARE(sidecar_entries().size(), n);
+    }
+
+    // Catches: Esc not reaching a run, a cancelled run hanging, the cancel button or
+    // Esc left active after it; a whole run of the dense A0 sheet offering other
+    // lines than candidates, or writing rows. The dense sheet takes long enough that
+    // Esc arrives while it runs.
+    void dense_sheet_run_and_esc_cancel_data() {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("whole run") << false;
+        QTest::newRow("Esc cancels") << true;
+    }
+    void dense_sheet_run_and_esc_cancel() {
+        QFETCH(bool, cancel);
+        const fs::path dense = test::to_path(dir_->filePath("dense.pdf"));
+        fixture::write_dense_drawing(dense);
+        QVERIFY(window_->load_pdf(QString::fromStdString(dense.string())));
+        QTRY_VERIFY_WITH_TIMEOUT(controller().sidecar_data()->grid_by_page.count(0) == 1, WAIT_MS);
+        GuiWatchdog watchdog;
+        watchdog.start();
+        QElapsedTimer clock;
+        clock.start();
+        QSignalSpy finished(&review(), &SheetReviewController::run_finished);
+        window_->sheet_action()->trigger();
+        QVERIFY(review().running());
+        if (cancel) {
+            QTest::keyClick(canvas().viewport(), Qt::Key_Escape);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, WAIT_MS);
+        const qint64 ms = clock.elapsed();
+        watchdog.stop();
+        const QString status = window_->statusBar()->currentMessage();
+        QCOMPARE(status.startsWith(QStringLiteral("识别本页已取消")), cancel);
+        QVERIFY(!review().cancel_button()->isVisibleTo(window_.get()));
+        QVERIFY(!window_->sheet_cancel_action()->isEnabled());
+        QCOMPARE(list().line_count(), static_cast<int>(review().candidates().size()));
+        QCOMPARE(canvas().candidate_mark_count(), list().line_count());
+        QVERIFY(cancel || list().line_count() > 0);
+        QVERIFY(table().entries().empty());
+        // Figures, not tests: the machine's load decides them as much as the code.
+        qInfo("%s: %d offered in %lld ms; longest GUI stall %.1f ms", cancel ? "cancelled" : "whole run",
+              list().line_count(), static_cast<long long>(ms), watchdog.longest_stall_ms());
     }
 
     // Catches: the result of a run for a page that is no longer shown being offered.
