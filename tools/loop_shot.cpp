@@ -6,6 +6,7 @@
 // shortcut, selects the third candidate and saves the window under review.
 // Run it offscreen (QT_QPA_PLATFORM=offscreen) or under xvfb-run.
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -69,11 +70,16 @@ bool box_dimensions(MainWindow& window, const std::vector<std::string>& texts, b
 bool review_sheet(MainWindow& window) {
     SheetReviewController& review = *window.sheet_review();
     QSignalSpy finished(&review, &SheetReviewController::run_finished);
+    QElapsedTimer clock;
+    clock.start();
     QTest::keyClick(window.canvas()->viewport(), Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
     if (!finished.wait(60000)) {
         std::fprintf(stderr, "loop_shot: 识别本页 did not finish\n");
         return false;
     }
+    std::fprintf(stderr, "loop_shot: 识别本页 offered %d of %d found, shown %lld ms after the shortcut\n",
+                 finished.front().at(0).toInt(), finished.front().at(1).toInt(),
+                 static_cast<long long>(clock.elapsed()));
     review.list()->set_current_line(2);
     review.set_question([] { return PendingCandidatesChoice::Discard; });
     return true;
