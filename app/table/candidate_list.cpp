@@ -147,6 +147,10 @@ int CandidateList::current_line() const {
     return grid_->currentRow();
 }
 
+bool CandidateList::editing() const {
+    return static_cast<const CandidateGrid*>(grid_)->editing();
+}
+
 void CandidateList::set_current_line(int line) {
     if (line >= 0 && line < line_count()) {
         grid_->selectionModel()->setCurrentIndex(grid_->model()->index(line, COL_TEXT),
@@ -176,8 +180,7 @@ void CandidateList::on_item_changed(QTableWidgetItem* item) {
 }
 
 bool CandidateList::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == grid_ && event->type() == QEvent::KeyPress &&
-        !static_cast<CandidateGrid*>(grid_)->editing()) {
+    if (watched == grid_ && event->type() == QEvent::KeyPress && !editing()) {
         auto* key = static_cast<QKeyEvent*>(event);
         const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
         if (enter && (key->modifiers() & Qt::ControlModifier)) {

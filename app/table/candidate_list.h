@@ -48,6 +48,8 @@ class CandidateList : public QWidget {
     void select_lines(const std::vector<int>& lines);
     int current_line() const;
     void set_current_line(int line);
+    // A line's text is being edited in its cell.
+    bool editing() const;
 
     QTableWidget* grid() const { return grid_; }
     QLabel* title_label() const { return title_; }

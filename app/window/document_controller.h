@@ -11,6 +11,7 @@
 //                            bubbles and the bubble PDF
 //   document_tolerance.cpp   the drawing's general tolerance class: applied on
 //                            opening, chosen in the table, offered from the notes
+//   sheet_rows.cpp           the rows of accepted 识别本页 candidates (one undo step)
 //
 // The table is the single holder of the rows; the sidecar data's entry list is
 // refreshed from the table's saved rows before every save. Workers get only values

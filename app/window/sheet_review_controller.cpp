@@ -1,6 +1,7 @@
-// SheetReviewController: the run of 识别本页, its progress and cancelling, the
-// candidates on the page and in the list, accepting, deleting and editing them, and
-// the question before leaving them.
+// SheetReviewController: construction, the run of 识别本页 with its progress and
+// cancelling, which found dimensions are offered, and the question before leaving
+// pending candidates. The candidates themselves are in sheet_candidates.cpp, their
+// new boxes in sheet_candidate_boxes.cpp.
 #include "app/window/sheet_review_controller.h"
 
 #include <QMessageBox>
@@ -10,8 +11,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <cmath>
-#include <map>
 
 #include "app/canvas/canvas_panel.h"
 #include "app/canvas/pdf_canvas.h"
@@ -22,12 +21,12 @@
 #include "app/window/main_window.h"
 #include "app/window/window_feedback.h"
 #include "core/boxes/drawn_box.h"
-#include "core/store/entry_rules.h"
 
 namespace kestrona {
 namespace {
 
 constexpr int PROGRESS_POLL_MS = 100;
+constexpr int EDIT_RETRY_MS = 300;
 
 bool contains_point(const BBox& box, double x, double y) {
     return x >= box.x0 && x <= box.x1 && y >= box.y0 && y <= box.y1;
@@ -41,40 +40,7 @@ bool same_place(const BBox& a, const BBox& b) {
 
 // The row of an accepted candidate. A callout that reads up or down the page keeps
 // its turned box (along the reading direction), so that its bubble and highlight
-// stand as for a drawn box around it.
-DimEntry entry_for_candidate(int page, const std::string& zone, const SheetCandidate& found) {
-    DimEntry entry = entry_for_bbox(page, zone, found.text, found.box);
-    const double turned = std::fmod(std::abs(found.angle), 180.0);
-    if (std::abs(turned - 90.0) < 1.0) {
-        const BBox& b = found.box;
-        entry.angle = found.angle;
-        entry.box_cx = (b.x0 + b.x1) / 2.0;
-        entry.box_cy = (b.y0 + b.y1) / 2.0;
-        entry.box_w = b.y1 - b.y0;
-        entry.box_h = b.x1 - b.x0;
-    }
-    return entry;
-}
-
 } // namespace
-
-QString kind_display(const std::string& kind) {
-    static const std::map<std::string, QString> names = {
-        {"linear", QStringLiteral("线性")},
-        {"diameter", QStringLiteral("直径")},
-        {"radius", QStringLiteral("半径")},
-        {"angle", QStringLiteral("角度")},
-        {"thread", QStringLiteral("螺纹")},
-        {"hole-callout", QStringLiteral("孔标注")},
-        {"chamfer", QStringLiteral("倒角")},
-        {"gdt-frame", QStringLiteral("形位公差")},
-        {"surface-finish", QStringLiteral("粗糙度")},
-        {"note", QStringLiteral("注释")},
-        {"other", QStringLiteral("其他")},
-    };
-    const auto it = names.find(kind);
-    return it != names.end() ? it->second : QString::fromStdString(kind);
-}
 
 SheetReviewController::SheetReviewController(MainWindow& window) : QObject(&window), window_(window) {
     list_ = new CandidateList;
@@ -107,6 +73,11 @@ SheetReviewController::SheetReviewController(MainWindow& window) : QObject(&wind
     refresh_timer_->setSingleShot(true);
     refresh_timer_->setInterval(0);
     connect(refresh_timer_, &QTimer::timeout, this, [this] {
+        if (list_->editing()) {
+            refresh_timer_->start(EDIT_RETRY_MS); // not under the user's hands
+            return;
+        }
+        refresh_timer_->setInterval(0);
         if (has_candidates()) {
             const int current = list_->current_line();
             refresh();
@@ -273,270 +244,6 @@ bool SheetReviewController::overlaps_recorded_row(const BBox& box) const {
         }
     }
     return false;
-}
-
-// ---- the candidates -----------------------------------------------------------------
-
-int SheetReviewController::first_number() const {
-    int base = 0;
-    if (ResultTable* rows = table()) {
-        for (int row = 0; row < rows->row_count(); ++row) {
-            base = std::max(base, rows->serial_at(row).value_or(0));
-        }
-    }
-    return base + 1;
-}
-
-void SheetReviewController::refresh() {
-    if (!canvas() || !table()) {
-        return;
-    }
-    const int first = first_number();
-    const int current = list_->current_line();
-    std::vector<CandidateLine> lines;
-    for (std::size_t i = 0; i < candidates_.size(); ++i) {
-        const SheetCandidate& found = candidates_[i].found;
-        DimEntry entry;
-        entry.page = page_;
-        entry.zone = window_.controller()->zone_on_page(found.box, page_);
-        lines.push_back({first + static_cast<int>(i), QString::fromStdString(found.text),
-                         QString::fromStdString(zone_display(entry)), kind_display(found.kind)});
-    }
-    list_->set_lines(lines, current);
-    list_->setVisible(!candidates_.empty());
-    refresh_marks();
-}
-
-void SheetReviewController::refresh_marks() {
-    PdfCanvas* view = canvas();
-    if (!view) {
-        return;
-    }
-    std::vector<CandidateMark> marks;
-    if (view->page_index() == page_) {
-        const int first = first_number();
-        const int current = list_->current_line();
-        for (std::size_t i = 0; i < candidates_.size(); ++i) {
-            const int line = static_cast<int>(i);
-            marks.push_back({candidates_[i].found.box, first + line, line == current});
-        }
-    }
-    view->set_candidate_marks(marks);
-}
-
-void SheetReviewController::accept_all() {
-    std::vector<int> lines(candidates_.size());
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        lines[i] = static_cast<int>(i);
-    }
-    accept_orders(lines);
-}
-
-void SheetReviewController::accept(const std::vector<int>& lines) {
-    accept_orders(lines);
-}
-
-void SheetReviewController::accept_orders(const std::vector<int>& lines) {
-    std::vector<ReviewCandidate> taken;
-    std::vector<ReviewCandidate> kept;
-    for (std::size_t i = 0; i < candidates_.size(); ++i) {
-        const bool chosen = std::find(lines.begin(), lines.end(), static_cast<int>(i)) != lines.end();
-        (chosen ? taken : kept).push_back(candidates_[i]);
-    }
-    if (taken.empty()) {
-        return;
-    }
-    DocumentController* doc = window_.controller();
-    std::vector<DimEntry> entries;
-    std::vector<ReviewCandidate> written;
-    std::vector<ReviewCandidate> candidates_kept_back;
-    for (const ReviewCandidate& candidate : taken) {
-        // A box drawn meanwhile over the same dimension keeps its row; no duplicate.
-        // A candidate still being read, or read as nothing, stays offered.
-        if (overlaps_recorded_row(candidate.found.box) || is_invalid_for_confirmation(candidate.found.text)) {
-            if (!overlaps_recorded_row(candidate.found.box)) {
-                candidates_kept_back.push_back(candidate);
-            }
-            continue;
-        }
-        const BBox& box = candidate.found.box;
-        entries.push_back(entry_for_candidate(page_, doc->zone_on_page(box, page_), candidate.found));
-        written.push_back(candidate);
-    }
-    candidates_ = std::move(kept);
-    for (ReviewCandidate& c : candidates_kept_back) {
-        candidates_.push_back(std::move(c));
-    }
-    std::sort(candidates_.begin(), candidates_.end(),
-              [](const ReviewCandidate& a, const ReviewCandidate& b) { return a.order < b.order; });
-    const std::vector<int> rows = doc->add_sheet_rows(entries);
-    if (!rows.empty()) {
-        accepted_ = std::move(written);
-        accepted_page_ = page_;
-        accepted_step_ = doc->undo_step();
-        show_toast(&window_, QStringLiteral("✓ 已接受 %1 处尺寸").arg(rows.size()),
-                   QString::fromUtf8(TOAST_SUCCESS));
-        status_message(&window_, QStringLiteral("已接受 %1 处尺寸（Ctrl+Z 撤销）").arg(rows.size()));
-    }
-    refresh();
-    if (has_candidates()) {
-        list_->grid()->setFocus(Qt::OtherFocusReason);
-    } else if (canvas()) {
-        canvas()->setFocus(Qt::OtherFocusReason);
-    }
-}
-
-void SheetReviewController::on_undo_applied(int step) {
-    if (step != accepted_step_ || accepted_.empty() || !canvas() ||
-        canvas()->page_index() != accepted_page_) {
-        return;
-    }
-    if (page_ != accepted_page_) {
-        candidates_.clear();
-    }
-    page_ = accepted_page_;
-    for (ReviewCandidate& candidate : accepted_) {
-        candidates_.push_back(std::move(candidate));
-    }
-    std::sort(candidates_.begin(), candidates_.end(),
-              [](const ReviewCandidate& a, const ReviewCandidate& b) { return a.order < b.order; });
-    accepted_.clear();
-    accepted_step_ = -1;
-    refresh();
-}
-
-void SheetReviewController::remove(const std::vector<int>& lines) {
-    std::vector<ReviewCandidate> kept;
-    for (std::size_t i = 0; i < candidates_.size(); ++i) {
-        if (std::find(lines.begin(), lines.end(), static_cast<int>(i)) == lines.end()) {
-            kept.push_back(candidates_[i]);
-        }
-    }
-    const int first = lines.empty() ? 0 : *std::min_element(lines.begin(), lines.end());
-    candidates_ = std::move(kept);
-    refresh();
-    if (has_candidates()) {
-        // The cursor stays where the first deleted one was.
-        list_->set_current_line(std::min(first, static_cast<int>(candidates_.size()) - 1));
-        list_->grid()->setFocus(Qt::OtherFocusReason);
-    }
-}
-
-void SheetReviewController::discard() {
-    candidates_.clear();
-    ++reread_serial_;
-    cancel_reframe();
-    refresh();
-}
-
-void SheetReviewController::edit_text(int line, const QString& text) {
-    if (line >= 0 && line < static_cast<int>(candidates_.size())) {
-        candidates_[static_cast<size_t>(line)].found.text = text.toStdString();
-    }
-}
-
-// ---- new boxes for candidates -------------------------------------------------------
-
-void SheetReviewController::resize_candidate(int line, double factor) {
-    if (line < 0 || line >= static_cast<int>(candidates_.size()) || factor <= 0.0) {
-        return;
-    }
-    const BBox& b = candidates_[static_cast<size_t>(line)].found.box;
-    const double cx = (b.x0 + b.x1) / 2.0;
-    const double cy = (b.y0 + b.y1) / 2.0;
-    const double hw = (b.x1 - b.x0) / 2.0 * factor;
-    const double hh = (b.y1 - b.y0) / 2.0 * factor;
-    set_candidate_box(line, {cx - hw, cy - hh, cx + hw, cy + hh});
-}
-
-void SheetReviewController::set_candidate_box(int line, const BBox& box) {
-    DocumentController* doc = window_.controller();
-    if (line < 0 || line >= static_cast<int>(candidates_.size()) || !doc->pdf_open() || !table()) {
-        return;
-    }
-    ReviewCandidate& candidate = candidates_[static_cast<size_t>(line)];
-    candidate.found.box = box;
-    candidate.found.text = RECOGNIZING_TEXT;
-    refresh();
-    list_->set_current_line(line);
-    const int order = candidate.order;
-    const int serial = reread_serial_;
-    const int page = page_;
-    const std::filesystem::path path = *doc->pdf_path();
-    const AppSettings settings = window_.settings();
-    DrawnBoxOptions options;
-    options.expand = false; // the box as the user sized it
-    options.excluded = excluded_boxes_for_page(table()->entries(), page, settings);
-    ++rereads_running_;
-    run_in_thread(
-        this,
-        [path, page, box, settings, options] {
-            const pdf::Document copy = pdf::Document::open(path);
-            return recognize_drawn_box(copy, page, box, settings, options);
-        },
-        [this, serial, order, box](TaskResult<RecognitionOutcome> result) {
-            --rereads_running_;
-            if (serial != reread_serial_) {
-                return;
-            }
-            for (ReviewCandidate& c : candidates_) {
-                if (c.order == order && c.found.box == box) {
-                    c.found.text = result.is_error() ? NOT_RECOGNIZED : result.value().text;
-                    const int current = list_->current_line();
-                    refresh();
-                    list_->set_current_line(current);
-                    emit candidate_reread(order);
-                    return;
-                }
-            }
-        });
-}
-
-void SheetReviewController::reframe_candidate(int line) {
-    if (line < 0 || line >= static_cast<int>(candidates_.size()) || !canvas()) {
-        return;
-    }
-    window_.controller()->finalize_pending_before_new();
-    reframe_order_ = candidates_[static_cast<size_t>(line)].order;
-    set_suspended_boxes(true);
-    canvas()->setFocus(Qt::OtherFocusReason);
-    status_message(&window_,
-                   QStringLiteral("请在页面上框出第 %1 项的新范围（Esc 取消）").arg(first_number() + line));
-}
-
-void SheetReviewController::cancel_reframe() {
-    if (reframe_order_ >= 0) {
-        reframe_order_ = -1;
-        set_suspended_boxes(false);
-    }
-}
-
-// While a new box is awaited, drawn boxes come here instead of to the box controller.
-void SheetReviewController::set_suspended_boxes(bool suspended) {
-    window_.controller()->set_boxes_suspended(suspended);
-    PdfCanvas* view = canvas();
-    if (!view) {
-        return;
-    }
-    if (suspended) {
-        connect(view, &PdfCanvas::selection_finished, this, &SheetReviewController::on_box_drawn,
-                Qt::UniqueConnection);
-    } else {
-        disconnect(view, &PdfCanvas::selection_finished, this, &SheetReviewController::on_box_drawn);
-    }
-    emit running_changed(running_ || suspended);
-}
-
-void SheetReviewController::on_box_drawn(const BBox& box) {
-    const int order = reframe_order_;
-    cancel_reframe();
-    for (std::size_t i = 0; i < candidates_.size(); ++i) {
-        if (candidates_[i].order == order) {
-            set_candidate_box(static_cast<int>(i), box);
-            list_->grid()->setFocus(Qt::OtherFocusReason);
-            return;
-        }
-    }
 }
 
 // ---- leaving ------------------------------------------------------------------------

@@ -10,7 +10,11 @@
 //
 // Candidates are never rows of the table and never reach the sidecar. Before the
 // page changes, another PDF is opened or the window closes, pending candidates are
-// resolved by asking (接受全部 / 放弃 / 取消).
+// resolved by asking (全部接受 / 放弃 / 取消).
+//
+//   sheet_review_controller.cpp  the run, what is offered, leaving
+//   sheet_candidates.cpp         lines and marks, accepting, deleting, editing, undo
+//   sheet_candidate_boxes.cpp    new boxes (+ / -, 重新框选) read again
 // GUI thread only; nothing here throws.
 #pragma once
 
