@@ -10,6 +10,7 @@
 #include <QKeySequence>
 #include <QPushButton>
 
+#include "app/window/document_controller.h"
 #include "app/window/sheet_review_controller.h"
 
 namespace kestrona {
@@ -29,7 +30,14 @@ void MainWindow::build_sheet_command(QHBoxLayout* bar) {
     act_sheet_cancel_->setShortcutContext(Qt::WindowShortcut);
     act_sheet_cancel_->setEnabled(false);
     addAction(act_sheet_cancel_);
-    connect(act_sheet_cancel_, &QAction::triggered, sheet_review_, &SheetReviewController::cancel_run);
+    // A box drawn meanwhile keeps Esc for its confirm bar (✕).
+    connect(act_sheet_cancel_, &QAction::triggered, this, [this] {
+        if (controller_->pending_active() && !sheet_review_->reframing()) {
+            controller_->cancel_pending();
+        } else {
+            sheet_review_->cancel_run();
+        }
+    });
 
     btn_sheet_ = new QPushButton(name, top_bar_);
     btn_sheet_->setObjectName(QStringLiteral("toolbarButton"));

@@ -375,6 +375,22 @@ class SheetReviewTest : public QObject {
               list().line_count(), static_cast<long long>(ms), watchdog.longest_stall_ms());
     }
 
+    // Catches: Esc in the confirm bar of a box drawn during a run stopping the run
+    // instead of dropping the box.
+    void esc_during_a_run_drops_a_drawn_box_first() {
+        open_demo();
+        QSignalSpy finished(&review(), &SheetReviewController::run_finished);
+        window_->sheet_action()->trigger();
+        test::drag_page_box(canvas(), {100.0, 100.0, 160.0, 130.0});
+        QVERIFY(controller().pending_active());
+        QTest::keyClick(canvas().float_editor()->edit_text(), Qt::Key_Escape);
+        QVERIFY(!controller().pending_active());
+        QVERIFY(review().running());
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, WAIT_MS);
+        QVERIFY(review().has_candidates());
+        QVERIFY(!window_->statusBar()->currentMessage().startsWith(QStringLiteral("识别本页已取消")));
+    }
+
     // Catches: the result of a run for a page that is no longer shown being offered.
     void page_change_during_run_drops_it() {
         open_demo();
