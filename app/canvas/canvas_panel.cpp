@@ -111,9 +111,14 @@ QWidget* TablePanel::install_table(QWidget* table) {
         placeholder_->deleteLater();
         placeholder_ = nullptr;
     }
-    layout_->addWidget(table);
+    layout_->insertWidget(0, table, 1); // above what was added below it
     table->show();
     return table_;
+}
+
+void TablePanel::add_below(QWidget* widget) {
+    widget->setParent(this);
+    layout_->addWidget(widget, 1); // shares the height with the table while shown
 }
 
 } // namespace kestrona

@@ -61,6 +61,8 @@ class TablePanel : public QWidget {
     // Puts `table` in place of the placeholder (which is removed, hidden and
     // deleted). The panel takes ownership. Only the first call has an effect.
     QWidget* install_table(QWidget* table);
+    // Adds a widget under the table (or its placeholder); the panel takes ownership.
+    void add_below(QWidget* widget);
 
   private:
     QVBoxLayout* layout_ = nullptr;

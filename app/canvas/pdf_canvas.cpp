@@ -173,6 +173,7 @@ void PdfCanvas::forget_scene_items() {
     pending_item_ = nullptr;
     bubble_items_.clear();
     grid_items_.clear();
+    candidate_items_.clear();
     page_grid_.reset();
     marquee_ = nullptr;
     right_selecting_ = false;

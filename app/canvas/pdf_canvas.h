@@ -49,6 +49,13 @@ class QGraphicsItem;
 
 namespace kestrona {
 
+// One found dimension shown on the page before the user has accepted it.
+struct CandidateMark {
+    BBox box;
+    int number = 0;       // its provisional sequence number
+    bool current = false; // the one the candidate list has selected
+};
+
 class PdfCanvas : public QGraphicsView {
     Q_OBJECT
   public:
@@ -123,6 +130,10 @@ class PdfCanvas : public QGraphicsView {
     void set_bubble_labels(const std::vector<std::pair<DimEntry, int>>& labels);
     void set_grid_overlay(const std::optional<PageGrid>& grid);
     const std::optional<PageGrid>& page_grid() const { return page_grid_; }
+    // Found dimensions waiting for the user (canvas_candidates.cpp): dashed boxes
+    // with their provisional numbers, the current one drawn stronger.
+    void set_candidate_marks(const std::vector<CandidateMark>& marks);
+    int candidate_mark_count() const { return static_cast<int>(candidate_items_.size() / 2); } // box + number
 
     // Confirm bar (canvas_float_editor.cpp).
     void bind_float_editor(FloatEditor* editor);
@@ -240,6 +251,7 @@ class PdfCanvas : public QGraphicsView {
     QGraphicsItem* pending_item_ = nullptr;
     std::vector<QGraphicsItem*> bubble_items_;
     std::vector<QGraphicsItem*> grid_items_;
+    std::vector<QGraphicsItem*> candidate_items_;
     std::optional<PageGrid> page_grid_;
     QGraphicsRectItem* marquee_ = nullptr;
     QPointF right_start_;

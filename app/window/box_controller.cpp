@@ -397,6 +397,7 @@ void DocumentController::clear_pending_state(bool save) {
 void DocumentController::commit_undo_step() {
     if (!pending_undo_items_.empty()) {
         undo_action_ = UndoAction::revert_add(std::move(pending_undo_items_));
+        ++undo_step_;
         pending_undo_items_.clear();
     }
 }

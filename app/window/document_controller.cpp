@@ -128,6 +128,7 @@ bool DocumentController::load_pdf(const QString& absolute_path) {
     path_ = path_from_utf8(absolute_path.toStdString());
     window_.update_window_title();
     window_.export_bubble_pdf_button()->setEnabled(true);
+    window_.sheet_button()->setEnabled(true);
 
     ++recognition_serial_;
     ++bulk_grid_serial_;

@@ -11,6 +11,7 @@
 //                            bubbles and the bubble PDF
 //   document_tolerance.cpp   the drawing's general tolerance class: applied on
 //                            opening, chosen in the table, offered from the notes
+//   sheet_rows.cpp           the rows of accepted 识别本页 candidates (one undo step)
 //
 // The table is the single holder of the rows; the sidecar data's entry list is
 // refreshed from the table's saved rows before every save. Workers get only values
@@ -125,6 +126,16 @@ class DocumentController : public QObject {
     // ---- table and output commands --------------------------------------------
     bool try_undo();
     const std::optional<UndoAction>& undo_action() const { return undo_action_; }
+    // Counts the undo steps set so far; the current step's number while there is one.
+    int undo_step() const { return undo_step_; }
+
+    // ---- rows of accepted sheet candidates (sheet_rows.cpp) --------------------
+    // Appends the entries as saved data rows after the existing rows (a pending box
+    // is finalised first), makes them together the one undo step, saves and
+    // highlights them; the rows written.
+    std::vector<int> add_sheet_rows(const std::vector<DimEntry>& entries);
+    // The zone of a box on page `page` from the page's stored grid ("?" without one).
+    std::string zone_on_page(const BBox& box, int page) const;
     void on_table_select(int row);
     void on_table_locate(int row);
     void focus_entry(int row, bool centre);
@@ -172,13 +183,14 @@ class DocumentController : public QObject {
     void page_prefetched(int page);
     // The exported workbook's opener has reported (its toast is shown).
     void export_open_finished();
+    // Ctrl+Z took back the undo step with this number (undo_step()).
+    void undo_applied(int step);
 
   private:
     PdfCanvas* canvas() const;
     ResultTable* table() const;
     FloatEditor* editor() const;
     std::optional<PageGrid> stored_grid(int page) const;
-    std::string zone_on_page(const BBox& box, int page) const;
     void refresh_sidecar_entries();
     void report_save_failure(const QString& reason);
     void tell_unreadable_page(int page, const std::string& detail);
@@ -235,6 +247,7 @@ class DocumentController : public QObject {
     int notes_read_serial_ = -1; // the drawing whose notes were searched (or are being)
     std::vector<RowRevertItem> pending_undo_items_;
     std::optional<UndoAction> undo_action_;
+    int undo_step_ = 0;
 
     bool bubbles_shown_ = false;
     double export_release_time_ = 0.0;

@@ -24,6 +24,7 @@
 #include "app/canvas/pdf_canvas.h"
 #include "app/widgets/program_resources.h"
 #include "app/table/result_table.h"
+#include "app/window/sheet_review_controller.h"
 #include "app/window/usage_guide.h"
 #include "core/settings/settings_file.h"
 
@@ -123,6 +124,7 @@ void MainWindow::build_toolbar() {
     bar->addWidget(btn_next);
 
     build_fit_commands(bar);
+    build_sheet_command(bar);
 
     btn_bubble_labels_ = toolbar_button(top_bar_, QStringLiteral("显示气泡图"), "toolbarButton");
     btn_bubble_labels_->setCheckable(true);
@@ -262,6 +264,12 @@ void MainWindow::apply_table_panel_width(std::optional<int> width) {
 }
 
 void MainWindow::on_page_changed(int index) {
+    if (sheet_review_->has_candidates() && index != sheet_review_->candidates_page() &&
+        !sheet_review_->resolve_before_leaving()) {
+        canvas()->set_page(sheet_review_->candidates_page()); // back, which comes here again
+        return;
+    }
+    sheet_review_->on_page_shown(index);
     controller_->on_page_changed(index);
 }
 

@@ -1,10 +1,9 @@
 // MainWindow: the one top-level window and the owner of everything that lives for a
 // run: the settings record, the open PDF's path, and (created after the first show)
 // the page view and the result table. This file holds the frame: toolbar (with the
-// fit commands 适合页面 Ctrl+0 and 适合宽度 Ctrl+1), splitter, status bar, opening a
-// PDF by dialog, drag and drop or command line, the page label and the window title.
-// Other concerns of the window join in their own files.
-// GUI thread only. No operation throws; failures are shown in message boxes.
+// fit commands 适合页面 Ctrl+0 and 适合宽度 Ctrl+1, and 识别本页 Ctrl+Shift+R), splitter, status bar, opening
+// a PDF by dialog, drag and drop or command line, the page label and the window title. Other concerns of the
+// window join in their own files. GUI thread only. No operation throws; failures are shown in message boxes.
 #pragma once
 
 #include <QMainWindow>
@@ -28,6 +27,7 @@ class DocumentController;
 class PdfCanvas;
 class ResultTable;
 class SettingsDialog;
+class SheetReviewController;
 class SymbolCaptureFlow;
 class TablePanel;
 
@@ -73,6 +73,12 @@ class MainWindow : public QMainWindow {
     // The fit commands, with their window-wide shortcuts (Ctrl+0, Ctrl+1).
     QAction* fit_page_action() const { return act_fit_page_; }
     QAction* fit_width_action() const { return act_fit_width_; }
+    // 识别本页 (Ctrl+Shift+R): the whole shown page at once, reviewed before it
+    // becomes rows (main_window_sheet.cpp).
+    SheetReviewController* sheet_review() const { return sheet_review_; }
+    QPushButton* sheet_button() const { return btn_sheet_; }
+    QAction* sheet_action() const { return act_sheet_; }
+    QAction* sheet_cancel_action() const { return act_sheet_cancel_; }
 
     // Settings command (main_window_settings.cpp): shows the settings dialog modally,
     // runs symbol captures it asks for and shows it again; returns when it is closed.
@@ -98,6 +104,7 @@ class MainWindow : public QMainWindow {
     void build_central_area();
     void build_toolbar();
     void build_fit_commands(QHBoxLayout* bar);
+    void build_sheet_command(QHBoxLayout* bar);
     // The fit buttons show as checked the fit mode the page view is in.
     void sync_fit_buttons();
     void init_deferred_widgets();
@@ -123,6 +130,10 @@ class MainWindow : public QMainWindow {
     QPushButton* btn_fit_width_ = nullptr;
     QAction* act_fit_page_ = nullptr;
     QAction* act_fit_width_ = nullptr;
+    SheetReviewController* sheet_review_ = nullptr;
+    QPushButton* btn_sheet_ = nullptr;
+    QAction* act_sheet_ = nullptr;
+    QAction* act_sheet_cancel_ = nullptr;
 };
 
 // A local file that exists and whose suffix is ".pdf" in any case (folders excluded).

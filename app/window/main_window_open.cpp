@@ -20,6 +20,7 @@
 #include "app/canvas/canvas_panel.h"
 #include "app/window/document_controller.h"
 #include "app/canvas/pdf_canvas.h"
+#include "app/window/sheet_review_controller.h"
 #include "core/common/program_folders.h"
 
 namespace kestrona {
@@ -67,6 +68,9 @@ bool MainWindow::load_pdf(const QString& path) {
     const QString absolute = resolved_path(path);
     ensure_result_table();
     ensure_pdf_canvas();
+    if (!sheet_review_->resolve_before_leaving()) {
+        return false;
+    }
     return controller_->load_pdf(absolute);
 }
 
@@ -107,7 +111,7 @@ void MainWindow::dropEvent(QDropEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (!controller_->prepare_close()) {
+    if (!sheet_review_->resolve_before_leaving() || !controller_->prepare_close()) {
         event->ignore();
         return;
     }

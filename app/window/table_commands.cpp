@@ -76,6 +76,7 @@ bool DocumentController::try_undo() {
     }
     undo_action_.reset();
     status_message(&window_, QStringLiteral("已撤销"));
+    emit undo_applied(undo_step_);
     return true;
 }
 
@@ -199,6 +200,7 @@ void DocumentController::on_table_delete(const std::vector<int>& rows) {
     std::vector<RowRestoreItem> captured = table_->capture_slots_for_delete(rows);
     if (!captured.empty()) {
         undo_action_ = UndoAction::restore_delete(std::move(captured));
+        ++undo_step_;
     }
     table_->remove_rows(rows);
     refresh_sidecar_entries();

@@ -29,6 +29,7 @@
 #include "app/canvas/pdf_canvas.h"
 #include "app/table/result_table.h"
 #include "canvas_test_support.h"
+#include "window_test_support.h"
 #include "core/boxes/drawn_box.h"
 #include "core/store/sidecar_text.h"
 #include "tools/fixture/drawings.h"
@@ -110,14 +111,7 @@ class WorkingLoopTest : public QObject {
     FloatEditor& bar() { return *canvas().float_editor(); }
     QString status() { return window_->statusBar()->currentMessage(); }
 
-    void new_window() {
-        window_ = std::make_unique<MainWindow>();
-        window_->resize(1400, 900);
-        window_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-        window_->ensure_result_table();
-        window_->ensure_pdf_canvas();
-    }
+    void new_window() { QVERIFY(test::show_main_window(window_)); }
 
     // Opens the file and waits for the first page's grid when the drawing has one.
     void open(const fs::path& path, bool wait_grid = true) {
@@ -134,13 +128,7 @@ class WorkingLoopTest : public QObject {
     }
 
     void drag_box(const BBox& box, Qt::KeyboardModifiers release_modifiers = Qt::NoModifier) {
-        QWidget* viewport = canvas().viewport();
-        const QPoint from = canvas().mapFromScene(QPointF(box.x0, box.y0));
-        const QPoint to = canvas().mapFromScene(QPointF(box.x1, box.y1));
-        QTest::mousePress(viewport, Qt::LeftButton, {}, from);
-        QTest::mouseMove(viewport, (from + to) / 2);
-        QTest::mouseMove(viewport, to);
-        QTest::mouseRelease(viewport, Qt::LeftButton, release_modifiers, to);
+        test::drag_page_box(canvas(), box, release_modifiers);
     }
 
     // Draws the box and waits until its recognised text stands in the pending row.
@@ -161,12 +149,7 @@ class WorkingLoopTest : public QObject {
     void initTestCase() { qRegisterMetaType<kestrona::BBox>("kestrona::BBox"); }
 
     void init() {
-        dir_ = std::make_unique<QTemporaryDir>();
-        QVERIFY(dir_->isValid());
-        QVERIFY(QDir(dir_->path()).mkpath("program"));
-        set_program_dir_override(program());
-        demo_ = test::to_path(dir_->filePath("demo.pdf"));
-        fixture::write_demo_drawing(demo_);
+        QVERIFY(test::make_demo_program_folder(dir_, demo_));
         three_ = test::to_path(dir_->filePath("three.pdf"));
         write_three_numbers(three_);
         new_window();
