@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "core/geometry/grid_index.h"
 #include "core/recognition/drawn_sign_atoms.h"
 
 namespace kestrona {
@@ -46,9 +47,25 @@ std::vector<Atom> detect_drawn_countersinks(const std::vector<LineSegment>& line
                                             const std::vector<Atom>& neighbours, int page_index,
                                             LineIdSet& consumed) {
     std::vector<Atom> out;
+    // The strokes' lower ends, so that a stroke's partner is looked up near its own
+    // lower end instead of among all segments (a box may hold a whole sheet).
+    std::vector<BBox> lows;
+    lows.reserve(lines.size());
+    for (const LineSegment& l : lines) {
+        const SegmentPoint low = ends(l).low;
+        lows.push_back({low.x, low.y, low.x, low.y});
+    }
+    const GridIndex near_low(std::move(lows));
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        for (std::size_t j = 0; j < lines.size(); ++j) {
-            const LineSegment& a = lines[i];
+        const LineSegment& a = lines[i];
+        if (!a.lid || consumed.count(*a.lid) != 0) {
+            continue;
+        }
+        const double reach = MEET * length(a) * (1.0 + 1e-9);
+        const SegmentPoint a_low = ends(a).low;
+        for (const int found :
+             near_low.query({a_low.x - reach, a_low.y - reach, a_low.x + reach, a_low.y + reach})) {
+            const auto j = static_cast<std::size_t>(found);
             const LineSegment& b = lines[j];
             if (i == j || !a.lid || !b.lid || consumed.count(*a.lid) != 0 || consumed.count(*b.lid) != 0) {
                 continue;

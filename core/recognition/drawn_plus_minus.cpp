@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/geometry/grid_index.h"
 #include "core/recognition/drawn_sign_atoms.h"
 
 namespace kestrona {
@@ -63,27 +64,44 @@ std::vector<Atom> detect_drawn_plus_minus(const std::vector<LineSegment>& lines,
     std::vector<Atom> out;
     const std::vector<Stroke> strokes = axis_strokes(lines, consumed);
     std::vector<bool> used(strokes.size(), false);
+    // The strokes' middles, so that partners are looked up near the crossbar instead
+    // of among all strokes (a box may hold a whole sheet). Queries come back in
+    // stroke order, so the first partner found is the one a scan would find.
+    std::vector<BBox> middles;
+    middles.reserve(strokes.size());
+    for (const Stroke& st : strokes) {
+        middles.push_back({st.mx(), st.my(), st.mx(), st.my()});
+    }
+    const GridIndex near(std::move(middles));
     for (std::size_t h = 0; h < strokes.size(); ++h) {
         const Stroke& bar = strokes[h];
         if (!bar.horizontal || used[h]) {
             continue;
         }
         const double tol = CROSS_AT_MIDDLE * bar.length;
-        for (std::size_t v = 0; v < strokes.size(); ++v) {
+        const double pad = 1e-9 * (1.0 + bar.length); // the exact tests below decide
+        const std::vector<int> below_candidates =
+            near.query({bar.mx() - tol - pad, bar.my() + BAR_BELOW_MIN * bar.length - pad,
+                        bar.mx() + tol + pad, bar.my() + BAR_BELOW_MAX * bar.length + pad});
+        for (const int found : near.query(
+                 {bar.mx() - tol - pad, bar.my() - tol - pad, bar.mx() + tol + pad, bar.my() + tol + pad})) {
+            const auto v = static_cast<std::size_t>(found);
             const Stroke& stem = strokes[v];
             if (stem.horizontal || used[v] || !same_length(stem, bar) ||
                 std::abs(stem.mx() - bar.mx()) > tol || std::abs(stem.my() - bar.my()) > tol) {
                 continue;
             }
-            const auto below = std::find_if(strokes.begin(), strokes.end(), [&](const Stroke& b) {
+            const auto below_id = std::find_if(below_candidates.begin(), below_candidates.end(), [&](int id) {
+                const Stroke& b = strokes[static_cast<std::size_t>(id)];
                 const double drop = b.my() - bar.my();
-                return &b != &bar && b.horizontal && !used[static_cast<std::size_t>(&b - strokes.data())] &&
+                return &b != &bar && b.horizontal && !used[static_cast<std::size_t>(id)] &&
                        same_length(b, bar) && std::abs(b.mx() - bar.mx()) <= tol &&
                        drop >= BAR_BELOW_MIN * bar.length && drop <= BAR_BELOW_MAX * bar.length;
             });
-            if (below == strokes.end()) {
+            if (below_id == below_candidates.end()) {
                 continue;
             }
+            const Stroke* below = &strokes[static_cast<std::size_t>(*below_id)];
             const double x0 = std::min({bar.x0, stem.x0, below->x0});
             const double x1 = std::max({bar.x1, stem.x1, below->x1});
             // Strokes 0.3-1.3× the number's size, at most 1.2 of its sizes before it.
@@ -93,7 +111,7 @@ std::vector<Atom> detect_drawn_plus_minus(const std::vector<LineSegment>& lines,
                 continue;
             }
             out.push_back(sign_atom_before("±", x0, x1, *text, page_index));
-            for (const Stroke* s : {&bar, &stem, &*below}) {
+            for (const Stroke* s : {&bar, &stem, below}) {
                 used[static_cast<std::size_t>(s - strokes.data())] = true;
                 consumed.insert(*lines[static_cast<std::size_t>(s->index)].lid);
             }
