@@ -25,11 +25,20 @@
 #include "core/common/program_folders.h"
 #include "core/recognition/page_reading.h"
 #include "core/store/grid_detect.h"
+#include "core/settings/recognition_mode.h"
+#include "core/store/grid_from_image.h"
 #include "core/store/grid_zone.h"
 #include "core/store/sidecar_store.h"
 
 namespace kestrona {
 namespace {
+
+// The page's margin grid: in the enhanced reading mode also from labels that are not
+// text (read from the margins' image); strict mode keeps to the text layer.
+PageGrid page_grid_for_mode(const pdf::Document& document, int page, bool enhanced) {
+    return enhanced ? detect_page_grid_with_image(document, page) : detect_page_grid(document, page);
+}
+
 
 QString utf8(const std::string& text) {
     return QString::fromStdString(text);
@@ -371,11 +380,12 @@ void DocumentController::schedule_page_grid(int page) {
         show_progress(&window_, QStringLiteral("正在识别第 %1 页页边网格…").arg(page + 1));
     }
     const std::filesystem::path path = *path_;
+    const bool enhanced = recognition_mode(window_.settings()) == RecognitionMode::Enhanced;
     run_in_thread(
         this,
-        [path, page] {
+        [path, page, enhanced] {
             const pdf::Document copy = pdf::Document::open(path);
-            return detect_page_grid(copy, page);
+            return page_grid_for_mode(copy, page, enhanced);
         },
         [this, page, serial](TaskResult<PageGrid> result) {
             const auto it = page_grid_serials_.find(page);
@@ -421,13 +431,14 @@ void DocumentController::redetect_all_grids() {
     }
     show_progress(&window_, QStringLiteral("正在识别全部 %1 页页边网格…").arg(count));
     const std::filesystem::path path = *path_;
+    const bool enhanced = recognition_mode(window_.settings()) == RecognitionMode::Enhanced;
     run_in_thread(
         this,
-        [path, count] {
+        [path, count, enhanced] {
             const pdf::Document copy = pdf::Document::open(path);
             std::map<int, PageGrid> grids;
             for (int page = 0; page < count; ++page) {
-                grids[page] = detect_page_grid(copy, page);
+                grids[page] = page_grid_for_mode(copy, page, enhanced);
             }
             return grids;
         },

@@ -13,6 +13,8 @@
 #include "core/recognition/aggregation.h"
 #include "core/recognition/pipeline.h"
 #include "core/store/grid_detect.h"
+#include "core/settings/recognition_mode.h"
+#include "core/store/grid_from_image.h"
 #include "core/store/grid_zone.h"
 #include "core/symbols/line_extraction.h"
 #include "core/text/unicode_text.h"
@@ -387,7 +389,11 @@ SheetResult find_dimensions(PageReading& page, const BBox& page_box, const PageG
 SheetResult find_dimensions(const pdf::Document& document, int page_index, const AppSettings& settings,
                             const SheetOptions& options) {
     PageReading page = cached_page_reading(document, page_index);
-    const PageGrid grid = detect_page_grid(document, page_index);
+    // Zones as a drawn box gets them: in the enhanced mode also from grid labels that
+    // are not text.
+    const PageGrid grid = recognition_mode(settings) == RecognitionMode::Enhanced
+                              ? detect_page_grid_with_image(document, page_index)
+                              : detect_page_grid(document, page_index);
     const Rect r = document.page_rect(page_index);
     SheetResult result = find_dimensions(page, BBox{r.x0, r.y0, r.x1, r.y1}, &grid, settings, options);
     remember_page_reading(document, page);
