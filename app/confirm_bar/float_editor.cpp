@@ -85,7 +85,14 @@ void FloatEditor::build_ui() {
     connect(btn_ok_multi_, &QPushButton::clicked, this, &FloatEditor::do_confirm_multi);
     connect(btn_ok_, &QPushButton::clicked, this, &FloatEditor::do_confirm);
 
+    lbl_image_tag_ = new QLabel(QStringLiteral("图像识别"), this);
+    lbl_image_tag_->setObjectName(QStringLiteral("lblImageTag"));
+    lbl_image_tag_->setToolTip(QStringLiteral("框内没有文字层，文字是从图像中识别的，请仔细核对"));
+    lbl_image_tag_->setFocusPolicy(Qt::NoFocus);
+    lbl_image_tag_->setVisible(false);
+
     layout->addWidget(lbl_zone_, 0, Qt::AlignVCenter);
+    layout->addWidget(lbl_image_tag_, 0, Qt::AlignVCenter);
     layout->addWidget(edit_out_, 1, Qt::AlignVCenter);
     layout->addWidget(btn_cancel_, 0, Qt::AlignVCenter);
     layout->addWidget(btn_ok_multi_, 0, Qt::AlignVCenter);
@@ -121,6 +128,8 @@ void FloatEditor::apply_style() {
     css += QStringLiteral("QLabel#lblZone { %1 font-size: %2px; font-weight: bold; color: #333;"
                           " padding: 0px 1px 0px 1px; margin: 0px; border: none; background: transparent; }")
                .arg(family, text_px);
+    css += QStringLiteral("QLabel#lblImageTag { font-size: 11px; color: #c2410c; background-color: #ffedd5;"
+                          " border: 1px solid #fdba74; border-radius: 3px; padding: 0px 3px; }");
     // The bar lives on the canvas, whose grey background would otherwise reach the
     // field (and the tooltips of the buttons): they carry their own colours.
     css += QStringLiteral("QLineEdit#editOut { %1 font-size: %2px; padding: 2px 4px 2px 4px;"
@@ -150,6 +159,12 @@ void FloatEditor::set_multi_confirm_visible(bool visible) {
     update_width();
 }
 
+void FloatEditor::set_image_reading_tag(bool shown) {
+    image_tag_shown_ = shown;
+    lbl_image_tag_->setVisible(shown);
+    update_width();
+}
+
 void FloatEditor::reset_manual_position() {
     moved_by_hand_ = false;
 }
@@ -164,7 +179,9 @@ int FloatEditor::preferred_width() const {
 
     const int multi_width = multi_visible_ ? MULTI_BUTTON_WIDTH : 0;
     const int multi_gap = multi_visible_ ? SPACING : 0;
-    const int fixed_part = 2 * MARGIN + 2 * BUTTON_WIDTH + multi_width + 3 * SPACING + multi_gap + zone_width;
+    const int tag_width = image_tag_shown_ ? lbl_image_tag_->sizeHint().width() + SPACING : 0;
+    const int fixed_part =
+        2 * MARGIN + 2 * BUTTON_WIDTH + multi_width + 3 * SPACING + multi_gap + zone_width + tag_width;
 
     int maximum = MAX_WIDTH;
     if (const QWidget* parent = parentWidget(); parent != nullptr && parent->width() > 0) {

@@ -40,6 +40,9 @@ class FloatEditor : public QFrame {
     // The output text without surrounding white space.
     QString current_text() const;
     void set_multi_confirm_visible(bool visible);
+    // The small "图像识别" tag: the text was read from the box's image (no text layer).
+    void set_image_reading_tag(bool shown);
+    bool image_reading_tag_shown() const { return image_tag_shown_; }
     bool is_multi_confirm_visible() const { return multi_visible_; }
     bool is_manually_positioned() const { return moved_by_hand_; }
     void reset_manual_position();
@@ -78,6 +81,8 @@ class FloatEditor : public QFrame {
     bool handle_zone_mouse(QEvent* event);
 
     QLabel* lbl_zone_ = nullptr;
+    QLabel* lbl_image_tag_ = nullptr;
+    bool image_tag_shown_ = false;
     QLineEdit* edit_out_ = nullptr;
     QPushButton* btn_cancel_ = nullptr;
     QPushButton* btn_ok_multi_ = nullptr;

@@ -17,6 +17,9 @@
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QTableWidget>
+#include <QFontMetrics>
+#include <QPixmap>
+#include <QPainter>
 #include <QTimer>
 
 #include <algorithm>
@@ -170,6 +173,43 @@ void ResultTable::rebuild() {
     update_header();
 }
 
+namespace {
+
+// A small rounded tag with the words 图像识别, drawn once.
+const QPixmap& image_reading_badge() {
+    static const QPixmap badge = [] {
+        QFont font;
+        font.setPixelSize(10);
+        const QFontMetrics metrics(font);
+        const QString words = QStringLiteral("图像识别");
+        const QSize size(metrics.horizontalAdvance(words) + 8, metrics.height() + 2);
+        QPixmap pixmap(size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(255, 237, 213));
+        painter.drawRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
+        painter.setPen(QColor(194, 65, 12));
+        painter.setFont(font);
+        painter.drawText(QRect(QPoint(0, 0), size), Qt::AlignCenter, words);
+        return pixmap;
+    }();
+    return badge;
+}
+
+} // namespace
+
+void ResultTable::show_reading_source(QTableWidgetItem& item, const DimEntry& entry) {
+    if (entry.source == "ocr") {
+        item.setData(Qt::DecorationRole, image_reading_badge());
+        item.setToolTip(QStringLiteral("图像识别：框内没有文字层，文字是从图像中识别的，请仔细核对"));
+    } else {
+        item.setData(Qt::DecorationRole, QVariant());
+        item.setToolTip(QString());
+    }
+}
+
 void ResultTable::fill_grid_row(int row) {
     const EntrySlot& slot = slots_[static_cast<size_t>(row)];
     const auto serial = serial_at(row);
@@ -184,6 +224,7 @@ void ResultTable::fill_grid_row(int row) {
             item->setForeground(PADDING_TEXT_COLOR);
         }
     }
+    show_reading_source(*text, slot.entry);
     grid_->setItem(row, COL_SEQ, seq);
     grid_->setItem(row, COL_TEXT, text);
     grid_->setItem(row, COL_ZONE, zone);

@@ -96,6 +96,9 @@ class ResultTable : public QWidget {
     int fill_inserted_empty_or_append(const DimEntry& entry, int after = -1);
     void update_entry_text(int row, const QString& text);
     void update_entry_fields(int row, const DimEntry& entry);
+    // How the row's text was read ("ocr": from the box's image, shown by a small
+    // 图像识别 tag in its text cell; empty: the text layer).
+    void update_entry_source(int row, const std::string& source);
     void promote_row_to_data(int row);
     void clear_row(int row);
     void remove_at(int row);
@@ -169,6 +172,9 @@ class ResultTable : public QWidget {
     void resizeEvent(QResizeEvent* event) override;
 
   private:
+    // The 图像识别 tag (an icon before the text) and its tooltip, for a row read from
+    // the box's image; none otherwise.
+    static void show_reading_source(QTableWidgetItem& item, const DimEntry& entry);
     void build_ui();
     QWidget* build_header();
     QWidget* build_footer();

@@ -162,6 +162,16 @@ void ResultTable::update_entry_text(int row, const QString& text) {
     }
 }
 
+void ResultTable::update_entry_source(int row, const std::string& source) {
+    if (!valid_row(row) || slots_[static_cast<size_t>(row)].entry.source == source) {
+        return;
+    }
+    slots_[static_cast<size_t>(row)].entry.source = source;
+    if (QTableWidgetItem* item = grid_->item(row, COL_TEXT)) {
+        show_reading_source(*item, slots_[static_cast<size_t>(row)].entry);
+    }
+}
+
 void ResultTable::update_entry_fields(int row, const DimEntry& entry) {
     if (!valid_row(row)) {
         return;

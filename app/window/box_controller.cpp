@@ -67,6 +67,7 @@ void DocumentController::on_selection_finished(const BBox& box, Qt::KeyboardModi
     if (FloatEditor* bar = editor()) {
         bar->set_content(utf8(zone), QString::fromUtf8(RECOGNIZING_TEXT));
         bar->set_multi_confirm_visible(false);
+        bar->set_image_reading_tag(false);
         canvas_->show_float_editor(box);
         focus_bar_text(bar);
     }
@@ -139,6 +140,11 @@ void DocumentController::apply_outcome(const BBox& box, const RecognitionOutcome
     FloatEditor* bar = editor();
     if (bar) {
         bar->set_multi_confirm_visible(outcome.clusters.size() > 1);
+        bar->set_image_reading_tag(outcome.source == "ocr");
+    }
+    if (!outcome.notice.empty() && notices_told_.insert(outcome.notice).second) {
+        show_toast(&window_, QString::fromStdString(outcome.notice), QString::fromUtf8(TOAST_WARN), 6000);
+        status_message(&window_, QString::fromStdString(outcome.notice));
     }
     const int page =
         table_->entry_at(*pending_index_) ? table_->entry_at(*pending_index_)->page : canvas_->page_index();
@@ -169,6 +175,7 @@ void DocumentController::apply_outcome(const BBox& box, const RecognitionOutcome
         bar->set_content(utf8(zone), utf8(outcome.text));
     }
     table_->update_entry_text(*pending_index_, utf8(outcome.text));
+    table_->update_entry_source(*pending_index_, outcome.source);
     pending_indices_ = {*pending_index_};
     refresh_sidecar_entries();
     focus_bar_text(bar);
@@ -424,7 +431,8 @@ void DocumentController::maybe_refresh_pending_zone(int page) {
         return;
     }
     const QString text = editor() ? editor()->current_text() : utf8(entry->text);
-    const DimEntry updated = entry_for_bbox(entry->page, zone, text.toStdString(), bbox_of(entry->bbox));
+    DimEntry updated = entry_for_bbox(entry->page, zone, text.toStdString(), bbox_of(entry->bbox));
+    updated.source = entry->source;
     table_->update_entry_fields(*pending_index_, updated);
     if (FloatEditor* bar = editor()) {
         bar->set_content(utf8(zone), text);

@@ -39,7 +39,6 @@ PageGrid page_grid_for_mode(const pdf::Document& document, int page, bool enhanc
     return enhanced ? detect_page_grid_with_image(document, page) : detect_page_grid(document, page);
 }
 
-
 QString utf8(const std::string& text) {
     return QString::fromStdString(text);
 }

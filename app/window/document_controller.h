@@ -234,6 +234,7 @@ class DocumentController : public QObject {
     QTimer* save_timer_ = nullptr;
     bool last_save_failed_ = false;
     std::set<int> unreadable_pages_told_; // of the open drawing
+    std::set<std::string> notices_told_;  // the readings' notices, each told once a run
 
     bool boxes_suspended_ = false;
     std::optional<int> pending_index_;

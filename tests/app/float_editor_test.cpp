@@ -98,6 +98,24 @@ class FloatEditorTest : public QObject {
         QCOMPARE(host.bar->width(), before);
     }
 
+    // Catches: a reading from the box's image not marked in the bar, the tag taking
+    // the text's room instead of widening the bar, or left on for the next box.
+    void image_reading_tag_shows_and_widens() {
+        Host host(1000);
+        host.bar->set_content(QStringLiteral("B3"), QStringLiteral("Φ12H7 丨0.02丨A丨 2×45° R0.5"));
+        const int before = host.bar->width();
+        QVERIFY(before > FloatEditor::MIN_WIDTH);
+        host.bar->set_image_reading_tag(true);
+        const auto* tag = host.bar->findChild<QLabel*>(QStringLiteral("lblImageTag"));
+        QVERIFY(tag);
+        QVERIFY(tag->isVisible());
+        QCOMPARE(tag->text(), QStringLiteral("图像识别"));
+        QCOMPARE(host.bar->width(), before + tag->sizeHint().width() + FloatEditor::SPACING);
+        host.bar->set_image_reading_tag(false);
+        QVERIFY(!tag->isVisible());
+        QCOMPARE(host.bar->width(), before);
+    }
+
     // Catches: the bar not growing while typing.
     void typing_grows_the_bar() {
         Host host(1000);

@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QPixmap>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -182,6 +183,28 @@ class ResultTableTest : public QObject {
         table.set_entries({});
         QCOMPARE(table.count_label()->text(), QStringLiteral("0 条"));
         QVERIFY(!table.hint_label()->isHidden());
+    }
+
+    // Catches: a row read from the box's image not tagged in the table, the tag kept
+    // on a row read from the text layer, or the source lost from the saved rows.
+    void image_reading_rows_carry_their_tag() {
+        ResultTable table;
+        table.set_entries({entry("Φ10"), entry("20±0.1")});
+        table.update_entry_source(1, "ocr");
+        const QTableWidgetItem* tagged = table.grid()->item(1, ResultTable::COL_TEXT);
+        QVERIFY(!tagged->data(Qt::DecorationRole).value<QPixmap>().isNull());
+        QVERIFY(tagged->toolTip().contains(QStringLiteral("图像识别")));
+        QVERIFY(table.grid()->item(0, ResultTable::COL_TEXT)->data(Qt::DecorationRole).isNull());
+        QCOMPARE(table.entries().at(1).source, std::string("ocr"));
+        table.set_entries(table.entries()); // rebuilt from the saved rows
+        QVERIFY(!table.grid()
+                     ->item(1, ResultTable::COL_TEXT)
+                     ->data(Qt::DecorationRole)
+                     .value<QPixmap>()
+                     .isNull());
+        table.update_entry_source(1, "");
+        QVERIFY(table.grid()->item(1, ResultTable::COL_TEXT)->data(Qt::DecorationRole).isNull());
+        QVERIFY(table.grid()->item(1, ResultTable::COL_TEXT)->toolTip().isEmpty());
     }
 
     // Catches: placeholder rows saved or counted, or numbered only when persistable.
