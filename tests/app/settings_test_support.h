@@ -173,8 +173,11 @@ class StepRunner : public QObject {
             steps_.push_front(std::move(step));
         }
     }
+    // A failed run closes its modal dialogs, also those that come up again shortly
+    // after (the cancelled flow may bring back the dialog it came from), so that the
+    // failure is reported instead of the test hanging in a dialog's loop.
     void abort_modals() {
-        if (on_abort) {
+        if (on_abort && abort_rounds_ == 0) {
             on_abort();
         }
         for (int guard = 0; guard < 10; ++guard) {
@@ -186,11 +189,15 @@ class StepRunner : public QObject {
                 break;
             }
         }
+        if (++abort_rounds_ < 30) {
+            QTimer::singleShot(100, this, &StepRunner::abort_modals);
+        }
     }
 
     QTimer timer_;
     std::deque<Step> steps_;
     bool aborted_ = false;
+    int abort_rounds_ = 0;
     int limit_ms_;
     QElapsedTimer clock_;
 };

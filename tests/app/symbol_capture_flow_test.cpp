@@ -79,6 +79,17 @@ class SymbolCaptureFlowTest : public QObject {
         });
     }
 
+    // The grid detection of the drawing just loaded (with its status line) and the
+    // debounced save it schedules are over.
+    void wait_until_drawing_settled() {
+        DocumentController* controller = window_ ? window_->controller() : nullptr;
+        if (controller && controller->pdf_open()) {
+            const int page = canvas()->page_index();
+            QTRY_VERIFY_WITH_TIMEOUT(controller->sidecar_data()->grid_by_page.count(page) == 1, 60000);
+            QTRY_VERIFY_WITH_TIMEOUT(!controller->save_timer_active(), 60000);
+        }
+    }
+
     void wait_for_capture(test::StepRunner& run) {
         run.then([this] { return window_->capture_flow()->is_active() && panel()->isVisible(); });
     }
@@ -87,14 +98,7 @@ class SymbolCaptureFlowTest : public QObject {
     // The grid detection of a drawing loaded by the previous case, and the debounced
     // save it schedules, would write their own status line in the middle of the next
     // case when the machine is slow.
-    void init() {
-        DocumentController* controller = window_ ? window_->controller() : nullptr;
-        if (controller && controller->pdf_open()) {
-            const int page = canvas()->page_index();
-            QTRY_VERIFY_WITH_TIMEOUT(controller->sidecar_data()->grid_by_page.count(page) == 1, 10000);
-            QTRY_VERIFY_WITH_TIMEOUT(!controller->save_timer_active(), 10000);
-        }
-    }
+    void init() { wait_until_drawing_settled(); }
 
     void initTestCase() {
         QVERIFY(dir_.isValid());
@@ -146,6 +150,7 @@ class SymbolCaptureFlowTest : public QObject {
     // and the page not reloaded when the dialog comes back.
     void capture_a_new_symbol() {
         QVERIFY(window_->load_pdf(drawing_));
+        wait_until_drawing_settled();
         const fs::path root = symbol_library_dir();
         test::StepRunner run;
         run.on_abort = [this] { window_->capture_flow()->cancel(); };
