@@ -88,6 +88,7 @@ class SettingsDialog : public QDialog {
     PlainDoubleSpinBox* spin_shrink_margin_ = nullptr;
     // 框选识别
     QComboBox* combo_recognition_mode_ = nullptr;
+    QComboBox* combo_sheet_numbering_ = nullptr;
     PlainDoubleSpinBox* spin_expand_ = nullptr;
     QCheckBox* chk_prevent_duplicate_ = nullptr;
     PlainDoubleSpinBox* spin_overlap_ = nullptr;

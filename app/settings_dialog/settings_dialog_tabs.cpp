@@ -21,6 +21,7 @@
 #include "app/library_page/symbol_library_page.h"
 #include "core/common/program_folders.h"
 #include "core/settings/recognition_mode.h"
+#include "core/settings/sheet_numbering.h"
 
 namespace kestrona {
 namespace {
@@ -167,6 +168,15 @@ QWidget* SettingsDialog::build_select_tab() {
     combo_recognition_mode_->setCurrentIndex(recognition_mode(settings_) == RecognitionMode::Strict ? 1 : 0);
     add_setting_row(scope_form, QStringLiteral("识别模式："), combo_recognition_mode_,
                     QString::fromUtf8(RECOGNITION_MODE_HELP));
+    combo_sheet_numbering_ = new QComboBox(scope);
+    for (const ChoiceLabel& choice : SHEET_NUMBERING_LABELS) {
+        combo_sheet_numbering_->addItem(q(choice.label), q(choice.key));
+    }
+    combo_sheet_numbering_->setCurrentIndex(sheet_numbering(settings_) == SheetNumbering::Clockwise ? 1 : 0);
+    add_setting_row(
+        scope_form, QStringLiteral("识别本页编号："), combo_sheet_numbering_,
+        QStringLiteral("「识别本页」找到的尺寸按什么顺序编号：按区位（先区位，再自上而下、从左到右），"
+                       "或从图纸左上角起顺时针绕一圈。"));
     spin_expand_ = decimal_field(SELECTION_EXPAND_PERCENT.low, SELECTION_EXPAND_PERCENT.high, 1.0, 1,
                                  QStringLiteral(" %"), settings_.selection_expand_percent, scope);
     add_setting_row(
@@ -409,6 +419,11 @@ void SettingsDialog::write_fields_into(AppSettings& settings, const ExportCellMa
     if (settings.extra.contains(std::string(RECOGNITION_MODE_KEY)) || mode != RECOGNITION_MODE_ENHANCED) {
         set_recognition_mode(settings, mode == RECOGNITION_MODE_STRICT ? RecognitionMode::Strict
                                                                        : RecognitionMode::Enhanced);
+    }
+    // Written once chosen or stored, as the mode; absent means by zone.
+    const std::string numbering = combo_sheet_numbering_->currentData().toString().toStdString();
+    if (settings.extra.contains(std::string(SHEET_NUMBERING_KEY)) || numbering != SHEET_NUMBERING_BY_ZONE) {
+        set_sheet_numbering(settings, parse_sheet_numbering(numbering).value_or(SheetNumbering::ByZone));
     }
     settings.selection_expand_percent = spin_expand_->value();
     settings.prevent_duplicate_recognition = chk_prevent_duplicate_->isChecked();

@@ -20,6 +20,7 @@
 #include "app/window/document_controller.h"
 #include "app/window/main_window.h"
 #include "app/window/window_feedback.h"
+#include "core/settings/sheet_numbering.h"
 #include "core/boxes/drawn_box.h"
 
 namespace kestrona {
@@ -132,6 +133,8 @@ void SheetReviewController::start() {
         [path, page, settings, progress] {
             const pdf::Document copy = pdf::Document::open(path);
             SheetOptions options;
+            options.order = sheet_numbering(settings) == SheetNumbering::Clockwise ? SheetOrder::Clockwise
+                                                                                   : SheetOrder::ByZone;
             options.progress = [progress](std::size_t done, std::size_t total) {
                 progress->done = done;
                 progress->total = total;

@@ -24,6 +24,7 @@
 #include <filesystem>
 
 #include "app/settings_dialog/settings_dialog.h"
+#include "core/settings/sheet_numbering.h"
 #include "app/widgets/settings_form_widgets.h"
 #include "app/library_page/symbol_library_page.h"
 #include "settings_test_support.h"
@@ -363,6 +364,32 @@ class SettingsDialogTest : public QObject {
         dialog.accept();
         QCOMPARE(settings_from(applied2).extra["recognition_mode"].get<std::string>(),
                  std::string("enhanced"));
+    }
+
+    // Catches: the whole-page numbering order not offered, written though never
+    // chosen (absent means by zone), a stored clockwise order not shown, or the
+    // choice not reaching the settings the finder reads.
+    void sheet_numbering_round_trip() {
+        SettingsDialog plain(AppSettings{});
+        auto* order = qobject_cast<QComboBox*>(test::field_of(&plain, "识别本页编号："));
+        QVERIFY(order);
+        QCOMPARE(order->count(), 2);
+        QSignalSpy applied(&plain, &SettingsDialog::settings_applied);
+        plain.accept();
+        QVERIFY(!settings_from(applied).extra.contains("sheet_numbering"));
+        QCOMPARE(sheet_numbering(settings_from(applied)), SheetNumbering::ByZone);
+
+        AppSettings clockwise;
+        set_sheet_numbering(clockwise, SheetNumbering::Clockwise);
+        SettingsDialog dialog(clockwise);
+        order = qobject_cast<QComboBox*>(test::field_of(&dialog, "识别本页编号："));
+        QCOMPARE(order->currentText(), QStringLiteral("顺时针（从左上角起）"));
+        QSignalSpy applied2(&dialog, &SettingsDialog::settings_applied);
+        dialog.accept();
+        QCOMPARE(sheet_numbering(settings_from(applied2)), SheetNumbering::Clockwise);
+        AppSettings unknown;
+        unknown.extra["sheet_numbering"] = "spiral";
+        QCOMPARE(sheet_numbering(unknown), SheetNumbering::ByZone);
     }
 
     // Catches: an invalid reference accepted, the wrong title, or the dialog closing
