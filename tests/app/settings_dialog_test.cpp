@@ -200,7 +200,7 @@ class SettingsDialogTest : public QObject {
         SettingsDialog dialog(AppSettings{});
         const QWidget* select = dialog.tab_widget()->widget(1);
         const auto labels = select->findChildren<HelpSettingLabel*>();
-        QCOMPARE(labels.size(), 18); // 17 rows of the tab and the recognition mode
+        QCOMPARE(labels.size(), 19); // 17 rows of the tab, the recognition mode and the page numbering
         for (const HelpSettingLabel* label : labels) {
             QVERIFY2(!label->help_text().isEmpty(), qPrintable(label->text()));
             QCOMPARE(label->property("settingHelp").toBool(), true);
@@ -376,8 +376,9 @@ class SettingsDialogTest : public QObject {
         QCOMPARE(order->count(), 2);
         QSignalSpy applied(&plain, &SettingsDialog::settings_applied);
         plain.accept();
-        QVERIFY(!settings_from(applied).extra.contains("sheet_numbering"));
-        QCOMPARE(sheet_numbering(settings_from(applied)), SheetNumbering::ByZone);
+        const AppSettings by_zone = settings_from(applied);
+        QVERIFY(!by_zone.extra.contains("sheet_numbering"));
+        QCOMPARE(sheet_numbering(by_zone), SheetNumbering::ByZone);
 
         AppSettings clockwise;
         set_sheet_numbering(clockwise, SheetNumbering::Clockwise);
