@@ -1,6 +1,6 @@
 // ResultTable: panel layout, grid rebuild, selection, editing, deleting, the
 // context menu, the footer layout and the toast. Row operations are in
-// result_table_rows.cpp, the inspection columns in result_table_inspection.cpp,
+// result_table_rows.cpp, the inspection columns in result_table_check_columns.cpp,
 // the undo operations in table_undo.cpp.
 #include "app/table/result_table.h"
 

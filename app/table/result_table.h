@@ -107,7 +107,7 @@ class ResultTable : public QWidget {
     void scroll_to_row(int row);
     void set_padding_rows(int count);
 
-    // Inspection columns (result_table_inspection.cpp). Off: the three base columns
+    // Inspection columns (result_table_check_columns.cpp). Off: the three base columns
     // only. Changing either setting refills the cells; neither emits a signal.
     void set_inspection_columns(bool on);
     bool inspection_columns() const { return inspection_columns_; }

@@ -1,4 +1,4 @@
-// ResultTable: the optional inspection columns (名义值, 上限, 下限, 实测值, 判定),
+// ResultTable: the optional check columns (名义值, 上限, 下限, 实测值, 判定),
 // editing the measured values in place, and the bar under the header that chooses
 // the drawing's general tolerance class or takes the one found in its notes.
 #include "app/table/result_table.h"

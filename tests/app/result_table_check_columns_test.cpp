@@ -1,4 +1,4 @@
-// Widget tests of the result table's inspection columns: off by default (the three
+// Widget tests of the result table's check columns: off by default (the three
 // base columns only), the nominal size and limits read from each row's text, the
 // measured values typed into 实测值 through the real cell editor with their verdict,
 // an edited text recomputing its row, and the general tolerance bar (choice and
@@ -72,7 +72,7 @@ bool edit_cell(ResultTable& table, int row, int column, const QString& typed) {
 
 } // namespace
 
-class ResultTableInspectionTest : public QObject {
+class ResultTableCheckColumnsTest : public QObject {
     Q_OBJECT
 
   private:
@@ -232,5 +232,5 @@ class ResultTableInspectionTest : public QObject {
     }
 };
 
-QTEST_MAIN(ResultTableInspectionTest)
-#include "result_table_inspection_test.moc"
+QTEST_MAIN(ResultTableCheckColumnsTest)
+#include "result_table_check_columns_test.moc"
