@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "core/text/char_variants.h"
 #include "core/text/utf8.h"
 #include "core/recognition/pipeline.h"
 #include "core/extraction/symbol_font_maps.h"
@@ -369,6 +370,16 @@ std::vector<Atom> extract_text_atoms_enhanced(const pdf::TextLayer& layer, int p
                     const char32_t c = fonts && ch.c == U'\uFFFD' && ch.recovered != 0 ? ch.recovered : ch.c;
                     chars.push_back({read_char(c, span.font, lone_unmapped, levers), cb,
                                      ch.box.x1 > ch.box.x0 || ch.box.y1 > ch.box.y0});
+                }
+                if ((levers & LEVER_LOOK_ALIKE_CHARS) != 0) {
+                    std::u32string text;
+                    for (const ReadChar& ch : chars) {
+                        text.push_back(ch.c);
+                    }
+                    text = read_dimension_look_alikes(std::move(text), DIAMETER);
+                    for (std::size_t i = 0; i < chars.size(); ++i) {
+                        chars[i].c = text[i];
+                    }
                 }
                 if (options.partial_clip) {
                     std::erase_if(chars, [&](const ReadChar& ch) {
