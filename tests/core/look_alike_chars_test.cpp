@@ -48,11 +48,8 @@ TEST(LookAlikeChars, ReadAsTheDimensionCharacters) {
     fixture::TempFolder dir("look_alike_chars");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        fixture::PdfBuilder pdf;
-        auto& page = pdf.add_page(fixture::PageSetup::a4_landscape());
-        page.text(c.text, {300, 300}, 10.0, 0.0, c.font);
         const auto file = dir / (std::string(c.name) + ".pdf");
-        pdf.save(file);
+        test_support::write_one_text_drawing(file, c.text, c.font);
         const BBox box{290, 285, 390, 305};
         EXPECT_EQ(read(file, box, RecognitionMode::Enhanced), c.enhanced);
         EXPECT_EQ(read(file, box, RecognitionMode::Enhanced, ALL_ENHANCED_LEVERS & ~LEVER_LOOK_ALIKE_CHARS),

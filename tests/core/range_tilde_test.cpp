@@ -5,7 +5,6 @@
 
 #include "core/recognition/pipeline.h"
 #include "tests/support/file_reading.h"
-#include "tools/fixture/pdf_builder.h"
 #include "tools/fixture/temp_folder.h"
 
 namespace kestrona {
@@ -33,11 +32,8 @@ TEST(RangeTilde, KeptBetweenTwoNumbers) {
     fixture::TempFolder dir("range_tilde");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        fixture::PdfBuilder pdf;
-        auto& page = pdf.add_page(fixture::PageSetup::a4_landscape());
-        page.text(c.text, {300, 300}, 10.0, 0.0, fixture::Font::dejavu_sans());
         const auto file = dir / (std::string(c.name) + ".pdf");
-        pdf.save(file);
+        test_support::write_one_text_drawing(file, c.text, fixture::Font::dejavu_sans());
         const BBox box{290, 285, 380, 305};
         EXPECT_EQ(read(file, box, RecognitionMode::Enhanced), c.enhanced);
         EXPECT_EQ(read(file, box, RecognitionMode::Enhanced, ALL_ENHANCED_LEVERS & ~LEVER_RANGE_TILDE),
