@@ -1,5 +1,6 @@
 # Makes the Windows installer from a program folder: writes the install and the
-# uninstall file lists of the folder and runs makensis on cmake/windows/kestrona.nsi.
+# uninstall file lists of the folder (the install list ends by writing the folder's
+# installed-files.txt) and runs makensis on cmake/windows/kestrona.nsi.
 #   cmake -DPROGRAM_DIR=<folder> -DOUT_FILE=<setup.exe> -DVERSION=<x.y.z>
 #         [-DMAKENSIS=<makensis>] -P cmake/windows/make_installer.cmake
 # The template 尺寸模板.xlsx is installed only where none is yet (the user's copy is
@@ -26,6 +27,8 @@ file(GLOB_RECURSE files RELATIVE "${program_dir}" LIST_DIRECTORIES false "${prog
 list(SORT files)
 set(install_text "")
 set(uninstall_text "")
+# installed-files.txt, written by the installer: the program files of this version.
+set(list_text "FileOpen $0 \"$INSTDIR\\installed-files.txt\" w\n")
 set(current_dir "-")
 set(dirs "")
 foreach(rel IN LISTS files)
@@ -50,7 +53,10 @@ foreach(rel IN LISTS files)
     endif()
     string(APPEND install_text "File \"${program_dir}/${rel}\"\n")
     string(APPEND uninstall_text "Delete \"$INSTDIR\\${win_rel}\"\n")
+    string(APPEND list_text "FileWriteUTF16LE $0 \"${win_rel}$\\r$\\n\"\n")
 endforeach()
+string(APPEND list_text "FileClose $0\n")
+string(APPEND install_text "SetOutPath \"$INSTDIR\"\n${list_text}")
 # Folders deepest first, each removed only when empty; parents of nested folders too.
 set(all_dirs "")
 foreach(dir IN LISTS dirs)

@@ -1,5 +1,5 @@
 // Tesseract behind read_image_text: one instance per thread, the language data found
-// beside the program or in the system's folder.
+// in the first of ocr_data_folders() that has it.
 #include "core/ocr/text_reader.h"
 
 #include <atomic>
@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "core/common/program_folders.h"
+#include "core/ocr/data_folders.h"
 #include "core/ocr/drawn_signs.h"
 
 #if KESTRONA_HAVE_TESSERACT
@@ -23,16 +24,7 @@ bool has_english(const std::filesystem::path& dir) {
 }
 
 std::string find_data_dir() {
-    std::vector<std::filesystem::path> candidates;
-    try {
-        candidates.push_back(executable_path().parent_path() / "tessdata");
-    } catch (...) {
-        // no program folder: the system's folders only
-    }
-    candidates.emplace_back("/usr/share/tesseract-ocr/5/tessdata");
-    candidates.emplace_back("/usr/share/tesseract-ocr/4.00/tessdata");
-    candidates.emplace_back("/usr/share/tessdata");
-    for (const auto& dir : candidates) {
+    for (const auto& dir : ocr_data_folders()) {
         if (has_english(dir)) {
             return path_to_utf8(dir);
         }

@@ -1,5 +1,6 @@
 # The libraries Kestrona's core needs on Windows (libjpeg-turbo, libzip, pugixml,
-# nlohmann-json, GoogleTest, MuPDF with its third-party libraries), cross-built once
+# nlohmann-json, GoogleTest, MuPDF with its third-party libraries, Leptonica and
+# Tesseract for reading boxes without text), cross-built once
 # from Debian source packages into $DEPS/prefix and reused; each is stamped with the
 # version it was built from. Sourced after sources.sh; needs ROOT, NICE, WIN_CACHE.
 
@@ -142,15 +143,51 @@ build_mupdf() {
     mark_done "$stamp_name"
 }
 
+# Leptonica and Tesseract 5 for core/ocr. Kestrona hands Tesseract grey pixels, so
+# Leptonica is built without any image file format (no zlib, PNG, JPEG, TIFF, GIF,
+# WebP or JPEG 2000), Tesseract without its training tools, libarchive, curl, TIFF,
+# OpenMP and the ScrollView viewer. Both are static archives in the prefix. Bump
+# OCR_LIBS when the options change: cached builds are redone.
+OCR_LIBS=2
+build_ocr_libraries() {
+    local leptonica="$1" tesseract="$2"
+    local no_formats=() p started=$SECONDS
+    done_before "leptonica-b$OCR_LIBS-$(basename "$leptonica")" &&
+        done_before "tesseract-b$OCR_LIBS-$(basename "$tesseract")" && return 0
+    for p in GIF JPEG PNG TIFF ZLIB PkgConfig; do no_formats+=("-DCMAKE_DISABLE_FIND_PACKAGE_$p=ON"); done
+    # Silent: without TIFF it cannot decode its built-in bitmap fonts (Tesseract makes
+    # them for debug images it never writes here) and would say so on every engine.
+    cmake_dep "leptonica-b$OCR_LIBS" "$leptonica" -DBUILD_PROG=OFF -DSW_BUILD=OFF "${no_formats[@]}" \
+        -DCMAKE_C_FLAGS=-DNO_CONSOLE_IO
+    # Windows names its libraries without regard to case, mingw-w64 in lower case.
+    sed -i 's/^  set(LIB_Ws2_32 Ws2_32)$/  set(LIB_Ws2_32 ws2_32)/' "$tesseract/CMakeLists.txt"
+    # The Windows x64 ABI keeps the stack 16-byte aligned and GCC does not realign it
+    # for AVX spills: aligned vector moves of the AVX2 and FMA kernels could fault.
+    # Text line images are kept as images (TESSERACT_IMAGEDATA_AS_PIX), not encoded
+    # as PNG, which this Leptonica cannot write.
+    cmake_dep "tesseract-b$OCR_LIBS" "$tesseract" -DSW_BUILD=OFF -DOPENMP_BUILD=OFF -DGRAPHICS_DISABLED=ON \
+        -DBUILD_TRAINING_TOOLS=OFF -DBUILD_TESTS=OFF -DDISABLE_ARCHIVE=ON -DDISABLE_CURL=ON \
+        -DINSTALL_CONFIGS=OFF -DENABLE_LTO=OFF -DCMAKE_DISABLE_FIND_PACKAGE_TIFF=ON \
+        -DCMAKE_DISABLE_FIND_PACKAGE_PkgConfig=ON -DLeptonica_DIR="$PREFIX/lib/cmake/leptonica" \
+        "-DCMAKE_CXX_FLAGS=-Wa,-muse-unaligned-vector-move -DTESSERACT_IMAGEDATA_AS_PIX"
+    [ -f "$PREFIX/lib/cmake/tesseract/TesseractConfig.cmake" ] || {
+        echo "Tesseract for Windows was not installed into $PREFIX" >&2
+        exit 1
+    }
+    echo "== Leptonica and Tesseract built in $((SECONDS - started)) s"
+}
+
 build_dependencies() {
     mkdir -p "$DEPS"
     ensure_deb_src
     # Fetched first, each on its own: a source that cannot be had stops the run here.
-    local jpeg zip pugi json
+    local jpeg zip pugi json leptonica tesseract
     jpeg="$(source_dir libjpeg-turbo)"
     zip="$(source_dir libzip)"
     pugi="$(source_dir pugixml)"
     json="$(source_dir nlohmann-json3)"
+    leptonica="$(source_dir leptonlib)"
+    tesseract="$(source_dir tesseract)"
     cmake_dep libjpeg-turbo "$jpeg" \
         -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF
     cmake_dep libzip "$zip" \
@@ -161,4 +198,5 @@ build_dependencies() {
     cmake_dep nlohmann-json "$json" -DJSON_BuildTests=OFF -DJSON_Install=ON
     cmake_dep googletest /usr/src/googletest -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON
     build_mupdf
+    build_ocr_libraries "$leptonica" "$tesseract"
 }

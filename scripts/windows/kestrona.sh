@@ -7,6 +7,9 @@
 
 WIN_TRIPLE=x86_64-w64-mingw32
 WIN_CXX="$WIN_TRIPLE-g++-posix"
+# The language data the program folder carries in tessdata/ (Debian's
+# tesseract-ocr-eng and tesseract-ocr-chi-sim).
+OCR_DATA_DIR="${KESTRONA_OCR_DATA_DIR:-/usr/share/tesseract-ocr/5/tessdata}"
 # One build tree per checkout, outside it.
 WIN_BUILD="${KESTRONA_WIN_BUILD_DIR:-$WIN_CACHE/build/$(basename "$ROOT")-$(printf '%s' "$ROOT" | sha1sum | cut -c1-8)}"
 
@@ -34,6 +37,14 @@ win_dll_path() {
 
 build_kestrona() {
     echo "== building Kestrona for Windows into $WIN_BUILD"
+    local language
+    for language in eng chi_sim; do
+        [ -f "$OCR_DATA_DIR/$language.traineddata" ] || {
+            echo "No $OCR_DATA_DIR/$language.traineddata: install tesseract-ocr-eng and tesseract-ocr-chi-sim" >&2
+            echo "  (or set KESTRONA_OCR_DATA_DIR to a folder that has both)" >&2
+            exit 1
+        }
+    done
     local launcher=()
     if command -v ccache >/dev/null 2>&1; then
         launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
@@ -44,8 +55,16 @@ build_kestrona() {
             -DKESTRONA_WIN_SHARED_RUNTIME=ON \
             -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="/usr/lib/$QT_MULTIARCH/cmake" \
             -DKESTRONA_BUILD_APP=ON -DKESTRONA_BUILD_BENCH=OFF -DKESTRONA_BUILD_TESTS=ON \
-            -DKESTRONA_DEPLOY_QT=OFF "${launcher[@]}" >/dev/null
+            -DKESTRONA_DEPLOY_QT=OFF -DKESTRONA_OCR_DATA_DIR="$OCR_DATA_DIR" "${launcher[@]}" >/dev/null
+    elif ! grep -qxF "KESTRONA_OCR_DATA_DIR:PATH=$OCR_DATA_DIR" "$WIN_BUILD/CMakeCache.txt"; then
+        # A tree configured before the language data shipped.
+        cmake -B "$WIN_BUILD" -DKESTRONA_OCR_DATA_DIR="$OCR_DATA_DIR" >/dev/null
     fi
+    # Without Tesseract the program would read no box without text, and say so.
+    grep -q '^Tesseract_DIR:PATH=.*/cmake/tesseract$' "$WIN_BUILD/CMakeCache.txt" || {
+        echo "Tesseract for Windows was not found in $PREFIX (see build_ocr_libraries)" >&2
+        exit 1
+    }
     local targets=()
     if [ -n "${KESTRONA_WIN_TESTS:-}" ]; then
         read -r -a targets <<<"$KESTRONA_WIN_TESTS"
@@ -82,13 +101,18 @@ copy_imported_dlls() {
 }
 
 # deploy_program_folder DIR: the folder as installed: the executables, app/theme.qss,
-# assets/, samples/ (demo drawing, starter symbols), 尺寸模板.xlsx, README.md, the Qt
+# assets/, samples/ (demo drawing, starter symbols), 尺寸模板.xlsx, README.md,
+# tessdata/ (the OCR language data), the Qt
 # DLLs with platforms/, styles/, imageformats/, iconengines/, Qt's Chinese
 # translations and the mingw runtime. Stripped.
 deploy_program_folder() {
     local dir="$1"
     rm -rf "$dir"
     cmake --install "$WIN_BUILD" --prefix "$dir" --component kestrona >/dev/null
+    [ -f "$dir/tessdata/eng.traineddata" ] || {
+        echo "The program folder has no tessdata/eng.traineddata (was Tesseract found for Windows?)" >&2
+        exit 1
+    }
     local plugins=(platforms/qwindows.dll styles/qwindowsvistastyle.dll imageformats/qsvg.dll
         imageformats/qico.dll imageformats/qjpeg.dll iconengines/qsvgicon.dll) p
     for p in "${plugins[@]}"; do

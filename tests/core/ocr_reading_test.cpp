@@ -18,6 +18,7 @@
 #include "core/store/grid_from_image.h"
 #include "core/store/grid_zone.h"
 #include "tests/support/file_reading.h"
+#include "tests/support/ghostscript.h"
 #include "tools/fixture/drafting.h"
 #include "tools/fixture/pdf_builder.h"
 #include "tools/fixture/temp_folder.h"
@@ -225,16 +226,8 @@ TEST(OcrEntry, SourceIsWrittenOnlyWhenSet) {
     EXPECT_EQ(DimEntry::from_dict(older).source, "");
 }
 
-bool ghostscript_present() {
-    return std::system("gs --version >/dev/null 2>&1") == 0;
-}
-
-// `source` through Ghostscript without fonts: every glyph becomes outlines.
-bool outline(const std::filesystem::path& source, const std::filesystem::path& target) {
-    const std::string command = "gs -q -dSAFER -dBATCH -dNOPAUSE -dNoOutputFonts -sDEVICE=pdfwrite -o '" +
-                                target.string() + "' '" + source.string() + "' >/dev/null 2>&1";
-    return std::system(command.c_str()) == 0;
-}
+using test_support::ghostscript_present;
+using test_support::outline;
 
 // A drawing whose lettering is outlines only: written with text, then through
 // Ghostscript without fonts, as CAD exports "text as geometry" do.
