@@ -42,6 +42,23 @@ char32_t read_char(char32_t c, const std::string& font, bool lone_unmapped, unsi
     return c;
 }
 
+// The character a glyph stands for before the sign rules: its code page's character
+// (8-bit fonts without ToUnicode), the sign a sign font draws on its letter, or the
+// character its embedded font's cmap names (`fonts`: not for sign fonts, whose cmap
+// names the letter codes).
+char32_t glyph_char(const pdf::TextChar& ch, const std::string& font, bool fonts, unsigned levers) {
+    if ((levers & LEVER_LEGACY_CODE_PAGES) != 0 && ch.recoded != 0) {
+        return ch.recoded;
+    }
+    if ((levers & LEVER_SIGN_FONT_LETTERS) != 0) {
+        const char32_t code = ch.recovered != 0 ? ch.recovered : ch.symbol_code;
+        if (const auto sign = sign_font_letter(font, ch.c == U'\uFFFD' ? code : ch.c)) {
+            return *sign;
+        }
+    }
+    return fonts && ch.c == U'\uFFFD' && ch.recovered != 0 ? ch.recovered : ch.c;
+}
+
 struct ReadChar {
     char32_t c;
     BBox box;
@@ -360,15 +377,15 @@ std::vector<Atom> extract_text_atoms_enhanced(const pdf::TextLayer& layer, int p
                 // CAD sign fonts draw their signs on letter codes ("n" for the diameter):
                 // their cmap says nothing about what a glyph means.
                 const bool fonts = (levers & LEVER_SYMBOL_FONT_MAPS) != 0 && !is_sign_only_font(span.font);
+                const auto base_char = [&](const pdf::TextChar& ch) {
+                    return glyph_char(ch, span.font, fonts, levers);
+                };
                 const bool lone_unmapped =
-                    std::count_if(span.chars.begin(), span.chars.end(), [&](const pdf::TextChar& ch) {
-                        return ch.c == U'\uFFFD' && !(fonts && ch.recovered != 0);
-                    }) == 1;
+                    std::count_if(span.chars.begin(), span.chars.end(),
+                                  [&](const pdf::TextChar& ch) { return base_char(ch) == U'\uFFFD'; }) == 1;
                 for (const auto& ch : span.chars) {
                     const BBox cb = to_bbox(ch.box);
-                    // A glyph its embedded font's cmap names is read as that character.
-                    const char32_t c = fonts && ch.c == U'\uFFFD' && ch.recovered != 0 ? ch.recovered : ch.c;
-                    chars.push_back({read_char(c, span.font, lone_unmapped, levers), cb,
+                    chars.push_back({read_char(base_char(ch), span.font, lone_unmapped, levers), cb,
                                      ch.box.x1 > ch.box.x0 || ch.box.y1 > ch.box.y0});
                 }
                 if ((levers & LEVER_LOOK_ALIKE_CHARS) != 0) {
