@@ -181,9 +181,9 @@ char32_t recode_legacy_glyph(const LegacyFont& font, int ucs, int gid) {
     int code = -1;
     int same_char = 0;
     int same_glyph = 0;
-    for (int c = 0x80; c < 256; ++c) {
+    for (int c = 0; c < 256; ++c) {
         const auto at = static_cast<std::size_t>(c);
-        if (font.named[at] || font.ucs[at] != ucs) {
+        if (font.ucs[at] != ucs) {
             continue;
         }
         ++same_char;
@@ -195,7 +195,8 @@ char32_t recode_legacy_glyph(const LegacyFont& font, int ucs, int gid) {
         }
     }
     // Several codes read as this character: the glyph must tell them apart.
-    if (code < 0 || (same_char > 1 && same_glyph != 1)) {
+    if (code < 0 || (same_char > 1 && same_glyph != 1) || code < 0x80 ||
+        font.named[static_cast<std::size_t>(code)]) {
         return 0;
     }
     const char32_t c = decode_code_page(font.page, static_cast<unsigned>(code));

@@ -41,7 +41,9 @@ using LegacyFonts = std::map<std::string, LegacyFont>;
 LegacyFonts legacy_fonts_of_page(fz_context* ctx, pdf_document* doc, pdf_obj* page) noexcept;
 
 // The character a legacy font's code page gives a shown glyph, or 0: the code is the
-// one whose MuPDF character is `ucs` (the glyph `gid` decides between several).
+// one whose MuPDF character is `ucs` (the glyph `gid` decides between several; no
+// code when it cannot), recoded when it is 0x80 or above and no /Differences name
+// gives it its character.
 char32_t recode_legacy_glyph(const LegacyFont& font, int ucs, int gid);
 
 // Runs `draw` (which draws into the given device) and collects, for every glyph of a

@@ -351,7 +351,8 @@ void add_piece_atoms(Piece chars, const pdf::TextSpan& span, double angle, int p
 bool is_attached_word_char(char32_t c) {
     return (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z') ||
            (c >= U'\u00C0' && c <= U'\u00FF' && c != U'\u00D7' && c != U'\u00F7') ||
-           (c >= U'\u0391' && c <= U'\u03C9') || (c >= U'\u4E00' && c <= U'\u9FFF');
+           (c >= U'\u0391' && c <= U'\u03C9') || (c >= U'\u0400' && c <= U'\u04FF') ||
+           (c >= U'\u4E00' && c <= U'\u9FFF');
 }
 
 std::vector<Atom> extract_text_atoms_enhanced(const pdf::TextLayer& layer, int page_index, const BBox& bbox,

@@ -42,7 +42,7 @@ std::vector<Atom> extract_text_atoms_enhanced(const pdf::TextLayer& layer, int p
                                               const TextExtractionOptions& options, unsigned levers);
 
 // A letter in the sense of the attached-words lever: Latin letters (ASCII and
-// Latin-1), Greek and CJK ideographs.
+// Latin-1), Greek, Cyrillic and CJK ideographs.
 bool is_attached_word_char(char32_t c);
 
 } // namespace kestrona

@@ -218,6 +218,15 @@ char32_t decode_code_page(CodePage page, unsigned code) {
     return code < 0x80 ? static_cast<char32_t>(code) : static_cast<char32_t>((*table)[code - 0x80]);
 }
 
+int encode_code_page(CodePage page, char32_t c) {
+    for (unsigned code = 0; code < 256; ++code) {
+        if (c != 0 && decode_code_page(page, code) == c) {
+            return static_cast<int>(code);
+        }
+    }
+    return -1;
+}
+
 CodePage code_page_from_font_name(std::string_view font) {
     const std::vector<std::string> words = name_words(font);
     for (const std::string& word : words) {

@@ -27,6 +27,10 @@ enum class CodePage {
 // leaves unassigned, for a code above 0xFF and for CodePage::None.
 char32_t decode_code_page(CodePage page, unsigned code);
 
+// The byte that stands for `c` in `page` (the lowest, where several do); -1 when
+// none does.
+int encode_code_page(CodePage page, char32_t c);
+
 // The code page a font's name names, None when it names none. The name may carry a
 // subset prefix ("ABCDEF+") and a style ("-Bold", ",Italic"). Read as words (split at
 // spaces, "-", "_", "," and where a lower-case letter meets an upper-case one):
