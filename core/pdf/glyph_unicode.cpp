@@ -6,6 +6,7 @@
 #include <exception>
 #include <memory>
 
+#include "core/pdf/glyph_outlines.h"
 #include "core/pdf/mupdf_context.h"
 
 namespace kestrona::pdf {
@@ -162,12 +163,24 @@ template <class Fn> void each_cmap_subtable(const unsigned char* d, std::size_t 
 struct FontGlyphMaps {
     std::unordered_map<int, char32_t> unicode;
     std::unordered_map<int, unsigned char> symbol;
+    std::unordered_map<int, char32_t> outlined; // glyphs read from their outline so far (0: none)
 };
 
-void show_items(const fz_text* text, fz_matrix ctm, UnmappedGlyphs& out,
+char32_t outlined_char(fz_context* ctx, fz_font* font, int gid, FontGlyphMaps& maps) {
+    const auto known = maps.outlined.find(gid);
+    if (known != maps.outlined.end()) {
+        return known->second;
+    }
+    const auto shape = glyph_shape(ctx, font, gid);
+    const char32_t c = shape ? match_glyph_shape(ctx, *shape) : 0;
+    maps.outlined.emplace(gid, c);
+    return c;
+}
+
+void show_items(fz_context* ctx, const fz_text* text, fz_matrix ctm, UnmappedGlyphs& out,
                 std::map<const fz_font*, FontGlyphMaps>& maps) {
     for (const fz_text_span* span = text->head; span; span = span->next) {
-        const FontGlyphMaps* map = nullptr;
+        FontGlyphMaps* map = nullptr;
         for (int i = 0; i < span->len; ++i) {
             const fz_text_item& item = span->items[i];
             if (item.ucs != static_cast<int>(REPLACEMENT) || item.gid < 0) {
@@ -189,6 +202,8 @@ void show_items(const fz_text* text, fz_matrix ctm, UnmappedGlyphs& out,
             const fz_point p = fz_transform_point(fz_make_point(item.x, item.y), ctm);
             if (const auto c = map->unicode.find(item.gid); c != map->unicode.end()) {
                 out.recovered[glyph_origin_key(p.x, p.y)] = c->second;
+            } else if (const char32_t o = outlined_char(ctx, span->font, item.gid, *map); o != 0) {
+                out.outlined[glyph_origin_key(p.x, p.y)] = o;
             }
             if (const auto c = map->symbol.find(item.gid); c != map->symbol.end()) {
                 out.symbol_codes[glyph_origin_key(p.x, p.y)] = c->second;
@@ -315,7 +330,7 @@ UnmappedGlyphs recover_unmapped_glyphs(fz_context* ctx, const std::function<void
     UnmappedGlyphs found;
     std::map<const fz_font*, FontGlyphMaps> maps;
     visit_text_items(ctx, draw,
-                     [&](const fz_text* text, fz_matrix ctm) { show_items(text, ctm, found, maps); });
+                     [&](const fz_text* text, fz_matrix ctm) { show_items(ctx, text, ctm, found, maps); });
     return found;
 }
 

@@ -46,10 +46,13 @@ using TextVisitor = std::function<void(const fz_text*, fz_matrix)>;
 void visit_text_items(fz_context* ctx, const std::function<void(fz_device*)>& draw, const TextVisitor& fn);
 
 // For every glyph MuPDF shows with the replacement character: the character the
-// Unicode subtables of its font's cmap give it, and the code its symbol subtables do.
+// Unicode subtables of its font's cmap give it, the code its symbol subtables do, and
+// for a glyph the Unicode subtables do not name, the character its outline matches
+// (glyph_outlines.h).
 struct UnmappedGlyphs {
     std::map<GlyphOrigin, char32_t> recovered;
     std::map<GlyphOrigin, char32_t> symbol_codes;
+    std::map<GlyphOrigin, char32_t> outlined;
 };
 
 // Runs `draw` (which draws into the given device) and collects the unmapped glyphs.

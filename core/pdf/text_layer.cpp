@@ -153,6 +153,7 @@ TextLine read_line(fz_context* ctx, const fz_stext_line* ln, fz_rect page, fz_ma
         if (read.c == 0xFFFD) {
             read.recovered = found_char(readings.unmapped.recovered, key);
             read.symbol_code = found_char(readings.unmapped.symbol_codes, key);
+            read.outlined = found_char(readings.unmapped.outlined, key);
         }
         read.recoded = found_char(readings.recoded, key);
         current.union_all = plain_union(current.union_all, box, current.boxes.empty());

@@ -43,9 +43,9 @@ char32_t read_char(char32_t c, const std::string& font, bool lone_unmapped, unsi
 }
 
 // The character a glyph stands for before the sign rules: its code page's character
-// (8-bit fonts without ToUnicode), the sign a sign font draws on its letter, or the
+// (8-bit fonts without ToUnicode), the sign a sign font draws on its letter, the
 // character its embedded font's cmap names (`fonts`: not for sign fonts, whose cmap
-// names the letter codes).
+// names the letter codes) or the one its outline matches.
 char32_t glyph_char(const pdf::TextChar& ch, const std::string& font, bool fonts, unsigned levers) {
     if ((levers & LEVER_LEGACY_CODE_PAGES) != 0 && ch.recoded != 0) {
         return ch.recoded;
@@ -56,7 +56,15 @@ char32_t glyph_char(const pdf::TextChar& ch, const std::string& font, bool fonts
             return *sign;
         }
     }
-    return fonts && ch.c == U'\uFFFD' && ch.recovered != 0 ? ch.recovered : ch.c;
+    if (fonts && ch.c == U'\uFFFD' && ch.recovered != 0) {
+        return ch.recovered;
+    }
+    // CAD symbol fonts are read by name (a lone unmapped glyph is their sign).
+    if ((levers & LEVER_GLYPH_OUTLINES) != 0 && ch.c == U'\uFFFD' && ch.outlined != 0 &&
+        !symbol_font_char(font)) {
+        return ch.outlined;
+    }
+    return ch.c;
 }
 
 struct ReadChar {

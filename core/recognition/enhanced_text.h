@@ -19,6 +19,8 @@
 //     code page its font's name or encoding names (TextChar::recoded);
 //   - sign font letters: a letter code of a CAD sign font (AIGDT "n", or its glyph
 //     that the embedded cmap names "n") is read as the sign drawn on it;
+//   - glyph outlines: a replacement character that no cmap names is read as the
+//     built-in alphabet glyph its outline clearly matches (TextChar::outlined);
 //   - attached words: letters (Latin and CJK), the drawing symbols of dimensions and
 //     "=", "/", "%" count as allowed, so units and words kept with a dimension stay.
 // Space: page points as displayed. Pure over a read TextLayer; never throws.
