@@ -119,7 +119,9 @@ const Alphabet& alphabet(fz_context* ctx) {
 std::optional<GlyphShape> glyph_shape(fz_context* ctx, fz_font* font, int gid) noexcept {
     fz_pixmap* pix = nullptr;
     fz_matrix ctm = fz_scale(RENDER_EM, -RENDER_EM);
-    const fz_irect scissor{-4096, -4096, 4096, 4096};
+    // Ink farther than a few em from the origin is no letter: a glyph is rendered at
+    // most 768 × 576 pixels.
+    const fz_irect scissor{-256, -320, 512, 256};
     try {
         guarded(ctx, "", [&] { pix = fz_render_glyph_pixmap(ctx, font, gid, &ctm, &scissor, 8); });
     } catch (...) {

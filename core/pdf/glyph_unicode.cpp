@@ -166,11 +166,19 @@ struct FontGlyphMaps {
     std::unordered_map<int, char32_t> outlined; // glyphs read from their outline so far (0: none)
 };
 
-char32_t outlined_char(fz_context* ctx, fz_font* font, int gid, FontGlyphMaps& maps) {
+// Glyphs rendered for their outline in one page read at most (a page may hold
+// thousands of distinct unmapped glyphs; each takes a render).
+constexpr std::size_t OUTLINE_BUDGET = 2048;
+
+char32_t outlined_char(fz_context* ctx, fz_font* font, int gid, FontGlyphMaps& maps, std::size_t& budget) {
     const auto known = maps.outlined.find(gid);
     if (known != maps.outlined.end()) {
         return known->second;
     }
+    if (budget == 0) {
+        return 0;
+    }
+    --budget;
     const auto shape = glyph_shape(ctx, font, gid);
     const char32_t c = shape ? match_glyph_shape(ctx, *shape) : 0;
     maps.outlined.emplace(gid, c);
@@ -178,7 +186,7 @@ char32_t outlined_char(fz_context* ctx, fz_font* font, int gid, FontGlyphMaps& m
 }
 
 void show_items(fz_context* ctx, const fz_text* text, fz_matrix ctm, UnmappedGlyphs& out,
-                std::map<const fz_font*, FontGlyphMaps>& maps) {
+                std::map<const fz_font*, FontGlyphMaps>& maps, std::size_t& budget) {
     for (const fz_text_span* span = text->head; span; span = span->next) {
         FontGlyphMaps* map = nullptr;
         for (int i = 0; i < span->len; ++i) {
@@ -202,7 +210,7 @@ void show_items(fz_context* ctx, const fz_text* text, fz_matrix ctm, UnmappedGly
             const fz_point p = fz_transform_point(fz_make_point(item.x, item.y), ctm);
             if (const auto c = map->unicode.find(item.gid); c != map->unicode.end()) {
                 out.recovered[glyph_origin_key(p.x, p.y)] = c->second;
-            } else if (const char32_t o = outlined_char(ctx, span->font, item.gid, *map); o != 0) {
+            } else if (const char32_t o = outlined_char(ctx, span->font, item.gid, *map, budget); o != 0) {
                 out.outlined[glyph_origin_key(p.x, p.y)] = o;
             }
             if (const auto c = map->symbol.find(item.gid); c != map->symbol.end()) {
@@ -329,8 +337,10 @@ void visit_text_items(fz_context* ctx, const std::function<void(fz_device*)>& dr
 UnmappedGlyphs recover_unmapped_glyphs(fz_context* ctx, const std::function<void(fz_device*)>& draw) {
     UnmappedGlyphs found;
     std::map<const fz_font*, FontGlyphMaps> maps;
-    visit_text_items(ctx, draw,
-                     [&](const fz_text* text, fz_matrix ctm) { show_items(ctx, text, ctm, found, maps); });
+    std::size_t budget = OUTLINE_BUDGET;
+    visit_text_items(ctx, draw, [&](const fz_text* text, fz_matrix ctm) {
+        show_items(ctx, text, ctm, found, maps, budget);
+    });
     return found;
 }
 

@@ -88,6 +88,10 @@ void read_font_codes(fz_context* ctx, pdf_document* doc, pdf_obj* rdb, pdf_obj* 
         [&] { pdf_drop_font(ctx, desc); });
 }
 
+bool same_codes(const LegacyFont& a, const LegacyFont& b) {
+    return a.page == b.page && a.ucs == b.ucs && a.gid == b.gid && a.named == b.named;
+}
+
 // The resource dictionaries the page draws with: its own and those of its forms.
 struct ResourceWalk {
     fz_context* ctx;
@@ -135,6 +139,7 @@ LegacyFonts legacy_fonts_of_page(fz_context* ctx, pdf_document* doc, pdf_obj* pa
         guarded(ctx, "", [&] { res = pdf_dict_get_inheritable(ctx, page, PDF_NAME(Resources)); });
         walk.add(res, 0);
         std::set<int> seen_fonts;
+        std::set<std::string> other_fonts; // names of the page's fonts that are not recoded
         for (pdf_obj* rdb : walk.resources) {
             int n = 0;
             pdf_obj* dict = nullptr;
@@ -153,7 +158,11 @@ LegacyFonts legacy_fonts_of_page(fz_context* ctx, pdf_document* doc, pdf_obj* pa
                         num = pdf_to_num(ctx, font);
                         read_font_dict(ctx, font, *out);
                     });
-                    if ((num != 0 && !seen_fonts.insert(num).second) || chosen_page(info) == CodePage::None) {
+                    if (num != 0 && !seen_fonts.insert(num).second) {
+                        continue;
+                    }
+                    if (chosen_page(info) == CodePage::None) {
+                        other_fonts.insert(info.base_font);
                         continue;
                     }
                     LegacyFont codes;
@@ -163,13 +172,21 @@ LegacyFonts legacy_fonts_of_page(fz_context* ctx, pdf_document* doc, pdf_obj* pa
                     for (std::size_t c = 0; c < 256; ++c) {
                         codes.named[c] = info.named[c] != 0;
                     }
+                    // Two fonts of one name that read their codes differently cannot be
+                    // told apart by name: neither is recoded.
                     if (*name) {
-                        fonts.emplace(name, codes);
+                        const auto [at, added] = fonts.emplace(name, codes);
+                        if (!added && !same_codes(at->second, codes)) {
+                            other_fonts.insert(name);
+                        }
                     }
                 } catch (const PdfError&) {
                     // A font MuPDF cannot load shows nothing to recode.
                 }
             }
+        }
+        for (const std::string& name : other_fonts) {
+            fonts.erase(name);
         }
     } catch (...) {
         // The fonts found so far.

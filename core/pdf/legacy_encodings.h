@@ -37,7 +37,8 @@ struct LegacyFont {
 using LegacyFonts = std::map<std::string, LegacyFont>;
 
 // The fonts of the page's resources and of the forms it draws (nested up to a
-// bound) that are to be recoded.
+// bound) that are to be recoded; a name that another font of the page has as well
+// (the text layer knows fonts by name) is left out.
 LegacyFonts legacy_fonts_of_page(fz_context* ctx, pdf_document* doc, pdf_obj* page) noexcept;
 
 // The character a legacy font's code page gives a shown glyph, or 0: the code is the
