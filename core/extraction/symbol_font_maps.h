@@ -14,6 +14,11 @@ namespace kestrona {
 // up to a "-" or "," style suffix ("AIGDT", "ISOCPEUR-Italic").
 std::optional<char32_t> symbol_font_char(std::string_view font);
 
+// The sign a sign-only font draws on the lower-case letter code `letter` (AIGDT:
+// "n" the diameter, "m" Ⓜ, "b" ⊥, "x" ↧ …); none for other fonts, for letters the
+// font draws no known sign on and for anything but a lower-case ASCII letter.
+std::optional<char32_t> sign_font_letter(std::string_view font, char32_t letter);
+
 // True for the fonts of the table that hold signs only, drawn on letter codes ("n"
 // for the diameter): their embedded cmap says nothing about what a glyph means.
 // Lettering fonts with a few signs (ISOCPEUR) are not among them.

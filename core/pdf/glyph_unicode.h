@@ -28,14 +28,34 @@ namespace kestrona::pdf {
 // per font (a hostile cmap cannot make this slow). Empty for anything unreadable.
 std::unordered_map<int, char32_t> sfnt_glyph_unicode(const unsigned char* data, std::size_t size);
 
+// Glyph id -> byte code of the symbol subtable (platform 3 encoding 0, format 4: codes
+// U+F020–U+F0FF read as 0x20–0xFF) or the Macintosh subtable (platform 1 encoding 0,
+// formats 0 and 6) of an sfnt font program: the letter code a sign font draws a sign
+// on. Empty for anything unreadable.
+std::unordered_map<int, unsigned char> sfnt_glyph_symbol_codes(const unsigned char* data, std::size_t size);
+
 // Where a recovered glyph stands: its origin in the device space of the run, in
 // 1/64 points.
 using GlyphOrigin = std::pair<long long, long long>;
 GlyphOrigin glyph_origin_key(double x, double y);
 
-// Runs `draw` (which draws into the given device) and collects, for every glyph MuPDF
-// shows with the replacement character, the character its font's cmap gives it.
-std::map<GlyphOrigin, char32_t> recover_unmapped_glyphs(fz_context* ctx,
-                                                        const std::function<void(fz_device*)>& draw);
+// Runs `draw` (which draws into the given device) and calls `fn` with every text
+// object drawn (shown, stroked, clipped or invisible) and its matrix. An exception
+// thrown by `fn` stops the visit and is rethrown after the run.
+using TextVisitor = std::function<void(const fz_text*, fz_matrix)>;
+void visit_text_items(fz_context* ctx, const std::function<void(fz_device*)>& draw, const TextVisitor& fn);
+
+// For every glyph MuPDF shows with the replacement character: the character the
+// Unicode subtables of its font's cmap give it, the code its symbol subtables do, and
+// for a glyph the Unicode subtables do not name, the character its outline matches
+// (glyph_outlines.h).
+struct UnmappedGlyphs {
+    std::map<GlyphOrigin, char32_t> recovered;
+    std::map<GlyphOrigin, char32_t> symbol_codes;
+    std::map<GlyphOrigin, char32_t> outlined;
+};
+
+// Runs `draw` (which draws into the given device) and collects the unmapped glyphs.
+UnmappedGlyphs recover_unmapped_glyphs(fz_context* ctx, const std::function<void(fz_device*)>& draw);
 
 } // namespace kestrona::pdf

@@ -64,6 +64,9 @@ void read_page_frames(fz_context* ctx, fz_page* page, pdf_page* pp, PageCaptureI
         c.from_upright = fz_identity;
         c.upright_rect = bound;
     }
+    if (pp) {
+        c.legacy_fonts = legacy_fonts_of_page(ctx, pp->doc, pp->obj);
+    }
 }
 
 PageCapture::PageCapture(const Document& doc, int page) : impl_(std::make_unique<PageCaptureImpl>()) {

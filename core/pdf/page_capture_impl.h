@@ -4,6 +4,7 @@
 // using fz_identity for page space or `to_upright` for upright space.
 #pragma once
 
+#include "core/pdf/legacy_encodings.h"
 #include "core/pdf/mupdf_document.h"
 #include "core/pdf/page_capture.h"
 
@@ -19,13 +20,14 @@ struct PageCaptureImpl {
     fz_matrix ctm = fz_identity; // PDF user space -> page space
     fz_matrix to_upright = fz_identity;
     fz_matrix from_upright = fz_identity;
+    LegacyFonts legacy_fonts; // fonts whose glyphs an 8-bit code page reads (legacy_encodings.h)
 
     fz_context* ctx() const { return context->get(); }
     ~PageCaptureImpl();
 };
 
-// Fills page_rect, ctm, rotation and the upright matrices of `frames` for a loaded
-// page (its list and context are left alone). Throws PdfError.
+// Fills page_rect, ctm, rotation, the upright matrices and the legacy fonts of
+// `frames` for a loaded page (its list and context are left alone). Throws PdfError.
 void read_page_frames(fz_context* ctx, fz_page* page, pdf_page* pdf_page, PageCaptureImpl& frames);
 
 } // namespace kestrona::pdf

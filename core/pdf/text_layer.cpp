@@ -107,8 +107,22 @@ void finish_span(SpanBuilder& b, fz_matrix from_upright, TextLine& line) {
     b = SpanBuilder{};
 }
 
+// Characters read apart from MuPDF's, by glyph origin in upright space.
+struct GlyphReadings {
+    UnmappedGlyphs unmapped;                 // glyph_unicode.h
+    std::map<GlyphOrigin, char32_t> recoded; // legacy_encodings.h
+};
+
+char32_t found_char(const std::map<GlyphOrigin, char32_t>& map, GlyphOrigin key) {
+    if (map.empty()) {
+        return 0;
+    }
+    const auto found = map.find(key);
+    return found == map.end() ? 0 : found->second;
+}
+
 TextLine read_line(fz_context* ctx, const fz_stext_line* ln, fz_rect page, fz_matrix from_upright,
-                   const std::map<GlyphOrigin, char32_t>& recovered) {
+                   const GlyphReadings& readings) {
     TextLine line;
     const fz_point dir = fz_transform_vector(ln->dir, from_upright);
     line.dir = {dir.x, dir.y};
@@ -134,10 +148,14 @@ TextLine read_line(fz_context* ctx, const fz_stext_line* ln, fz_rect page, fz_ma
         }
         append_rune(current.span.text, ch->c);
         current.span.chars.push_back({static_cast<char32_t>(ch->c < 0 ? 0xFFFD : ch->c), {}});
-        if (!recovered.empty() && current.span.chars.back().c == 0xFFFD) {
-            const auto found = recovered.find(glyph_origin_key(ch->origin.x, ch->origin.y));
-            current.span.chars.back().recovered = found == recovered.end() ? 0 : found->second;
+        TextChar& read = current.span.chars.back();
+        const GlyphOrigin key = glyph_origin_key(ch->origin.x, ch->origin.y);
+        if (read.c == 0xFFFD) {
+            read.recovered = found_char(readings.unmapped.recovered, key);
+            read.symbol_code = found_char(readings.unmapped.symbol_codes, key);
+            read.outlined = found_char(readings.unmapped.outlined, key);
         }
+        read.recoded = found_char(readings.recoded, key);
         current.union_all = plain_union(current.union_all, box, current.boxes.empty());
         if (!is_empty(box)) {
             current.union_nonempty = plain_union(current.union_nonempty, box, !current.any_nonempty);
@@ -150,7 +168,7 @@ TextLine read_line(fz_context* ctx, const fz_stext_line* ln, fz_rect page, fz_ma
 }
 
 TextLayer walk_stext(fz_context* ctx, const fz_stext_page* page, fz_rect upright_rect, fz_matrix from_upright,
-                     const std::map<GlyphOrigin, char32_t>& recovered) {
+                     const GlyphReadings& readings) {
     TextLayer layer;
     for (const fz_stext_block* block = page->first_block; block; block = block->next) {
         if (block->type != FZ_STEXT_BLOCK_TEXT) {
@@ -158,7 +176,7 @@ TextLayer walk_stext(fz_context* ctx, const fz_stext_page* page, fz_rect upright
         }
         TextBlock out;
         for (const fz_stext_line* ln = block->u.t.first_line; ln; ln = ln->next) {
-            TextLine line = read_line(ctx, ln, upright_rect, from_upright, recovered);
+            TextLine line = read_line(ctx, ln, upright_rect, from_upright, readings);
             if (!line.spans.empty()) {
                 out.lines.push_back(std::move(line));
             }
@@ -185,6 +203,17 @@ bool has_unmapped(const fz_stext_page* page) {
         }
     }
     return false;
+}
+
+template <class Run>
+GlyphReadings glyph_readings(fz_context* ctx, const fz_stext_page* text, const LegacyFonts& fonts,
+                             Run&& run) {
+    GlyphReadings readings;
+    if (has_unmapped(text)) {
+        readings.unmapped = recover_unmapped_glyphs(ctx, run);
+    }
+    readings.recoded = recode_legacy_glyphs(ctx, fonts, run);
+    return readings;
 }
 
 // Runs `source` (a display list or a page) into a fresh stext page in upright space.
@@ -223,9 +252,8 @@ TextLayer read_text_layer(const PageCapture& capture) {
         fz_run_display_list(ctx, list, dev, to_upright, fz_infinite_rect, nullptr);
     };
     const StextPtr text = make_stext(ctx, c.upright_rect, run);
-    const auto recovered =
-        has_unmapped(text.get()) ? recover_unmapped_glyphs(ctx, run) : std::map<GlyphOrigin, char32_t>{};
-    return walk_stext(ctx, text.get(), c.upright_rect, c.from_upright, recovered);
+    return walk_stext(ctx, text.get(), c.upright_rect, c.from_upright,
+                      glyph_readings(ctx, text.get(), c.legacy_fonts, run));
 }
 
 TextLayer read_text_layer_direct(const Document& document, int page) {
@@ -239,9 +267,8 @@ TextLayer read_text_layer_direct(const Document& document, int page) {
     const fz_matrix to_upright = frames.to_upright;
     const auto run = [&](fz_device* dev) { fz_run_page(ctx, p, dev, to_upright, nullptr); };
     const StextPtr text = make_stext(ctx, frames.upright_rect, run);
-    const auto recovered =
-        has_unmapped(text.get()) ? recover_unmapped_glyphs(ctx, run) : std::map<GlyphOrigin, char32_t>{};
-    return walk_stext(ctx, text.get(), frames.upright_rect, frames.from_upright, recovered);
+    return walk_stext(ctx, text.get(), frames.upright_rect, frames.from_upright,
+                      glyph_readings(ctx, text.get(), frames.legacy_fonts, run));
 }
 
 } // namespace kestrona::pdf

@@ -41,6 +41,17 @@ struct TextChar {
     // For a glyph read as U+FFFD: the character its embedded font's own cmap gives
     // it, 0 when none (core/pdf/glyph_unicode.h); the span text keeps U+FFFD.
     char32_t recovered = 0;
+    // For a glyph read as U+FFFD: the letter code the symbol or Macintosh subtable of
+    // its embedded font's cmap gives it (a sign font's "n"), 0 when none.
+    char32_t symbol_code = 0;
+    // For a glyph read as U+FFFD that no cmap names: the character of the built-in
+    // alphabet its outline clearly matches (core/pdf/glyph_outlines.h), 0 when none.
+    char32_t outlined = 0;
+    // For a glyph of a simple font without ToUnicode whose name or encoding names an
+    // 8-bit code page (core/pdf/legacy_encodings.h): the character its code has in
+    // that code page where MuPDF reads it otherwise, 0 when none; the span text keeps
+    // MuPDF's character.
+    char32_t recoded = 0;
 };
 
 struct TextSpan {

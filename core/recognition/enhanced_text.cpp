@@ -42,6 +42,31 @@ char32_t read_char(char32_t c, const std::string& font, bool lone_unmapped, unsi
     return c;
 }
 
+// The character a glyph stands for before the sign rules: its code page's character
+// (8-bit fonts without ToUnicode), the sign a sign font draws on its letter, the
+// character its embedded font's cmap names (`fonts`: not for sign fonts, whose cmap
+// names the letter codes) or the one its outline matches.
+char32_t glyph_char(const pdf::TextChar& ch, const std::string& font, bool fonts, unsigned levers) {
+    if ((levers & LEVER_LEGACY_CODE_PAGES) != 0 && ch.recoded != 0) {
+        return ch.recoded;
+    }
+    if ((levers & LEVER_SIGN_FONT_LETTERS) != 0) {
+        const char32_t code = ch.recovered != 0 ? ch.recovered : ch.symbol_code;
+        if (const auto sign = sign_font_letter(font, ch.c == U'\uFFFD' ? code : ch.c)) {
+            return *sign;
+        }
+    }
+    if (fonts && ch.c == U'\uFFFD' && ch.recovered != 0) {
+        return ch.recovered;
+    }
+    // CAD symbol fonts are read by name (a lone unmapped glyph is their sign).
+    if ((levers & LEVER_GLYPH_OUTLINES) != 0 && ch.c == U'\uFFFD' && ch.outlined != 0 &&
+        !symbol_font_char(font)) {
+        return ch.outlined;
+    }
+    return ch.c;
+}
+
 struct ReadChar {
     char32_t c;
     BBox box;
@@ -334,7 +359,8 @@ void add_piece_atoms(Piece chars, const pdf::TextSpan& span, double angle, int p
 bool is_attached_word_char(char32_t c) {
     return (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z') ||
            (c >= U'\u00C0' && c <= U'\u00FF' && c != U'\u00D7' && c != U'\u00F7') ||
-           (c >= U'\u0391' && c <= U'\u03C9') || (c >= U'\u4E00' && c <= U'\u9FFF');
+           (c >= U'\u0391' && c <= U'\u03C9') || (c >= U'\u0400' && c <= U'\u04FF') ||
+           (c >= U'\u4E00' && c <= U'\u9FFF');
 }
 
 std::vector<Atom> extract_text_atoms_enhanced(const pdf::TextLayer& layer, int page_index, const BBox& bbox,
@@ -360,15 +386,15 @@ std::vector<Atom> extract_text_atoms_enhanced(const pdf::TextLayer& layer, int p
                 // CAD sign fonts draw their signs on letter codes ("n" for the diameter):
                 // their cmap says nothing about what a glyph means.
                 const bool fonts = (levers & LEVER_SYMBOL_FONT_MAPS) != 0 && !is_sign_only_font(span.font);
+                const auto base_char = [&](const pdf::TextChar& ch) {
+                    return glyph_char(ch, span.font, fonts, levers);
+                };
                 const bool lone_unmapped =
-                    std::count_if(span.chars.begin(), span.chars.end(), [&](const pdf::TextChar& ch) {
-                        return ch.c == U'\uFFFD' && !(fonts && ch.recovered != 0);
-                    }) == 1;
+                    std::count_if(span.chars.begin(), span.chars.end(),
+                                  [&](const pdf::TextChar& ch) { return base_char(ch) == U'\uFFFD'; }) == 1;
                 for (const auto& ch : span.chars) {
                     const BBox cb = to_bbox(ch.box);
-                    // A glyph its embedded font's cmap names is read as that character.
-                    const char32_t c = fonts && ch.c == U'\uFFFD' && ch.recovered != 0 ? ch.recovered : ch.c;
-                    chars.push_back({read_char(c, span.font, lone_unmapped, levers), cb,
+                    chars.push_back({read_char(base_char(ch), span.font, lone_unmapped, levers), cb,
                                      ch.box.x1 > ch.box.x0 || ch.box.y1 > ch.box.y0});
                 }
                 if ((levers & LEVER_LOOK_ALIKE_CHARS) != 0) {

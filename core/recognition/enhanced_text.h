@@ -15,6 +15,12 @@
 //     own cmap names is read as that character (TextChar::recovered); the lone one
 //     left in a span in a CAD symbol font without a character map is read by font
 //     name (symbol_font_maps.h);
+//   - legacy code pages: a glyph of an 8-bit font without ToUnicode is read in the
+//     code page its font's name or encoding names (TextChar::recoded);
+//   - sign font letters: a letter code of a CAD sign font (AIGDT "n", or its glyph
+//     that the embedded cmap names "n") is read as the sign drawn on it;
+//   - glyph outlines: a replacement character that no cmap names is read as the
+//     built-in alphabet glyph its outline clearly matches (TextChar::outlined);
 //   - attached words: letters (Latin and CJK), the drawing symbols of dimensions and
 //     "=", "/", "%" count as allowed, so units and words kept with a dimension stay.
 // Space: page points as displayed. Pure over a read TextLayer; never throws.
@@ -38,7 +44,7 @@ std::vector<Atom> extract_text_atoms_enhanced(const pdf::TextLayer& layer, int p
                                               const TextExtractionOptions& options, unsigned levers);
 
 // A letter in the sense of the attached-words lever: Latin letters (ASCII and
-// Latin-1), Greek and CJK ideographs.
+// Latin-1), Greek, Cyrillic and CJK ideographs.
 bool is_attached_word_char(char32_t c);
 
 } // namespace kestrona

@@ -30,9 +30,10 @@ bool plain_char(char32_t c) {
            c == U'°' || c == U'×' || c == U'Ø' || c == U'φ' || c == U'⌀';
 }
 
-bool unmapped(const pdf::TextChar& ch, const pdf::TextSpan& span) {
+bool unmapped(const pdf::TextChar& ch, const pdf::TextSpan& span, bool outlines_read) {
     if (ch.c == U'\uFFFD') {
-        return ch.recovered == 0 && !symbol_font_char(span.font); // CAD symbol fonts are read by name
+        // CAD symbol fonts are read by name.
+        return ch.recovered == 0 && !(outlines_read && ch.outlined != 0) && !symbol_font_char(span.font);
     }
     return symbol_font_name(span.font) && !plain_char(ch.c) && !is_unicode_white_space(ch.c);
 }
@@ -67,11 +68,11 @@ template <class Fn> void each_char(const pdf::TextLayer& layer, const BBox& box,
 
 // The room between the mapped visible characters left and right of `glyph` on its
 // line (characters of every span whose boxes share its height band).
-BBox room_of(const pdf::TextLayer& layer, const BBox& box, const Rect& glyph) {
+BBox room_of(const pdf::TextLayer& layer, const BBox& box, const Rect& glyph, bool outlines_read) {
     double left = glyph.x0 - MAX_ROOM_HEIGHTS * glyph.height();
     double right = glyph.x1 + MAX_ROOM_HEIGHTS * glyph.height();
     each_char(layer, box, [&](const pdf::TextChar& ch, const pdf::TextSpan& span) {
-        if (unmapped(ch, span) || is_unicode_white_space(ch.c)) {
+        if (unmapped(ch, span, outlines_read) || is_unicode_white_space(ch.c)) {
             return;
         }
         const double overlap = std::min(ch.box.y1, glyph.y1) - std::max(ch.box.y0, glyph.y0);
@@ -138,26 +139,26 @@ std::string sign_in_room(const pdf::Document& document, int page_index, const BB
 
 } // namespace
 
-bool has_unmapped_signs(const pdf::TextLayer& layer, const BBox& box) {
+bool has_unmapped_signs(const pdf::TextLayer& layer, const BBox& box, bool outlines_read) {
     bool found = false;
     each_char(layer, box, [&](const pdf::TextChar& ch, const pdf::TextSpan& span) {
-        found = found || unmapped(ch, span);
+        found = found || unmapped(ch, span, outlines_read);
     });
     return found;
 }
 
 std::vector<Atom> read_unmapped_signs(const pdf::Document& document, int page_index,
-                                      const pdf::TextLayer& layer, const BBox& box) {
+                                      const pdf::TextLayer& layer, const BBox& box, bool outlines_read) {
     std::vector<Atom> atoms;
     if (!ocr::ocr_available()) {
         return atoms;
     }
     std::vector<std::pair<BBox, double>> rooms;
     each_char(layer, box, [&](const pdf::TextChar& ch, const pdf::TextSpan& span) {
-        if (!unmapped(ch, span)) {
+        if (!unmapped(ch, span, outlines_read)) {
             return;
         }
-        const BBox room = room_of(layer, box, ch.box);
+        const BBox room = room_of(layer, box, ch.box, outlines_read);
         const bool seen =
             std::any_of(rooms.begin(), rooms.end(), [&](const auto& r) { return r.first == room; });
         if (!seen && room.width() >= MIN_ROOM_HEIGHTS * ch.box.height() && room.height() > 0.0) {

@@ -17,10 +17,12 @@
 
 namespace kestrona {
 
-// True when the box holds a glyph that read_unmapped_signs would look at.
-bool has_unmapped_signs(const pdf::TextLayer& layer, const BBox& box);
+// True when the box holds a glyph that read_unmapped_signs would look at. With
+// `outlines_read`, a glyph read from its outline (TextChar::outlined) counts as mapped.
+bool has_unmapped_signs(const pdf::TextLayer& layer, const BBox& box, bool outlines_read = false);
 
 std::vector<Atom> read_unmapped_signs(const pdf::Document& document, int page_index,
-                                      const pdf::TextLayer& layer, const BBox& box);
+                                      const pdf::TextLayer& layer, const BBox& box,
+                                      bool outlines_read = false);
 
 } // namespace kestrona

@@ -429,10 +429,11 @@ RecognitionOutcome recognize_unguarded(PageReading& page, const BBox& bbox,
         }
     }
     std::vector<Atom> text_atoms = text_atoms_in_bbox(page, bbox, charset, options);
+    const bool outlines = options.uses(LEVER_GLYPH_OUTLINES); // outline-read glyphs are mapped
     if (options.uses(LEVER_GLYPH_IMAGES) && page.document() != nullptr &&
-        has_unmapped_signs(page.text_layer(), bbox)) {
+        has_unmapped_signs(page.text_layer(), bbox, outlines)) {
         const std::vector<Atom> signs =
-            read_unmapped_signs(*page.document(), page.page_index(), page.text_layer(), bbox);
+            read_unmapped_signs(*page.document(), page.page_index(), page.text_layer(), bbox, outlines);
         text_atoms.insert(text_atoms.end(), signs.begin(), signs.end());
     }
     std::vector<LineSegment> lines = numbered_lines_in_bbox(page, bbox);

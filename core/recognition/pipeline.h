@@ -65,8 +65,11 @@ enum EnhancedLever : unsigned {
     LEVER_DRAWN_COUNTERSINK = 1u << 12, // ⌵ drawn as a V before a diameter read as ⌵
     LEVER_RANGE_TILDE = 1u << 13,       // a tilde between two numbers kept as the range mark
     LEVER_LOOK_ALIKE_CHARS = 1u << 14,  // dashes, full-width forms, º Φ ø read as - ASCII ° φ
+    LEVER_LEGACY_CODE_PAGES = 1u << 15, // 8-bit fonts without ToUnicode read in their code page
+    LEVER_SIGN_FONT_LETTERS = 1u << 16, // letters of CAD sign fonts (AIGDT "n") read as their signs
+    LEVER_GLYPH_OUTLINES = 1u << 17,    // glyphs nothing maps read from their outline
 };
-inline constexpr int ENHANCED_LEVER_COUNT = 15;
+inline constexpr int ENHANCED_LEVER_COUNT = 18;
 inline constexpr unsigned ALL_ENHANCED_LEVERS = (1u << ENHANCED_LEVER_COUNT) - 1u;
 
 // The named parameters of recognize_bbox with their defaults.

@@ -130,6 +130,13 @@ TEST(EnhancedReading, EachLeverAloneAndTogether) {
          "M3",
          "M3完全贯穿",
          "M3完全贯穿"},
+        {"attached Cyrillic",
+         {{"4 отв. M6", 100, 100, 10, Font::dejavu_sans()}},
+         {95, 85, 160, 106},
+         LEVER_ATTACHED_WORDS,
+         "4 .M6",
+         "4отв.M6",
+         "4 отв. M6"},
         // Deviations at the nominal's size, 0 over -0,02, the sign its own text.
         {"stacked same size",
          {{"3,99", 100, 100, 10}, {"0", 122, 95, 10}, {"-", 122, 106, 10}, {"0,02", 125.4, 106, 10}},

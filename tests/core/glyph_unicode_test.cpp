@@ -131,6 +131,37 @@ TEST(GlyphUnicode, ReadsTheUnicodeSubtablesOfTheCmap) {
     EXPECT_TRUE(pdf::sfnt_glyph_unicode(nullptr, 100).empty());
 }
 
+// A format 0 subtable: the glyph id of each byte code (0 for codes not given).
+std::vector<unsigned char> format0(const std::vector<std::pair<unsigned, unsigned>>& codes) {
+    std::vector<unsigned char> b;
+    put16(b, 0);
+    put16(b, 6 + 256);
+    put16(b, 0);
+    std::vector<unsigned char> glyphs(256, 0);
+    for (const auto& [code, glyph] : codes)
+        glyphs[code] = static_cast<unsigned char>(glyph);
+    b.insert(b.end(), glyphs.begin(), glyphs.end());
+    return b;
+}
+
+// Catches: the letter codes of a sign font (AIGDT draws the diameter on "n", listed
+// at U+F06E of its symbol subtable) lost, the Macintosh byte table not read, Unicode
+// subtables taken as letter codes.
+TEST(GlyphUnicode, ReadsTheLetterCodesOfSymbolSubtables) {
+    const auto font = sfnt({{{3, 0},
+                             format4({{0xF06E, 0xF06E, static_cast<unsigned>(80 - 0xF06E)},
+                                      {0xF06D, 0xF06D, static_cast<unsigned>(81 - 0xF06D)}})},
+                            {{1, 0}, format0({{0x78, 90}})},
+                            {{3, 1}, format4({{0x41, 0x41, static_cast<unsigned>(60 - 0x41)}})}});
+    const auto codes = pdf::sfnt_glyph_symbol_codes(font.data(), font.size());
+    EXPECT_EQ(codes.at(80), 'n');
+    EXPECT_EQ(codes.at(81), 'm');
+    EXPECT_EQ(codes.at(90), 'x');
+    EXPECT_EQ(codes.count(60), 0u) << "Unicode subtable";
+    EXPECT_EQ(codes.size(), 3u);
+    EXPECT_TRUE(pdf::sfnt_glyph_symbol_codes(font.data(), 20).empty());
+}
+
 // Catches: a hostile cmap (one huge range listed by thousands of subtables) read over
 // and over; reading stops at a bound of characters per font.
 TEST(GlyphUnicode, RepeatedSubtablesAreReadOnce) {
