@@ -156,5 +156,23 @@ TEST(LegacyEncodings, SignFontLettersReadAsTheirSigns) {
     }
 }
 
+// Catches: the signs read from a sign font dropped by the application's character
+// set (the modifiers Ⓜ Ⓟ are signs a dimension carries).
+TEST(LegacyEncodings, SignFontSignsKeptByTheCharacterSet) {
+    fixture::TempFolder dir("sign_font_charset");
+    const auto file = dir / "aigdt.pdf";
+    test_support::write_one_text_drawing(file, "p9.04m",
+                                         fixture::Font::simple_8bit("AIGDT", CodePage::Windows1252));
+    const RecognitionRequest request = recognition_request_from_settings(AppSettings{}, false, {});
+    ASSERT_TRUE(request.charset.has_value());
+    const BBox box{290, 285, 400, 305};
+    EXPECT_EQ(test_support::read_file_box(file, box, RecognitionMode::Enhanced, ALL_ENHANCED_LEVERS,
+                                          request.charset)
+                  .text,
+              "Ⓟ9.04Ⓜ");
+    EXPECT_EQ(test_support::read_file_box(file, box, RecognitionMode::Strict, 0, request.charset).text,
+              "9.04");
+}
+
 } // namespace
 } // namespace kestrona
