@@ -115,5 +115,12 @@ if(tesseract_target)
     target_link_libraries(kestrona_tesseract INTERFACE ${tesseract_target})
     target_compile_definitions(kestrona_tesseract INTERFACE KESTRONA_HAVE_TESSERACT=1)
     set(KESTRONA_TESSERACT_FOUND ON)
+    # Tesseract built with OpenMP threads its lines itself; core/ocr switches that
+    # off (core/ocr/library_threads.h), for which it needs the OpenMP runtime.
+    find_package(OpenMP QUIET COMPONENTS CXX)
+    if(OpenMP_CXX_FOUND)
+        target_link_libraries(kestrona_tesseract INTERFACE OpenMP::OpenMP_CXX)
+        target_compile_definitions(kestrona_tesseract INTERFACE KESTRONA_HAVE_OPENMP=1)
+    endif()
 endif()
 message(STATUS "Text recognition (Tesseract): ${KESTRONA_TESSERACT_FOUND}")

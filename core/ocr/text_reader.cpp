@@ -10,6 +10,7 @@
 #include "core/common/program_folders.h"
 #include "core/ocr/data_folders.h"
 #include "core/ocr/drawn_signs.h"
+#include "core/ocr/library_threads.h"
 
 #if KESTRONA_HAVE_TESSERACT
 #include <tesseract/baseapi.h>
@@ -48,6 +49,7 @@ tesseract::TessBaseAPI* thread_engine() {
             engine.failed = true;
             return nullptr;
         }
+        switch_off_library_threads();
         auto api = std::make_unique<tesseract::TessBaseAPI>();
         if (api->Init(dir.c_str(), "eng", tesseract::OEM_LSTM_ONLY) != 0) {
             engine.failed = true;
