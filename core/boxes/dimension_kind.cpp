@@ -5,6 +5,7 @@
 #include <map>
 #include <regex>
 
+#include "core/common/thread_objects.h"
 #include "core/text/unicode_text.h"
 #include "core/text/utf8.h"
 
@@ -21,7 +22,7 @@ bool any_of(std::string_view text, std::initializer_list<std::string_view> parts
 
 // The patterns, compiled once.
 bool matches(const std::string& text, const char* pattern) {
-    static thread_local std::map<const char*, std::regex> compiled;
+    auto& compiled = thread_object<std::map<const char*, std::regex>>();
     auto it = compiled.find(pattern);
     if (it == compiled.end()) {
         it = compiled.emplace(pattern, std::regex(pattern)).first;

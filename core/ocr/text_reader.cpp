@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "core/common/program_folders.h"
+#include "core/common/thread_objects.h"
 #include "core/ocr/data_folders.h"
 #include "core/ocr/drawn_signs.h"
 #include "core/ocr/library_threads.h"
@@ -42,7 +43,7 @@ struct ThreadEngine {
 };
 
 tesseract::TessBaseAPI* thread_engine() {
-    thread_local ThreadEngine engine;
+    ThreadEngine& engine = thread_object<ThreadEngine>();
     if (!engine.api && !engine.failed) {
         const std::string dir = ocr_data_dir();
         if (dir.empty()) {

@@ -4,6 +4,8 @@
 #include <atomic>
 #include <mutex>
 
+#include "core/common/thread_objects.h"
+
 namespace kestrona::pdf {
 namespace {
 
@@ -59,7 +61,7 @@ ContextHolder::~ContextHolder() {
 }
 
 ContextRef thread_context() {
-    thread_local ContextRef mine;
+    ContextRef& mine = thread_object<ContextRef>();
     if (!mine) {
         fz_context* root = root_context();
         fz_context* clone = nullptr;
