@@ -11,6 +11,7 @@
 #include "core/recognition/aggregation.h"
 #include "core/text/utf8.h"
 #include "core/recognition/enhanced_text.h"
+#include "core/recognition/drawn_characteristics.h"
 #include "core/recognition/drawn_countersink.h"
 #include "core/recognition/drawn_plus_minus.h"
 #include "core/recognition/filters.h"
@@ -120,6 +121,11 @@ PassAtoms symbol_pass(const BBox& work_bbox, std::vector<LineSegment>& lines,
         if (ctx.options.uses(LEVER_DRAWN_PLUS_MINUS)) {
             const std::vector<Atom> signs =
                 detect_drawn_plus_minus(lines, kept_dividers.text_atoms, ctx.page_index, ctx.consumed);
+            symbols.insert(symbols.end(), signs.begin(), signs.end());
+        }
+        if (ctx.options.uses(LEVER_DRAWN_CHARACTERISTICS)) {
+            const std::vector<Atom> signs = detect_drawn_characteristics(
+                lines, kept_dividers.symbol_atoms, kept_dividers.text_atoms, ctx.page_index, ctx.consumed);
             symbols.insert(symbols.end(), signs.begin(), signs.end());
         }
         if (ctx.options.uses(LEVER_DRAWN_COUNTERSINK)) {
