@@ -28,6 +28,10 @@ constexpr double MIN_INNER_RATIO = 0.3;
 constexpr double MAX_CELL_WIDTH = 2.0;
 constexpr double MIN_SIGN_EXTENT = 0.3;
 constexpr double ROW_TOLERANCE = 0.05;
+// A sign is a few strokes (a circle may take a few hundred pieces): a cell holding
+// more is lettering or hatching, not read.
+constexpr std::size_t MAX_CELL_SEGMENTS = 600;
+constexpr std::size_t MAX_STROKES = 24;
 
 struct Stroke {
     Pt a, b; // a: the end with the smaller x (the lower one when upright)
@@ -286,7 +290,7 @@ std::string strokes_only_sign(const std::vector<Stroke>& t, double h) {
 std::string characteristic_sign(const std::vector<LineSegment>& lines, const std::vector<int>& members,
                                 double frame_height) {
     const double h = frame_height;
-    if (members.empty() || !(h > 0.0)) {
+    if (members.empty() || members.size() > MAX_CELL_SEGMENTS || !(h > 0.0)) {
         return "";
     }
     std::vector<LineSegment> cell;
@@ -330,7 +334,13 @@ std::string characteristic_sign(const std::vector<LineSegment>& lines, const std
                                           {static_cast<int>(i)}));
         }
     }
+    if (strokes.size() > 2 * MAX_STROKES) {
+        return "";
+    }
     strokes = merge_strokes(std::move(strokes), h);
+    if (strokes.size() > MAX_STROKES) {
+        return "";
+    }
     circles = merge_circles(std::move(circles));
 
     // Arrows first: their heads are short strokes that would count as ink otherwise.

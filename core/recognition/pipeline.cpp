@@ -14,6 +14,7 @@
 #include "core/recognition/drawn_characteristics.h"
 #include "core/recognition/drawn_countersink.h"
 #include "core/recognition/drawn_plus_minus.h"
+#include "core/recognition/drawn_square.h"
 #include "core/recognition/filters.h"
 #include "core/recognition/glyph_reading.h"
 #include "core/recognition/ocr_fallback.h"
@@ -113,6 +114,7 @@ PassAtoms symbol_pass(const BBox& work_bbox, std::vector<LineSegment>& lines,
     const auto kept_templates = filter_oversized_ignore_symbols(templates, text, s.ignore_large_symbol_chars,
                                                                 s.ignore_large_symbol_ratio_percent);
     std::vector<Atom> symbols = kept_templates.symbol_atoms;
+    std::vector<Atom> kept_text = kept_dividers.text_atoms;
     if (ctx.options.uses(LEVER_STARTER_SYMBOLS) && s.symbol_match_enabled) {
         // Signs drawn as segment chains carry their own size rule against the text.
         const std::vector<Atom> drawn =
@@ -134,12 +136,20 @@ PassAtoms symbol_pass(const BBox& work_bbox, std::vector<LineSegment>& lines,
                 detect_drawn_countersinks(lines, next, ctx.page_index, ctx.consumed);
             symbols.insert(symbols.end(), sinks.begin(), sinks.end());
         }
+        if (ctx.options.uses(LEVER_DRAWN_SQUARE)) {
+            // A short text inside a drawn square is that sign read once more.
+            DrawnSquares squares = detect_drawn_squares(lines, kept_text, ctx.page_index, ctx.consumed);
+            symbols.insert(symbols.end(), squares.atoms.begin(), squares.atoms.end());
+            for (auto k = squares.covered_text.rbegin(); k != squares.covered_text.rend(); ++k) {
+                kept_text.erase(kept_text.begin() + static_cast<std::ptrdiff_t>(*k));
+            }
+        }
     }
     const auto& exclude = ctx.options.exclude_bboxes;
     const double percent = ctx.options.exclude_overlap_percent;
     return PassAtoms{filter_atoms_by_exclude_bboxes(kept_dividers.symbol_atoms, exclude, percent),
                      filter_atoms_by_exclude_bboxes(symbols, exclude, percent),
-                     filter_atoms_by_exclude_bboxes(kept_dividers.text_atoms, exclude, percent)};
+                     filter_atoms_by_exclude_bboxes(kept_text, exclude, percent)};
 }
 
 ClusterOutcome cluster_on_page(const AtomCluster& cluster, const BBox& recog_bbox, double source_angle) {
