@@ -24,6 +24,7 @@ constexpr double PARALLEL_DEG = 5.0;
 // the two are the edges of one thick ring.
 constexpr double MAX_INNER_RATIO = 0.85;
 constexpr double MIN_INNER_RATIO = 0.3;
+constexpr double RING_EDGES = 0.08;
 // The cell: at most this many frame heights left of the first divider.
 constexpr double MAX_CELL_WIDTH = 2.0;
 constexpr double MIN_SIGN_EXTENT = 0.3;
@@ -158,17 +159,40 @@ std::vector<Stroke> merge_strokes(std::vector<Stroke> strokes, double h) {
     return strokes;
 }
 
-// Circles: a thin ring drawn as its two edges counts as one circle.
-std::vector<Circle> merge_circles(std::vector<Circle> circles) {
+// Two concentric rings this close (in radius ratio, or in frame heights apart) are
+// the two edges of one thick ring.
+bool ring_edges(Pt outer_centre, double outer_radius, Pt centre, double radius, double h) {
+    return dist(outer_centre, centre) <= 0.15 * outer_radius &&
+           (radius > MAX_INNER_RATIO * outer_radius || outer_radius - radius <= RING_EDGES * h);
+}
+
+// Circles: a thick ring drawn as its two edges counts as one circle.
+std::vector<Circle> merge_circles(std::vector<Circle> circles, double h) {
     std::sort(circles.begin(), circles.end(),
               [](const Circle& a, const Circle& b) { return a.radius > b.radius; });
     std::vector<Circle> out;
     for (const Circle& c : circles) {
         const bool edge = std::any_of(out.begin(), out.end(), [&](const Circle& o) {
-            return dist(o.centre, c.centre) <= 0.15 * o.radius && c.radius > MAX_INNER_RATIO * o.radius;
+            return ring_edges(o.centre, o.radius, c.centre, c.radius, h);
         });
         if (!edge) {
             out.push_back(c);
+        }
+    }
+    return out;
+}
+
+// Arcs: of a thick arc drawn as its two edges, the outer one.
+std::vector<DrawnChain> merge_arcs(std::vector<DrawnChain> arcs, double h) {
+    std::sort(arcs.begin(), arcs.end(),
+              [](const DrawnChain& a, const DrawnChain& b) { return a.radius > b.radius; });
+    std::vector<DrawnChain> out;
+    for (DrawnChain& c : arcs) {
+        const bool edge = std::any_of(out.begin(), out.end(), [&](const DrawnChain& o) {
+            return ring_edges(o.centre, o.radius, c.centre, c.radius, h);
+        });
+        if (!edge) {
+            out.push_back(std::move(c));
         }
     }
     return out;
@@ -341,7 +365,8 @@ std::string characteristic_sign(const std::vector<LineSegment>& lines, const std
     if (strokes.size() > MAX_STROKES) {
         return "";
     }
-    circles = merge_circles(std::move(circles));
+    circles = merge_circles(std::move(circles), h);
+    arcs = merge_arcs(std::move(arcs), h);
 
     // Arrows first: their heads are short strokes that would count as ink otherwise.
     const std::vector<Arrow> arrows = find_arrows(strokes, h);
