@@ -66,8 +66,9 @@ enum EnhancedLever : unsigned {
     LEVER_RANGE_TILDE = 1u << 13,       // a tilde between two numbers kept as the range mark
     LEVER_DRAWN_CHARACTERISTICS = 1u << 14, // frame characteristic signs drawn as lines read by shape
     LEVER_DRAWN_SQUARE = 1u << 15,          // □ drawn as a square beside a number read as □
+    LEVER_CURVE_SIGNS = 1u << 16, // signs drawn with curves: the drawn-sign finders see them flattened
 };
-inline constexpr int ENHANCED_LEVER_COUNT = 16;
+inline constexpr int ENHANCED_LEVER_COUNT = 17;
 inline constexpr unsigned ALL_ENHANCED_LEVERS = (1u << ENHANCED_LEVER_COUNT) - 1u;
 
 // The named parameters of recognize_bbox with their defaults.
