@@ -342,5 +342,65 @@ TEST_F(DrawnCharacteristicsPdf, FrameWithADrawnSign) {
     }
 }
 
+// A circle as the four cubic curves CAD exports write (FreeCAD, AutoCAD).
+void bezier_circle(fixture::PageBuilder& page, Point c, double r, double width) {
+    constexpr double K = 0.5522847498;
+    const double k = K * r;
+    page.bezier({c.x + r, c.y}, {c.x + r, c.y + k}, {c.x + k, c.y + r}, {c.x, c.y + r}, width);
+    page.bezier({c.x, c.y + r}, {c.x - k, c.y + r}, {c.x - r, c.y + k}, {c.x - r, c.y}, width);
+    page.bezier({c.x - r, c.y}, {c.x - r, c.y - k}, {c.x - k, c.y - r}, {c.x, c.y - r}, width);
+    page.bezier({c.x, c.y - r}, {c.x + k, c.y - r}, {c.x + r, c.y - k}, {c.x + r, c.y}, width);
+}
+
+// Catches: signs drawn with curves (a Bézier circle) invisible to the drawn-sign
+// finders, and a hole drawn with curves beside its size read as a sign.
+TEST_F(DrawnCharacteristicsPdf, SignsDrawnWithCurves) {
+    fixture::PdfBuilder pdf;
+    auto& page = pdf.add_page(fixture::PageSetup::a4_landscape());
+    struct Placed {
+        const char* name;
+        BBox box;
+        const char* with_curves;
+        const char* without;
+    };
+    std::vector<Placed> placed;
+    // Ø6,50: a curve circle and a slash before the number.
+    page.text("6,50", {120, 100}, 11.0);
+    bezier_circle(page, {114.1, 96.1}, 3.7, 0.5);
+    page.line({111.98, 101.34}, {116.22, 90.86}, 0.5);
+    placed.push_back({"diameter", {104, 86, 150, 106}, "φ6,50", "6,50"});
+    // 30°: the degree sign a small curve circle.
+    page.text("30", {300, 100}, 11.0);
+    bezier_circle(page, {314.6, 93.0}, 1.6, 0.5);
+    placed.push_back({"degree", {295, 86, 322, 105}, "30°", "30"});
+    // ◎ in a frame's first cell, each ring of curves.
+    const double fx = 100, fy = 160, h = 20;
+    page.rect({fx, fy, fx + 100, fy + h}, 0.5);
+    page.line({fx + 22, fy}, {fx + 22, fy + h}, 0.5);
+    page.line({fx + 78, fy}, {fx + 78, fy + h}, 0.5);
+    page.text("0,02", {fx + 28, fy + 15}, 12.0);
+    page.text("A", {fx + 85, fy + 15}, 12.0);
+    bezier_circle(page, {fx + 11, fy + 10}, 7.0, 0.4);
+    bezier_circle(page, {fx + 11, fy + 10}, 4.0, 0.4);
+    placed.push_back({"concentricity", {fx - 3, fy - 3, fx + 103, fy + h + 3}, "◎丨0,02丨A", "丨0,02丨A"});
+    // A hole of the part drawn with curves, its size beside it.
+    bezier_circle(page, {400, 300}, 18.0, 0.7);
+    page.text("12", {425, 304}, 11.0);
+    placed.push_back({"hole beside a number", {375, 275, 445, 325}, "12", "12"});
+    const auto file = dir_ / "curve_signs.pdf";
+    pdf.save(file);
+    for (const Placed& p : placed) {
+        SCOPED_TRACE(p.name);
+        RecognitionRequest r = request(RecognitionMode::Enhanced);
+        std::string with_curves = recognize(file, p.box, r).text;
+        r.options.enhanced_levers &= ~LEVER_CURVE_SIGNS;
+        std::string without = recognize(file, p.box, r).text;
+        std::erase(with_curves, ' ');
+        std::erase(without, ' ');
+        EXPECT_EQ(with_curves, p.with_curves);
+        EXPECT_EQ(without, p.without);
+    }
+}
+
 } // namespace
 } // namespace kestrona
