@@ -28,6 +28,9 @@ constexpr double SLASH_MIN_LENGTH = 1.1;
 constexpr double SLASH_MAX_LENGTH = 1.9;
 constexpr double SLASH_CENTRE_OFFSET = 0.25; // radii
 constexpr double SLASH_MIN_LEAN_DEG = 50.0;
+// Other CAD styles (diameter_styles): a slash that ends at the ring, or leans further.
+constexpr double STYLES_SLASH_MIN_LENGTH = 0.9;
+constexpr double STYLES_SLASH_MIN_LEAN_DEG = 40.0;
 constexpr double SLASH_MAX_LEAN_DEG = 85.0;
 constexpr double DIAMETER_MAX_GAP = 1.0;
 constexpr double ROW_CENTRE_TOLERANCE = 0.4;
@@ -163,7 +166,8 @@ std::vector<int> strokes_through(const Chain& c, const std::vector<LineSegment>&
         const double ux = (l.p2.x - l.p1.x) / len, uy = (l.p2.y - l.p1.y) / len;
         const double t = (c.centre.x - l.p1.x) * ux + (c.centre.y - l.p1.y) * uy;
         const double off = std::abs((c.centre.x - l.p1.x) * uy - (c.centre.y - l.p1.y) * ux);
-        if (off > SLASH_CENTRE_OFFSET * c.radius || t < 0.9 * c.radius || t > len - 0.9 * c.radius) {
+        const double past = std::min(0.9 * c.radius, 0.45 * min_length); // from the centre to an end
+        if (off > SLASH_CENTRE_OFFSET * c.radius || t < past || t > len - past) {
             continue;
         }
         double dir = std::atan2(uy, ux);
@@ -357,8 +361,10 @@ void find_depth_signs(const std::vector<LineSegment>& lines, const TextIndex& te
 
 std::vector<Atom> detect_drawn_symbols(const std::vector<LineSegment>& lines,
                                        const std::vector<Atom>& text_atoms, int page_index,
-                                       LineIdSet& consumed) {
+                                       LineIdSet& consumed, bool diameter_styles) {
     std::vector<Atom> out;
+    const double slash_min_length = diameter_styles ? STYLES_SLASH_MIN_LENGTH : SLASH_MIN_LENGTH;
+    const double slash_min_lean = diameter_styles ? STYLES_SLASH_MIN_LEAN_DEG : SLASH_MIN_LEAN_DEG;
     double max_size = 0.0;
     for (const Atom& t : text_atoms) {
         if (t.is_text()) {
@@ -386,7 +392,7 @@ std::vector<Atom> detect_drawn_symbols(const std::vector<LineSegment>& lines,
             in_chain[i] = true;
         }
         const std::vector<int> strokes =
-            strokes_through(c, lines, segments, consumed, in_chain, SLASH_MIN_LENGTH * d);
+            strokes_through(c, lines, segments, consumed, in_chain, slash_min_length * d);
         for (int i : c.members) {
             in_chain[i] = false;
         }
@@ -394,7 +400,7 @@ std::vector<Atom> detect_drawn_symbols(const std::vector<LineSegment>& lines,
             const LineSegment& slash = lines[strokes.front()];
             const double len = seg_length(slash);
             const double lean = lean_deg(slash);
-            if (len > SLASH_MAX_LENGTH * d || lean < SLASH_MIN_LEAN_DEG || lean > SLASH_MAX_LEAN_DEG) {
+            if (len > SLASH_MAX_LENGTH * d || lean < slash_min_lean || lean > SLASH_MAX_LEAN_DEG) {
                 continue;
             }
             const Atom* next =

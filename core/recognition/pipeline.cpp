@@ -142,7 +142,8 @@ PassAtoms symbol_pass(const BBox& work_bbox, std::vector<LineSegment>& all_lines
     if (ctx.options.uses(LEVER_STARTER_SYMBOLS) && s.symbol_match_enabled) {
         // Signs drawn as segment chains carry their own size rule against the text.
         const std::vector<Atom> drawn =
-            detect_drawn_symbols(all_lines, kept_dividers.text_atoms, ctx.page_index, ctx.consumed);
+            detect_drawn_symbols(all_lines, kept_dividers.text_atoms, ctx.page_index, ctx.consumed,
+                                 ctx.options.uses(LEVER_DIAMETER_STYLES));
         symbols.insert(symbols.end(), drawn.begin(), drawn.end());
         if (ctx.options.uses(LEVER_DRAWN_PLUS_MINUS)) {
             const std::vector<Atom> signs =

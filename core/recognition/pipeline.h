@@ -66,9 +66,10 @@ enum EnhancedLever : unsigned {
     LEVER_RANGE_TILDE = 1u << 13,       // a tilde between two numbers kept as the range mark
     LEVER_DRAWN_CHARACTERISTICS = 1u << 14, // frame characteristic signs drawn as lines read by shape
     LEVER_DRAWN_SQUARE = 1u << 15,          // □ drawn as a square beside a number read as □
-    LEVER_CURVE_SIGNS = 1u << 16, // signs drawn with curves: the drawn-sign finders see them flattened
+    LEVER_CURVE_SIGNS = 1u << 16,     // signs drawn with curves: the drawn-sign finders see them flattened
+    LEVER_DIAMETER_STYLES = 1u << 17, // drawn Ø whose slash ends at the ring or leans further
 };
-inline constexpr int ENHANCED_LEVER_COUNT = 17;
+inline constexpr int ENHANCED_LEVER_COUNT = 18;
 inline constexpr unsigned ALL_ENHANCED_LEVERS = (1u << ENHANCED_LEVER_COUNT) - 1u;
 
 // The named parameters of recognize_bbox with their defaults.
