@@ -3,6 +3,9 @@
 
 #include <cmath>
 
+#include "core/text/unicode_text.h"
+#include "core/text/utf8.h"
+
 namespace kestrona {
 
 const Atom* atom_after(const std::vector<Atom>& atoms, double edge, double cy, double stroke,
@@ -21,6 +24,18 @@ const Atom* atom_after(const std::vector<Atom>& atoms, double edge, double cy, d
         }
     }
     return best;
+}
+
+std::u32string trimmed_value(const Atom& a) {
+    std::u32string s = utf8_to_u32(a.value);
+    while (!s.empty() && is_unicode_white_space(s.back())) {
+        s.pop_back();
+    }
+    std::size_t start = 0;
+    while (start < s.size() && is_unicode_white_space(s[start])) {
+        ++start;
+    }
+    return s.substr(start);
 }
 
 Atom sign_atom_before(const char* value, double x0, double x1, const Atom& next, int page_index) {

@@ -1,10 +1,13 @@
-// What the stroke-drawn sign finders (drawn_plus_minus.h, drawn_countersink.h) share:
-// the atom a sign stands before, and the sign's own atom in that atom's row.
+// What the stroke-drawn sign finders (drawn_plus_minus.h, drawn_countersink.h,
+// drawn_square.h, drawn_modifiers.h) share: the atom a sign stands before, the
+// sign's own atom in that atom's row, and the texts a sign covers.
 //
 // Coordinates: the working area of a pass (text reads at 0°, page points, y down).
 // Pure functions; never throw.
 #pragma once
 
+#include <cstddef>
+#include <string>
 #include <vector>
 
 #include "core/geometry/atom.h"
@@ -23,6 +26,16 @@ struct SignBefore {
 // The nearest accepted atom starting right of `edge` on the row at `cy`.
 const Atom* atom_after(const std::vector<Atom>& atoms, double edge, double cy, double stroke,
                        const SignBefore& rule);
+
+// Signs found together with the texts they cover: a short text lying inside a drawn
+// sign is that sign read once more (from the text layer or the image), not read twice.
+struct CoveringSigns {
+    std::vector<Atom> atoms;
+    std::vector<std::size_t> covered_text; // positions in the text list, ascending, each once
+};
+
+// The atom's characters without leading and trailing white space.
+std::u32string trimmed_value(const Atom& a);
 
 // A symbol atom `value` from x0 to x1 with the vertical extent and size of `next`.
 Atom sign_atom_before(const char* value, double x0, double x1, const Atom& next, int page_index);

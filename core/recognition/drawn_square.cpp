@@ -6,8 +6,6 @@
 
 #include "core/geometry/grid_index.h"
 #include "core/recognition/drawn_sign_atoms.h"
-#include "core/text/unicode_text.h"
-#include "core/text/utf8.h"
 
 namespace kestrona {
 namespace {
@@ -148,25 +146,13 @@ std::vector<Square> find_squares(const std::vector<Stroke>& strokes) {
     return out;
 }
 
-std::u32string trimmed(const std::string& value) {
-    std::u32string s = utf8_to_u32(value);
-    while (!s.empty() && is_unicode_white_space(s.back())) {
-        s.pop_back();
-    }
-    std::size_t start = 0;
-    while (start < s.size() && is_unicode_white_space(s[start])) {
-        ++start;
-    }
-    return s.substr(start);
-}
-
 bool starts_with_digit(const Atom& a) {
-    const std::u32string s = trimmed(a.value);
+    const std::u32string s = trimmed_value(a);
     return a.is_text() && !s.empty() && s.front() >= U'0' && s.front() <= U'9';
 }
 
 bool ends_with_digit_or_letter(const Atom& a) {
-    const std::u32string s = trimmed(a.value);
+    const std::u32string s = trimmed_value(a);
     if (!a.is_text() || s.empty()) {
         return false;
     }
@@ -180,9 +166,9 @@ bool centre_inside(const Atom& a, const BBox& b) {
 
 } // namespace
 
-DrawnSquares detect_drawn_squares(const std::vector<LineSegment>& lines, const std::vector<Atom>& text_atoms,
-                                  int page_index, LineIdSet& consumed) {
-    DrawnSquares out;
+CoveringSigns detect_drawn_squares(const std::vector<LineSegment>& lines, const std::vector<Atom>& text_atoms,
+                                   int page_index, LineIdSet& consumed) {
+    CoveringSigns out;
     const std::vector<Stroke> strokes = axis_strokes(lines, consumed);
     for (const Square& sq : find_squares(strokes)) {
         if (sq.inner) {
@@ -198,7 +184,7 @@ DrawnSquares detect_drawn_squares(const std::vector<LineSegment>& lines, const s
             if (!t.is_text() || !centre_inside(t, sq.box)) {
                 continue;
             }
-            if (trimmed(t.value).size() <= MAX_COVERED_CHARS && t.w <= 1.5 * side) {
+            if (trimmed_value(t).size() <= MAX_COVERED_CHARS && t.w <= 1.5 * side) {
                 covered.push_back(i);
             } else {
                 framed_value = true;

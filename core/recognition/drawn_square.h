@@ -15,21 +15,16 @@
 // Pure apart from the consumed set; never throws.
 #pragma once
 
-#include <cstddef>
 #include <vector>
 
 #include "core/geometry/atom.h"
 #include "core/geometry/line_segment.h"
+#include "core/recognition/drawn_sign_atoms.h"
 #include "core/symbols/symbol_matching.h"
 
 namespace kestrona {
 
-struct DrawnSquares {
-    std::vector<Atom> atoms;
-    std::vector<std::size_t> covered_text; // positions in text_atoms, ascending
-};
-
-DrawnSquares detect_drawn_squares(const std::vector<LineSegment>& lines, const std::vector<Atom>& text_atoms,
-                                  int page_index, LineIdSet& consumed);
+CoveringSigns detect_drawn_squares(const std::vector<LineSegment>& lines, const std::vector<Atom>& text_atoms,
+                                   int page_index, LineIdSet& consumed);
 
 } // namespace kestrona

@@ -10,6 +10,7 @@
 
 #include "core/geometry/grid_index.h"
 #include "core/recognition/drawn_shapes.h"
+#include "core/recognition/drawn_sign_atoms.h"
 #include "core/text/utf8.h"
 
 namespace kestrona {
@@ -65,25 +66,13 @@ bool is_digit_char(char32_t c) {
     return c >= U'0' && c <= U'9';
 }
 
-std::u32string trimmed_text(const Atom& a) {
-    std::u32string s = utf8_to_u32(a.value);
-    while (!s.empty() && is_unicode_white_space(s.back())) {
-        s.pop_back();
-    }
-    std::size_t start = 0;
-    while (start < s.size() && is_unicode_white_space(s[start])) {
-        ++start;
-    }
-    return s.substr(start);
-}
-
 bool starts_with_digit(const Atom& a) {
-    const std::u32string s = trimmed_text(a);
+    const std::u32string s = trimmed_value(a);
     return !s.empty() && is_digit_char(s.front());
 }
 
 bool ends_with_digit(const Atom& a) {
-    const std::u32string s = trimmed_text(a);
+    const std::u32string s = trimmed_value(a);
     return !s.empty() && is_digit_char(s.back());
 }
 

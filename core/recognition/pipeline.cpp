@@ -14,6 +14,7 @@
 #include "core/recognition/enhanced_text.h"
 #include "core/recognition/drawn_characteristics.h"
 #include "core/recognition/drawn_countersink.h"
+#include "core/recognition/drawn_modifiers.h"
 #include "core/recognition/drawn_plus_minus.h"
 #include "core/recognition/drawn_square.h"
 #include "core/recognition/filters.h"
@@ -162,13 +163,19 @@ PassAtoms symbol_pass(const BBox& work_bbox, std::vector<LineSegment>& all_lines
                 detect_drawn_countersinks(all_lines, next, ctx.page_index, ctx.consumed);
             symbols.insert(symbols.end(), sinks.begin(), sinks.end());
         }
-        if (ctx.options.uses(LEVER_DRAWN_SQUARE)) {
-            // A short text inside a drawn square is that sign read once more.
-            DrawnSquares squares = detect_drawn_squares(all_lines, kept_text, ctx.page_index, ctx.consumed);
-            symbols.insert(symbols.end(), squares.atoms.begin(), squares.atoms.end());
-            for (auto k = squares.covered_text.rbegin(); k != squares.covered_text.rend(); ++k) {
+        // A short text inside a drawn square is that sign read once more; a letter
+        // inside a drawn circle is part of the modifier sign.
+        const auto take = [&](const CoveringSigns& signs) {
+            symbols.insert(symbols.end(), signs.atoms.begin(), signs.atoms.end());
+            for (auto k = signs.covered_text.rbegin(); k != signs.covered_text.rend(); ++k) {
                 kept_text.erase(kept_text.begin() + static_cast<std::ptrdiff_t>(*k));
             }
+        };
+        if (ctx.options.uses(LEVER_DRAWN_SQUARE)) {
+            take(detect_drawn_squares(all_lines, kept_text, ctx.page_index, ctx.consumed));
+        }
+        if (ctx.options.uses(LEVER_DRAWN_MODIFIERS)) {
+            take(detect_drawn_modifiers(all_lines, kept_text, ctx.page_index, ctx.consumed));
         }
     }
     const auto& exclude = ctx.options.exclude_bboxes;

@@ -68,8 +68,10 @@ enum EnhancedLever : unsigned {
     LEVER_DRAWN_SQUARE = 1u << 15,          // □ drawn as a square beside a number read as □
     LEVER_CURVE_SIGNS = 1u << 16,     // signs drawn with curves: the drawn-sign finders see them flattened
     LEVER_DIAMETER_STYLES = 1u << 17, // drawn Ø whose slash ends at the ring or leans further
+    LEVER_DRAWN_MODIFIERS =
+        1u << 18, // Ⓜ Ⓛ Ⓟ Ⓔ Ⓕ: a modifier letter inside a drawn circle read as the circled letter
 };
-inline constexpr int ENHANCED_LEVER_COUNT = 18;
+inline constexpr int ENHANCED_LEVER_COUNT = 19;
 inline constexpr unsigned ALL_ENHANCED_LEVERS = (1u << ENHANCED_LEVER_COUNT) - 1u;
 
 // The named parameters of recognize_bbox with their defaults.

@@ -283,7 +283,7 @@ TEST(DrawnSquare, SquareBesideANumber) {
                     text_atom(c.inside, x0 + 0.2 * s, cy - 0.3 * s, 0.6 * s, 0.6 * s, 0.0, 0.6 * s));
             }
             LineIdSet consumed;
-            const DrawnSquares found = detect_drawn_squares(lines, text, 0, consumed);
+            const CoveringSigns found = detect_drawn_squares(lines, text, 0, consumed);
             ASSERT_EQ(found.atoms.size(), c.expected);
             if (c.expected == 1) {
                 EXPECT_EQ(found.atoms[0].value, "□");
@@ -399,6 +399,54 @@ TEST_F(DrawnCharacteristicsPdf, SignsDrawnWithCurves) {
         std::erase(without, ' ');
         EXPECT_EQ(with_curves, p.with_curves);
         EXPECT_EQ(without, p.without);
+    }
+}
+
+// Catches: a modifier letter in a drawn circle (polyline or curves) read as a plain
+// letter or twice, and balloons (a number or another letter in a circle, a circle
+// with nothing beside it) read as modifiers.
+TEST_F(DrawnCharacteristicsPdf, ModifierLetterInADrawnCircle) {
+    fixture::PdfBuilder pdf;
+    auto& page = pdf.add_page(fixture::PageSetup::a4_landscape());
+    struct Placed {
+        const char* name;
+        BBox box;
+        const char* enhanced;
+    };
+    std::vector<Placed> placed;
+    const auto polyline_circle = [&](Point c, double r) {
+        std::vector<Point> pts;
+        for (int i = 0; i <= 40; ++i) {
+            pts.push_back({c.x + r * std::cos(i * 9.0 * DEG), c.y + r * std::sin(i * 9.0 * DEG)});
+        }
+        page.polyline(pts, false, 0.4);
+    };
+    // "Ⓟ45.80": P inside a circle of 1.6 letter sizes, the value after it.
+    const auto modifier = [&](double y, const char* letter, const char* value, bool curves) {
+        page.text(letter, {103.5, y + 4.0}, 11.0, 0.0,
+                  fixture::Font::helvetica_bold()); // a symbol font of its own
+        if (curves) {
+            bezier_circle(page, {107.2, y}, 8.5, 0.4);
+        } else {
+            polyline_circle({107.2, y}, 8.5);
+        }
+        if (*value) {
+            page.text(value, {118.0, y + 4.0}, 11.0);
+        }
+        return BBox{96, y - 12, 160, y + 12};
+    };
+    placed.push_back({"P in a polyline circle", modifier(100, "P", "45.80", false), "Ⓟ45.80"});
+    placed.push_back({"M in a curve circle", modifier(150, "M", "0,02", true), "Ⓜ0,02"});
+    placed.push_back({"a letter that is no modifier", modifier(200, "A", "45.80", false), "A45.80"});
+    placed.push_back({"a balloon with its number", modifier(250, "7", "", false), "7"});
+    placed.push_back({"a lone circled letter", modifier(300, "P", "", false), "P"});
+    const auto file = dir_ / "drawn_modifiers.pdf";
+    pdf.save(file);
+    for (const Placed& p : placed) {
+        SCOPED_TRACE(p.name);
+        std::string enhanced = read(file, p.box, RecognitionMode::Enhanced);
+        std::erase(enhanced, ' ');
+        EXPECT_EQ(enhanced, p.enhanced);
     }
 }
 
