@@ -12,6 +12,7 @@
 #include "core/recognition/aggregation.h"
 #include "core/text/utf8.h"
 #include "core/recognition/enhanced_text.h"
+#include "core/recognition/drawn_callout_signs.h"
 #include "core/recognition/drawn_characteristics.h"
 #include "core/recognition/drawn_countersink.h"
 #include "core/recognition/drawn_modifiers.h"
@@ -162,6 +163,17 @@ PassAtoms symbol_pass(const BBox& work_bbox, std::vector<LineSegment>& all_lines
             const std::vector<Atom> sinks =
                 detect_drawn_countersinks(all_lines, next, ctx.page_index, ctx.consumed);
             symbols.insert(symbols.end(), sinks.begin(), sinks.end());
+        }
+        if (ctx.options.uses(LEVER_DRAWN_COUNTERBORE)) {
+            const std::vector<Atom> next = concat({&kept_dividers.text_atoms, &symbols});
+            const std::vector<Atom> bores =
+                detect_drawn_counterbores(all_lines, next, ctx.page_index, ctx.consumed);
+            symbols.insert(symbols.end(), bores.begin(), bores.end());
+        }
+        if (ctx.options.uses(LEVER_DEPTH_ARROWS)) {
+            const std::vector<Atom> depths =
+                detect_drawn_depth_arrows(all_lines, kept_dividers.text_atoms, ctx.page_index, ctx.consumed);
+            symbols.insert(symbols.end(), depths.begin(), depths.end());
         }
         // A short text inside a drawn square is that sign read once more; a letter
         // inside a drawn circle is part of the modifier sign.

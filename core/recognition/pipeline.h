@@ -64,14 +64,16 @@ enum EnhancedLever : unsigned {
     LEVER_DRAWN_PLUS_MINUS = 1u << 11,  // ± drawn as a plus over a bar read as ±
     LEVER_DRAWN_COUNTERSINK = 1u << 12, // ⌵ drawn as a V before a diameter read as ⌵
     LEVER_RANGE_TILDE = 1u << 13,       // a tilde between two numbers kept as the range mark
-    LEVER_DRAWN_CHARACTERISTICS = 1u << 14, // frame characteristic signs drawn as lines read by shape
-    LEVER_DRAWN_SQUARE = 1u << 15,          // □ drawn as a square beside a number read as □
-    LEVER_CURVE_SIGNS = 1u << 16,     // signs drawn with curves: the drawn-sign finders see them flattened
-    LEVER_DIAMETER_STYLES = 1u << 17, // drawn Ø whose slash ends at the ring or leans further
-    LEVER_DRAWN_MODIFIERS =
-        1u << 18, // Ⓜ Ⓛ Ⓟ Ⓔ Ⓕ: a modifier letter inside a drawn circle read as the circled letter
+    // Signs drawn as lines or curves instead of glyphs, read by their shape:
+    LEVER_DRAWN_CHARACTERISTICS = 1u << 14, // the characteristic sign of a frame's first cell
+    LEVER_DRAWN_SQUARE = 1u << 15,          // □ as a square beside a number
+    LEVER_CURVE_SIGNS = 1u << 16,           // signs of curves: the finders see them flattened
+    LEVER_DIAMETER_STYLES = 1u << 17,       // Ø whose slash ends at the ring or leans further
+    LEVER_DRAWN_MODIFIERS = 1u << 18,       // Ⓜ Ⓛ Ⓟ Ⓔ Ⓕ: a modifier letter inside a circle
+    LEVER_DRAWN_COUNTERBORE = 1u << 19,     // ⌴ as an open-topped box before a diameter
+    LEVER_DEPTH_ARROWS = 1u << 20,          // depth as a plain ↓ before a number, read as ↧
 };
-inline constexpr int ENHANCED_LEVER_COUNT = 19;
+inline constexpr int ENHANCED_LEVER_COUNT = 21;
 inline constexpr unsigned ALL_ENHANCED_LEVERS = (1u << ENHANCED_LEVER_COUNT) - 1u;
 
 // The named parameters of recognize_bbox with their defaults.
