@@ -71,15 +71,6 @@ std::vector<std::size_t> ending_near(const GridIndex& ends, const std::vector<Li
     return out;
 }
 
-bool diameter_or_number(const Atom& a) {
-    if (a.value.empty()) {
-        return false;
-    }
-    const char c = a.value.front();
-    const std::string_view v = a.value;
-    return (c >= '0' && c <= '9') || v.rfind("φ", 0) == 0 || v.rfind("Ø", 0) == 0 || v.rfind("⌀", 0) == 0;
-}
-
 bool number(const Atom& a) {
     const std::u32string v = trimmed_value(a);
     return a.is_text() && !v.empty() && v.front() >= U'0' && v.front() <= U'9';

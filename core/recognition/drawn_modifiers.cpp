@@ -46,12 +46,7 @@ CoveringSigns detect_drawn_modifiers(const std::vector<LineSegment>& lines,
                                      const std::vector<Atom>& text_atoms, int page_index,
                                      LineIdSet& consumed) {
     CoveringSigns out;
-    double max_size = 0.0;
-    for (const Atom& t : text_atoms) {
-        if (t.is_text()) {
-            max_size = std::max(max_size, typo_size(t));
-        }
-    }
+    const double max_size = largest_text_size(text_atoms);
     if (!(max_size > 0.0) || lines.empty()) {
         return out;
     }

@@ -1,7 +1,9 @@
 // The atom a drawn sign stands before, and the sign's atom.
 #include "core/recognition/drawn_sign_atoms.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "core/text/unicode_text.h"
 #include "core/text/utf8.h"
@@ -24,6 +26,49 @@ const Atom* atom_after(const std::vector<Atom>& atoms, double edge, double cy, d
         }
     }
     return best;
+}
+
+std::vector<AxisStroke> axis_strokes(const std::vector<LineSegment>& lines, const LineIdSet& consumed) {
+    constexpr double STRAIGHT = 0.05;
+    std::vector<AxisStroke> out;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const LineSegment& l = lines[i];
+        if (!l.lid || consumed.count(*l.lid) != 0) {
+            continue;
+        }
+        const double dx = std::abs(l.p2.x - l.p1.x);
+        const double dy = std::abs(l.p2.y - l.p1.y);
+        const double length = std::hypot(dx, dy);
+        if (!(length > 0.0)) {
+            continue;
+        }
+        const bool horizontal = dy <= STRAIGHT * length;
+        if (!horizontal && dx > STRAIGHT * length) {
+            continue;
+        }
+        out.push_back({static_cast<int>(i), std::min(l.p1.x, l.p2.x), std::min(l.p1.y, l.p2.y),
+                       std::max(l.p1.x, l.p2.x), std::max(l.p1.y, l.p2.y), length, horizontal});
+    }
+    return out;
+}
+
+double largest_text_size(const std::vector<Atom>& atoms) {
+    double size = 0.0;
+    for (const Atom& t : atoms) {
+        if (t.is_text()) {
+            size = std::max(size, typo_size(t));
+        }
+    }
+    return size;
+}
+
+bool diameter_or_number(const Atom& a) {
+    if (a.value.empty()) {
+        return false;
+    }
+    const char c = a.value.front();
+    const std::string_view v = a.value;
+    return (c >= '0' && c <= '9') || v.rfind("φ", 0) == 0 || v.rfind("Ø", 0) == 0 || v.rfind("⌀", 0) == 0;
 }
 
 std::u32string trimmed_value(const Atom& a) {

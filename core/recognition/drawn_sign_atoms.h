@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "core/geometry/atom.h"
+#include "core/geometry/line_segment.h"
+#include "core/symbols/symbol_matching.h"
 
 namespace kestrona {
 
@@ -33,6 +35,26 @@ struct CoveringSigns {
     std::vector<Atom> atoms;
     std::vector<std::size_t> covered_text; // positions in the text list, ascending, each once
 };
+
+// A free level or upright segment (across at most 5 % of its length), its box ordered.
+struct AxisStroke {
+    int index; // position in the line list
+    double x0, y0, x1, y1;
+    double length;
+    bool horizontal;
+    double mx() const { return (x0 + x1) / 2.0; }
+    double my() const { return (y0 + y1) / 2.0; }
+};
+
+// The level and upright segments of `lines` with an id not in `consumed`, in order.
+std::vector<AxisStroke> axis_strokes(const std::vector<LineSegment>& lines, const LineIdSet& consumed);
+
+// The largest size of the text atoms among `atoms`; 0 without text.
+double largest_text_size(const std::vector<Atom>& atoms);
+
+// A diameter sign (drawn or written) or a number starts the atom: what a hole
+// callout's countersink or counterbore stands before.
+bool diameter_or_number(const Atom& a);
 
 // The atom's characters without leading and trailing white space.
 std::u32string trimmed_value(const Atom& a);

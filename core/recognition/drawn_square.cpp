@@ -10,7 +10,6 @@
 namespace kestrona {
 namespace {
 
-constexpr double STRAIGHT = 0.05;      // |across| / length of an axis-parallel stroke
 constexpr double CORNER = 0.15;        // corners meet within this many side lengths
 constexpr double SQUARE = 0.2;         // sides within 20 % of each other
 constexpr double MIN_INNER_SIDE = 0.6; // a square's outline: the inner edge at least this large
@@ -20,40 +19,11 @@ constexpr double MAX_GAP = 1.0;       // to the text, in its sizes
 constexpr double ROW_TOLERANCE = 0.5; // centres this many sizes apart at most
 constexpr std::size_t MAX_COVERED_CHARS = 2;
 
-struct Stroke {
-    int index;
-    double x0, y0, x1, y1;
-    double length;
-    bool horizontal;
-};
-
 struct Square {
     BBox box;
     std::vector<int> strokes; // positions in the stroke list
     bool inner = false;       // the inner edge of another square's outline
 };
-
-std::vector<Stroke> axis_strokes(const std::vector<LineSegment>& lines, const LineIdSet& consumed) {
-    std::vector<Stroke> out;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const LineSegment& l = lines[i];
-        if (!l.lid || consumed.count(*l.lid) != 0) {
-            continue;
-        }
-        const double dx = std::abs(l.p2.x - l.p1.x), dy = std::abs(l.p2.y - l.p1.y);
-        const double length = std::hypot(dx, dy);
-        if (!(length > 0.0)) {
-            continue;
-        }
-        const bool horizontal = dy <= STRAIGHT * length;
-        if (!horizontal && dx > STRAIGHT * length) {
-            continue;
-        }
-        out.push_back({static_cast<int>(i), std::min(l.p1.x, l.p2.x), std::min(l.p1.y, l.p2.y),
-                       std::max(l.p1.x, l.p2.x), std::max(l.p1.y, l.p2.y), length, horizontal});
-    }
-    return out;
-}
 
 bool near_value(double a, double b, double tol) {
     return std::abs(a - b) <= tol;
@@ -61,17 +31,17 @@ bool near_value(double a, double b, double tol) {
 
 // Squares closed by four strokes: a top, the two sides hanging from its ends and a
 // bottom joining their lower ends.
-std::vector<Square> find_squares(const std::vector<Stroke>& strokes) {
+std::vector<Square> find_squares(const std::vector<AxisStroke>& strokes) {
     std::vector<BBox> boxes;
     boxes.reserve(strokes.size());
-    for (const Stroke& s : strokes) {
+    for (const AxisStroke& s : strokes) {
         boxes.push_back({s.x0, s.y0, s.x1, s.y1});
     }
     const GridIndex grid(std::move(boxes));
     std::vector<Square> out;
     std::vector<bool> used(strokes.size(), false);
     for (std::size_t t = 0; t < strokes.size(); ++t) {
-        const Stroke& top = strokes[t];
+        const AxisStroke& top = strokes[t];
         if (!top.horizontal || used[t]) {
             continue;
         }
@@ -80,7 +50,7 @@ std::vector<Square> find_squares(const std::vector<Stroke>& strokes) {
         const double y = (top.y0 + top.y1) / 2.0;
         const auto side_at = [&](double x) {
             for (const int k : grid.query({x - tol, y - tol, x + tol, y + tol})) {
-                const Stroke& s = strokes[static_cast<std::size_t>(k)];
+                const AxisStroke& s = strokes[static_cast<std::size_t>(k)];
                 if (!s.horizontal && !used[static_cast<std::size_t>(k)] &&
                     near_value((s.x0 + s.x1) / 2.0, x, tol) && near_value(s.y0, y, tol) &&
                     near_value(s.length, l, SQUARE * l)) {
@@ -98,7 +68,7 @@ std::vector<Square> find_squares(const std::vector<Stroke>& strokes) {
             (strokes[static_cast<std::size_t>(left)].y1 + strokes[static_cast<std::size_t>(right)].y1) / 2.0;
         int bottom = -1;
         for (const int k : grid.query({top.x0 - tol, bottom_y - tol, top.x1 + tol, bottom_y + tol})) {
-            const Stroke& s = strokes[static_cast<std::size_t>(k)];
+            const AxisStroke& s = strokes[static_cast<std::size_t>(k)];
             if (static_cast<std::size_t>(k) != t && s.horizontal && !used[static_cast<std::size_t>(k)] &&
                 near_value((s.y0 + s.y1) / 2.0, bottom_y, tol) && near_value(s.x0, top.x0, tol) &&
                 near_value(s.x1, top.x1, tol)) {
@@ -169,7 +139,7 @@ bool centre_inside(const Atom& a, const BBox& b) {
 CoveringSigns detect_drawn_squares(const std::vector<LineSegment>& lines, const std::vector<Atom>& text_atoms,
                                    int page_index, LineIdSet& consumed) {
     CoveringSigns out;
-    const std::vector<Stroke> strokes = axis_strokes(lines, consumed);
+    const std::vector<AxisStroke> strokes = axis_strokes(lines, consumed);
     for (const Square& sq : find_squares(strokes)) {
         if (sq.inner) {
             continue;

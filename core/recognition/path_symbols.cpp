@@ -354,12 +354,7 @@ std::vector<Atom> detect_drawn_symbols(const std::vector<LineSegment>& lines,
     std::vector<Atom> out;
     const double slash_min_length = diameter_styles ? STYLES_SLASH_MIN_LENGTH : SLASH_MIN_LENGTH;
     const double slash_min_lean = diameter_styles ? STYLES_SLASH_MIN_LEAN_DEG : SLASH_MIN_LEAN_DEG;
-    double max_size = 0.0;
-    for (const Atom& t : text_atoms) {
-        if (t.is_text()) {
-            max_size = std::max(max_size, typo_size(t));
-        }
-    }
+    const double max_size = largest_text_size(text_atoms);
     if (!(max_size > 0.0) || lines.empty()) {
         return out;
     }
