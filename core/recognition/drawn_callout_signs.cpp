@@ -114,10 +114,13 @@ std::vector<Atom> detect_drawn_counterbores(const std::vector<LineSegment>& line
         }
         // Open at the top: no stroke joins the two upper ends.
         const SegmentPoint lt = top_end(l), rt = top_end(r);
-        const bool lidded = std::any_of(lines.begin(), lines.end(), [&](const LineSegment& o) {
-            return &o != &bottom && level(o) &&
-                   ((dist(o.p1, lt) <= MEET * w && dist(o.p2, rt) <= MEET * w) ||
-                    (dist(o.p2, lt) <= MEET * w && dist(o.p1, rt) <= MEET * w));
+        // (A lid is a lid even when another finder has taken it.)
+        const double reach = MEET * w;
+        const bool lidded = !ends.visit({lt.x - reach, lt.y - reach, lt.x + reach, lt.y + reach}, [&](int e) {
+            const LineSegment& o = lines[static_cast<std::size_t>(e / 2)];
+            const SegmentPoint near_end = e % 2 == 0 ? o.p1 : o.p2;
+            const SegmentPoint far_end = e % 2 == 0 ? o.p2 : o.p1;
+            return !(level(o) && dist(near_end, lt) <= reach && dist(far_end, rt) <= reach);
         });
         if (lidded) {
             continue;

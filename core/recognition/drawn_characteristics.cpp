@@ -5,6 +5,7 @@
 #include <cmath>
 #include <optional>
 
+#include "core/geometry/grid_index.h"
 #include "core/recognition/drawn_shapes.h"
 
 namespace kestrona {
@@ -478,6 +479,15 @@ std::vector<Atom> detect_drawn_characteristics(const std::vector<LineSegment>& l
             firsts.push_back(&d);
         }
     }
+    if (firsts.empty()) {
+        return out;
+    }
+    std::vector<BBox> boxes;
+    boxes.reserve(lines.size());
+    for (const LineSegment& l : lines) {
+        boxes.push_back(ordered_bbox({l.p1.x, l.p1.y, l.p2.x, l.p2.y}));
+    }
+    const GridIndex line_grid(std::move(boxes));
     for (const Atom* d : firsts) {
         const double h = d->h;
         const double inset = 0.02 * h;
@@ -485,7 +495,7 @@ std::vector<Atom> detect_drawn_characteristics(const std::vector<LineSegment>& l
         // The frame's left side, when it was left free, closes the cell.
         double left = cell.x0;
         std::vector<int> members;
-        for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
+        for (const int i : line_grid.query(cell)) {
             const LineSegment& l = lines[static_cast<std::size_t>(i)];
             if (!l.lid || consumed.count(*l.lid) != 0) {
                 continue;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/geometry/grid_index.h"
 #include "core/recognition/drawn_shapes.h"
 
 namespace kestrona {
@@ -50,16 +51,30 @@ CoveringSigns detect_drawn_modifiers(const std::vector<LineSegment>& lines,
     if (!(max_size > 0.0) || lines.empty()) {
         return out;
     }
+    // The texts filed by their boxes, so that each circle looks only at those near it.
+    std::vector<BBox> boxes;
+    boxes.reserve(text_atoms.size());
+    for (const Atom& t : text_atoms) {
+        boxes.push_back(ordered_bbox(t.bbox()));
+    }
+    const GridIndex text_grid(std::move(boxes));
     for (const DrawnChain& c : short_chains(lines, consumed, MAX_PIECE * max_size)) {
         if (!c.closed_circle()) {
             continue;
         }
         const double d = 2.0 * c.radius;
+        const double reach = (MAX_GAP + ROW_TOLERANCE + 1.0) * max_size;
+        std::vector<const Atom*> near;
+        for (const int id :
+             text_grid.query({c.box.x0 - reach, c.box.y0 - reach, c.box.x1 + reach, c.box.y1 + reach})) {
+            near.push_back(&text_atoms[static_cast<std::size_t>(id)]);
+        }
         // The one text inside: a single modifier letter, centred.
         std::size_t letter = text_atoms.size();
         bool other_inside = false;
-        for (std::size_t i = 0; i < text_atoms.size(); ++i) {
-            const Atom& t = text_atoms[i];
+        for (const Atom* a : near) {
+            const Atom& t = *a;
+            const auto i = static_cast<std::size_t>(a - text_atoms.data());
             if (!t.is_text() || std::hypot(t.cx() - c.centre.x, t.cy() - c.centre.y) > c.radius) {
                 continue;
             }
@@ -78,7 +93,8 @@ CoveringSigns detect_drawn_modifiers(const std::vector<LineSegment>& lines,
         }
         const Atom& l = text_atoms[letter];
         // The value it modifies, right after or right before it on its row.
-        const bool beside = std::any_of(text_atoms.begin(), text_atoms.end(), [&](const Atom& t) {
+        const bool beside = std::any_of(near.begin(), near.end(), [&](const Atom* a) {
+            const Atom& t = *a;
             const double size = typo_size(t);
             const double after = t.x0() - c.box.x1, before = c.box.x0 - t.x1();
             return &t != &l && t.is_text() && std::abs(t.cy() - c.centre.y) <= ROW_TOLERANCE * size &&

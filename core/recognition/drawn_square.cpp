@@ -140,17 +140,36 @@ CoveringSigns detect_drawn_squares(const std::vector<LineSegment>& lines, const 
                                    int page_index, LineIdSet& consumed) {
     CoveringSigns out;
     const std::vector<AxisStroke> strokes = axis_strokes(lines, consumed);
-    for (const Square& sq : find_squares(strokes)) {
+    const std::vector<Square> squares = find_squares(strokes);
+    if (squares.empty()) {
+        return out;
+    }
+    // The texts filed by their boxes, so that each square looks only at those near it.
+    std::vector<BBox> boxes;
+    boxes.reserve(text_atoms.size());
+    for (const Atom& t : text_atoms) {
+        boxes.push_back(ordered_bbox(t.bbox()));
+    }
+    const GridIndex text_grid(std::move(boxes));
+    for (const Square& sq : squares) {
         if (sq.inner) {
             continue;
         }
         const double side = std::max(sq.box.width(), sq.box.height());
         const double cy = (sq.box.y0 + sq.box.y1) / 2.0;
+        // A text the square may belong to is at most side / MIN_SIZE large, so it
+        // meets this area.
+        const double reach = side / MIN_SIZE * (MAX_GAP + ROW_TOLERANCE) + 1.0;
+        std::vector<const Atom*> near;
+        for (const int id : text_grid.query({sq.box.x0 - reach, cy - reach, sq.box.x1 + reach, cy + reach})) {
+            near.push_back(&text_atoms[static_cast<std::size_t>(id)]);
+        }
         // What lies inside: nothing, or the sign itself as a short text.
         std::vector<std::size_t> covered;
         bool framed_value = false;
-        for (std::size_t i = 0; i < text_atoms.size(); ++i) {
-            const Atom& t = text_atoms[i];
+        for (const Atom* a : near) {
+            const Atom& t = *a;
+            const auto i = static_cast<std::size_t>(a - text_atoms.data());
             if (!t.is_text() || !centre_inside(t, sq.box)) {
                 continue;
             }
@@ -168,7 +187,8 @@ CoveringSigns detect_drawn_squares(const std::vector<LineSegment>& lines, const 
                                 [&](std::size_t i) { return &text_atoms[i] == &a; }) == covered.end();
         };
         const Atom* beside = nullptr;
-        for (const Atom& t : text_atoms) {
+        for (const Atom* a : near) {
+            const Atom& t = *a;
             const double size = typo_size(t);
             const double gap = t.x0() - sq.box.x1;
             if (outside(t) && starts_with_digit(t) && std::abs(t.cy() - cy) <= ROW_TOLERANCE * size &&
@@ -178,7 +198,8 @@ CoveringSigns detect_drawn_squares(const std::vector<LineSegment>& lines, const 
             }
         }
         if (!beside) {
-            for (const Atom& t : text_atoms) {
+            for (const Atom* a : near) {
+                const Atom& t = *a;
                 const double size = typo_size(t);
                 const double gap = sq.box.x0 - t.x1();
                 if (outside(t) && ends_with_digit_or_letter(t) &&
