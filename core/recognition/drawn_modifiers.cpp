@@ -52,12 +52,7 @@ CoveringSigns detect_drawn_modifiers(const std::vector<LineSegment>& lines,
         return out;
     }
     // The texts filed by their boxes, so that each circle looks only at those near it.
-    std::vector<BBox> boxes;
-    boxes.reserve(text_atoms.size());
-    for (const Atom& t : text_atoms) {
-        boxes.push_back(ordered_bbox(t.bbox()));
-    }
-    const GridIndex text_grid(std::move(boxes));
+    const GridIndex text_grid = atom_box_grid(text_atoms);
     for (const DrawnChain& c : short_chains(lines, consumed, MAX_PIECE * max_size)) {
         if (!c.closed_circle()) {
             continue;

@@ -52,6 +52,15 @@ std::vector<AxisStroke> axis_strokes(const std::vector<LineSegment>& lines, cons
     return out;
 }
 
+GridIndex atom_box_grid(const std::vector<Atom>& atoms) {
+    std::vector<BBox> boxes;
+    boxes.reserve(atoms.size());
+    for (const Atom& a : atoms) {
+        boxes.push_back(ordered_bbox(a.bbox()));
+    }
+    return GridIndex(std::move(boxes));
+}
+
 double largest_text_size(const std::vector<Atom>& atoms) {
     double size = 0.0;
     for (const Atom& t : atoms) {

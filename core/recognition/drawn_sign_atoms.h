@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/geometry/atom.h"
+#include "core/geometry/grid_index.h"
 #include "core/geometry/line_segment.h"
 #include "core/symbols/symbol_matching.h"
 
@@ -48,6 +49,9 @@ struct AxisStroke {
 
 // The level and upright segments of `lines` with an id not in `consumed`, in order.
 std::vector<AxisStroke> axis_strokes(const std::vector<LineSegment>& lines, const LineIdSet& consumed);
+
+// The atoms' boxes filed in a grid; ids are positions in `atoms`.
+GridIndex atom_box_grid(const std::vector<Atom>& atoms);
 
 // The largest size of the text atoms among `atoms`; 0 without text.
 double largest_text_size(const std::vector<Atom>& atoms);

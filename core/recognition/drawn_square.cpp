@@ -145,12 +145,7 @@ CoveringSigns detect_drawn_squares(const std::vector<LineSegment>& lines, const 
         return out;
     }
     // The texts filed by their boxes, so that each square looks only at those near it.
-    std::vector<BBox> boxes;
-    boxes.reserve(text_atoms.size());
-    for (const Atom& t : text_atoms) {
-        boxes.push_back(ordered_bbox(t.bbox()));
-    }
-    const GridIndex text_grid(std::move(boxes));
+    const GridIndex text_grid = atom_box_grid(text_atoms);
     for (const Square& sq : squares) {
         if (sq.inner) {
             continue;
