@@ -26,6 +26,7 @@ struct SegmentCollector {
     fz_point last{0.0f, 0.0f};
     int line_count = 0; // consecutive linetos since the last moveto, curve or close
     bool stroke = false;
+    bool curves_only = false; // collect the curves, flattened, instead of the lines
     std::exception_ptr error;
 };
 
@@ -95,6 +96,10 @@ void close_quad(SegmentCollector& c) {
 }
 
 void flush_items(SegmentCollector& c) {
+    if (c.curves_only) {
+        c.items.clear();
+        return;
+    }
     for (const PathItem& item : c.items) {
         switch (item.kind) {
         case ItemKind::line:
@@ -156,8 +161,30 @@ void walk_lineto(fz_context*, void* arg, float x, float y) {
     });
 }
 
-void walk_curveto(fz_context*, void* arg, float, float, float, float, float x3, float y3) {
+// Pieces of one flattened cubic curve (as many as a circle's quarter needs to be
+// read as round).
+constexpr int CURVE_PIECES = 8;
+
+void add_curve_pieces(SegmentCollector& c, fz_point p0, fz_point p1, fz_point p2, fz_point p3) {
+    fz_point last = p0;
+    for (int i = 1; i <= CURVE_PIECES; ++i) {
+        const float t = static_cast<float>(i) / CURVE_PIECES;
+        const float u = 1.0f - t;
+        const float a = u * u * u, b = 3.0f * u * u * t, d = 3.0f * u * t * t, e = t * t * t;
+        const fz_point p{a * p0.x + b * p1.x + d * p2.x + e * p3.x,
+                         a * p0.y + b * p1.y + d * p2.y + e * p3.y};
+        add_segment(c, last, p);
+        last = p;
+    }
+}
+
+void walk_curveto(fz_context*, void* arg, float x1, float y1, float x2, float y2, float x3, float y3) {
     protect(arg, [&](SegmentCollector& c) {
+        if (c.curves_only) {
+            add_curve_pieces(c, c.last, fz_transform_point(fz_make_point(x1, y1), c.ctm),
+                             fz_transform_point(fz_make_point(x2, y2), c.ctm),
+                             fz_transform_point(fz_make_point(x3, y3), c.ctm));
+        }
         c.line_count = 0;
         PathItem item;
         item.kind = ItemKind::curve;
@@ -218,8 +245,10 @@ namespace {
 
 // Creates the device, lets `run` draw into it, closes and drops it. A C++ error
 // parked by a callback is rethrown once MuPDF's frames are left.
-std::vector<PathSegment> collect_path_segments(fz_context* ctx, const SegmentRun& run) {
+std::vector<PathSegment> collect_path_segments(fz_context* ctx, const SegmentRun& run,
+                                               bool curves_only = false) {
     SegmentCollector collector;
+    collector.curves_only = curves_only;
     SegmentCollector* state = &collector;
     fz_device* dev = nullptr;
     guarded(
@@ -239,11 +268,12 @@ std::vector<PathSegment> collect_path_segments(fz_context* ctx, const SegmentRun
 struct ListRun {
     fz_display_list* list;
     fz_matrix ctm;
+    fz_rect scissor = fz_infinite_rect;
 };
 
 void run_list_into(fz_context* ctx, fz_device* dev, void* arg) {
     const ListRun* run = static_cast<const ListRun*>(arg);
-    fz_run_display_list(ctx, run->list, dev, run->ctm, fz_infinite_rect, nullptr);
+    fz_run_display_list(ctx, run->list, dev, run->ctm, run->scissor, nullptr);
 }
 
 Point map_point(const fz_matrix& m, Point p) {
@@ -262,6 +292,25 @@ std::vector<PathSegment> page_path_segments(const PageCapture& capture) {
     const ContextRef context = thread_context();
     std::vector<PathSegment> segments =
         collect_path_segments(context->get(), SegmentRun{run_list_into, &run});
+    if (impl.rotation != 0) {
+        for (PathSegment& s : segments) {
+            s.p1 = map_point(impl.from_upright, s.p1);
+            s.p2 = map_point(impl.from_upright, s.p2);
+        }
+    }
+    return segments;
+}
+
+std::vector<PathSegment> page_curve_pieces(const PageCapture& capture, const Rect& area) {
+    const PageCaptureImpl& impl = capture.impl();
+    // Only what is drawn near the area is replayed: the area in upright space.
+    const fz_matrix to_upright_space = fz_invert_matrix(impl.from_upright);
+    const fz_rect page_area{static_cast<float>(area.x0 - 1.0), static_cast<float>(area.y0 - 1.0),
+                            static_cast<float>(area.x1 + 1.0), static_cast<float>(area.y1 + 1.0)};
+    ListRun run{impl.list, impl.to_upright, fz_transform_rect(page_area, to_upright_space)};
+    const ContextRef context = thread_context();
+    std::vector<PathSegment> segments =
+        collect_path_segments(context->get(), SegmentRun{run_list_into, &run}, true);
     if (impl.rotation != 0) {
         for (PathSegment& s : segments) {
             s.p1 = map_point(impl.from_upright, s.p1);

@@ -1,7 +1,8 @@
 // Straight segments of a page's vector drawing paths, read with a MuPDF device.
 //
 // Every fill and every stroke path (never a clip) is walked in drawing order, its
-// items in path order: each lineto gives a line; curves give nothing; three linetos
+// items in path order: each lineto gives a line; curves give nothing (page_curve_pieces
+// gives them apart, flattened); three linetos
 // after a moveto that close into an axis-parallel rectangle whose first edge is
 // horizontal (compared as exact floats) become a rectangle of four segments; in a
 // stroke path, four linetos that end where the first began become a quadrilateral of
@@ -33,5 +34,10 @@ struct PathSegment {
 std::vector<PathSegment> page_path_segments(const Document& document, int page);
 // The same, replayed from a page capture's display list (the page is not read again).
 std::vector<PathSegment> page_path_segments(const PageCapture& capture);
+
+// The curves (never the lines) of the paths drawn over `area` (page space as
+// displayed), each cubic flattened into 8 straight pieces, in drawing order; for the
+// enhanced reading's drawn signs. Pieces outside `area` may be included.
+std::vector<PathSegment> page_curve_pieces(const PageCapture& capture, const Rect& area);
 
 } // namespace kestrona::pdf

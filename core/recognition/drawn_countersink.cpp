@@ -31,16 +31,6 @@ double length(const LineSegment& l) {
     return std::hypot(l.p2.x - l.p1.x, l.p2.y - l.p1.y);
 }
 
-// A diameter sign or a number: what a countersink stands before.
-bool diameter_or_number(const Atom& a) {
-    if (a.value.empty()) {
-        return false;
-    }
-    const char c = a.value.front();
-    const std::string_view v = a.value;
-    return (c >= '0' && c <= '9') || v.rfind("φ", 0) == 0 || v.rfind("Ø", 0) == 0 || v.rfind("⌀", 0) == 0;
-}
-
 } // namespace
 
 std::vector<Atom> detect_drawn_countersinks(const std::vector<LineSegment>& lines,

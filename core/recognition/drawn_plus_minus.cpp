@@ -10,45 +10,12 @@
 namespace kestrona {
 namespace {
 
-constexpr double STRAIGHT = 0.05;       // |across| / length of an axis-parallel stroke
 constexpr double SAME_LENGTH = 0.3;     // lengths within 30 % of the crossbar's
 constexpr double CROSS_AT_MIDDLE = 0.2; // crossing within 20 % of a length from both middles
 constexpr double BAR_BELOW_MIN = 0.5;   // bar below the crossbar, in crossbar lengths
 constexpr double BAR_BELOW_MAX = 1.3;
 
-struct Stroke {
-    int index;
-    double x0, y0, x1, y1; // ordered: x0 <= x1, y0 <= y1
-    double length;
-    bool horizontal;
-    double mx() const { return (x0 + x1) / 2.0; }
-    double my() const { return (y0 + y1) / 2.0; }
-};
-
-std::vector<Stroke> axis_strokes(const std::vector<LineSegment>& lines, const LineIdSet& consumed) {
-    std::vector<Stroke> out;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const LineSegment& l = lines[i];
-        if (!l.lid || consumed.count(*l.lid) != 0) {
-            continue;
-        }
-        const double dx = std::abs(l.p2.x - l.p1.x);
-        const double dy = std::abs(l.p2.y - l.p1.y);
-        const double length = std::hypot(dx, dy);
-        if (!(length > 0.0)) {
-            continue;
-        }
-        const bool horizontal = dy <= STRAIGHT * length;
-        if (!horizontal && dx > STRAIGHT * length) {
-            continue;
-        }
-        out.push_back({static_cast<int>(i), std::min(l.p1.x, l.p2.x), std::min(l.p1.y, l.p2.y),
-                       std::max(l.p1.x, l.p2.x), std::max(l.p1.y, l.p2.y), length, horizontal});
-    }
-    return out;
-}
-
-bool same_length(const Stroke& a, const Stroke& b) {
+bool same_length(const AxisStroke& a, const AxisStroke& b) {
     return std::abs(a.length - b.length) <= SAME_LENGTH * b.length;
 }
 
@@ -62,19 +29,19 @@ std::vector<Atom> detect_drawn_plus_minus(const std::vector<LineSegment>& lines,
                                           const std::vector<Atom>& text_atoms, int page_index,
                                           LineIdSet& consumed) {
     std::vector<Atom> out;
-    const std::vector<Stroke> strokes = axis_strokes(lines, consumed);
+    const std::vector<AxisStroke> strokes = axis_strokes(lines, consumed);
     std::vector<bool> used(strokes.size(), false);
     // The strokes' middles, so that partners are looked up near the crossbar instead
     // of among all strokes (a box may hold a whole sheet). Queries come back in
     // stroke order, so the first partner found is the one a scan would find.
     std::vector<BBox> middles;
     middles.reserve(strokes.size());
-    for (const Stroke& st : strokes) {
+    for (const AxisStroke& st : strokes) {
         middles.push_back({st.mx(), st.my(), st.mx(), st.my()});
     }
     const GridIndex near(std::move(middles));
     for (std::size_t h = 0; h < strokes.size(); ++h) {
-        const Stroke& bar = strokes[h];
+        const AxisStroke& bar = strokes[h];
         if (!bar.horizontal || used[h]) {
             continue;
         }
@@ -86,13 +53,13 @@ std::vector<Atom> detect_drawn_plus_minus(const std::vector<LineSegment>& lines,
         for (const int found : near.query(
                  {bar.mx() - tol - pad, bar.my() - tol - pad, bar.mx() + tol + pad, bar.my() + tol + pad})) {
             const auto v = static_cast<std::size_t>(found);
-            const Stroke& stem = strokes[v];
+            const AxisStroke& stem = strokes[v];
             if (stem.horizontal || used[v] || !same_length(stem, bar) ||
                 std::abs(stem.mx() - bar.mx()) > tol || std::abs(stem.my() - bar.my()) > tol) {
                 continue;
             }
             const auto below_id = std::find_if(below_candidates.begin(), below_candidates.end(), [&](int id) {
-                const Stroke& b = strokes[static_cast<std::size_t>(id)];
+                const AxisStroke& b = strokes[static_cast<std::size_t>(id)];
                 const double drop = b.my() - bar.my();
                 return &b != &bar && b.horizontal && !used[static_cast<std::size_t>(id)] &&
                        same_length(b, bar) && std::abs(b.mx() - bar.mx()) <= tol &&
@@ -101,7 +68,7 @@ std::vector<Atom> detect_drawn_plus_minus(const std::vector<LineSegment>& lines,
             if (below_id == below_candidates.end()) {
                 continue;
             }
-            const Stroke* below = &strokes[static_cast<std::size_t>(*below_id)];
+            const AxisStroke* below = &strokes[static_cast<std::size_t>(*below_id)];
             const double x0 = std::min({bar.x0, stem.x0, below->x0});
             const double x1 = std::max({bar.x1, stem.x1, below->x1});
             // Strokes 0.3-1.3× the number's size, at most 1.2 of its sizes before it.
@@ -111,7 +78,7 @@ std::vector<Atom> detect_drawn_plus_minus(const std::vector<LineSegment>& lines,
                 continue;
             }
             out.push_back(sign_atom_before("±", x0, x1, *text, page_index));
-            for (const Stroke* s : {&bar, &stem, below}) {
+            for (const AxisStroke* s : {&bar, &stem, below}) {
                 used[static_cast<std::size_t>(s - strokes.data())] = true;
                 consumed.insert(*lines[static_cast<std::size_t>(s->index)].lid);
             }

@@ -5,6 +5,7 @@
 #include <deque>
 #include <mutex>
 
+#include "core/pdf/path_segments.h"
 #include "core/symbols/line_extraction.h"
 
 namespace kestrona {
@@ -88,6 +89,23 @@ std::vector<LineSegment> PageReading::lines_fully_in(const BBox& bbox) {
         }
     }
     return kept;
+}
+
+std::vector<LineSegment> PageReading::curve_pieces_in(const BBox& bbox) {
+    if (path_.empty()) {
+        return {};
+    }
+    std::vector<LineSegment> pieces;
+    for (const pdf::PathSegment& s :
+         pdf::page_curve_pieces(capture(), {bbox.x0, bbox.y0, bbox.x1, bbox.y1})) {
+        LineSegment l;
+        l.p1 = s.p1;
+        l.p2 = s.p2;
+        if (segment_fully_in_bbox(l, bbox)) {
+            pieces.push_back(l);
+        }
+    }
+    return pieces;
 }
 
 const pdf::TextLayer& PageReading::text_layer() {

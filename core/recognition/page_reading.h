@@ -53,6 +53,10 @@ class PageReading {
     // order; through a grid once index_lines() was called (many boxes of one page).
     std::vector<LineSegment> lines_fully_in(const BBox& bbox);
     void index_lines();
+    // The page's curves drawn over `bbox`, flattened into straight pieces fully inside
+    // it (pdf::page_curve_pieces), in drawing order, without ids; none for prepared
+    // content. Read anew on every call.
+    std::vector<LineSegment> curve_pieces_in(const BBox& bbox);
 
     // What has been read so far (null when not yet read).
     SharedLines read_lines() const { return lines_; }

@@ -34,9 +34,10 @@ namespace kestrona {
 
 // Symbol atoms drawn by the segments of `lines` not yet in `consumed` (segments
 // without id are skipped), next to `text_atoms`. The segments used are added to
-// `consumed`.
+// `consumed`. With `diameter_styles` the diameter's slash may also end at the ring
+// (0.9-1.9× the diameter) and lean 40-85°, as other CAD programs draw it.
 std::vector<Atom> detect_drawn_symbols(const std::vector<LineSegment>& lines,
                                        const std::vector<Atom>& text_atoms, int page_index,
-                                       LineIdSet& consumed);
+                                       LineIdSet& consumed, bool diameter_styles = false);
 
 } // namespace kestrona

@@ -6,13 +6,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "core/common/program_folders.h"
 #include "core/recognition/aggregation.h"
 #include "core/text/utf8.h"
 #include "core/recognition/enhanced_text.h"
+#include "core/recognition/drawn_callout_signs.h"
+#include "core/recognition/drawn_characteristics.h"
 #include "core/recognition/drawn_countersink.h"
+#include "core/recognition/drawn_modifiers.h"
 #include "core/recognition/drawn_plus_minus.h"
+#include "core/recognition/drawn_square.h"
 #include "core/recognition/filters.h"
 #include "core/recognition/glyph_reading.h"
 #include "core/recognition/ocr_fallback.h"
@@ -39,6 +44,9 @@ struct PassContext {
     const RecognitionOptions& options;
     LineIdSet consumed;
     std::optional<SymbolLibrary> library; // loaded on the first symbol match of the call
+    // Segments with this id or above are flattened curves: only the drawn-sign finders
+    // see them (dividers and library symbols are straight lines).
+    int curve_ids_from = std::numeric_limits<int>::max();
 
     const SymbolLibrary& symbol_library() {
         if (!library) {
@@ -72,9 +80,29 @@ std::vector<Atom> concat(std::initializer_list<const std::vector<Atom>*> lists) 
     return out;
 }
 
-PassAtoms symbol_pass(const BBox& work_bbox, std::vector<LineSegment>& lines,
+// The segments of `lines` that are not flattened curves.
+std::vector<LineSegment> straight_lines(const std::vector<LineSegment>& lines, int curve_ids_from) {
+    std::vector<LineSegment> out;
+    out.reserve(lines.size());
+    for (const LineSegment& l : lines) {
+        if (!l.lid || *l.lid < curve_ids_from) {
+            out.push_back(l);
+        }
+    }
+    return out;
+}
+
+PassAtoms symbol_pass(const BBox& work_bbox, std::vector<LineSegment>& all_lines,
                       const std::vector<Atom>& text_atoms, PassContext& ctx) {
     const SymbolPassSettings& s = ctx.options.symbol_pass;
+    const bool with_curves = std::any_of(all_lines.begin(), all_lines.end(), [&](const LineSegment& l) {
+        return l.lid && *l.lid >= ctx.curve_ids_from;
+    });
+    std::vector<LineSegment> straight;
+    if (with_curves) {
+        straight = straight_lines(all_lines, ctx.curve_ids_from);
+    }
+    std::vector<LineSegment>& lines = with_curves ? straight : all_lines;
     const std::vector<Atom> text =
         filter_oversized_ignore_symbols({}, text_atoms, s.ignore_large_symbol_chars,
                                         s.ignore_large_symbol_ratio_percent)
@@ -112,28 +140,61 @@ PassAtoms symbol_pass(const BBox& work_bbox, std::vector<LineSegment>& lines,
     const auto kept_templates = filter_oversized_ignore_symbols(templates, text, s.ignore_large_symbol_chars,
                                                                 s.ignore_large_symbol_ratio_percent);
     std::vector<Atom> symbols = kept_templates.symbol_atoms;
+    std::vector<Atom> kept_text = kept_dividers.text_atoms;
     if (ctx.options.uses(LEVER_STARTER_SYMBOLS) && s.symbol_match_enabled) {
         // Signs drawn as segment chains carry their own size rule against the text.
         const std::vector<Atom> drawn =
-            detect_drawn_symbols(lines, kept_dividers.text_atoms, ctx.page_index, ctx.consumed);
+            detect_drawn_symbols(all_lines, kept_dividers.text_atoms, ctx.page_index, ctx.consumed,
+                                 ctx.options.uses(LEVER_DIAMETER_STYLES));
         symbols.insert(symbols.end(), drawn.begin(), drawn.end());
         if (ctx.options.uses(LEVER_DRAWN_PLUS_MINUS)) {
             const std::vector<Atom> signs =
-                detect_drawn_plus_minus(lines, kept_dividers.text_atoms, ctx.page_index, ctx.consumed);
+                detect_drawn_plus_minus(all_lines, kept_dividers.text_atoms, ctx.page_index, ctx.consumed);
+            symbols.insert(symbols.end(), signs.begin(), signs.end());
+        }
+        if (ctx.options.uses(LEVER_DRAWN_CHARACTERISTICS)) {
+            const std::vector<Atom> signs =
+                detect_drawn_characteristics(all_lines, kept_dividers.symbol_atoms, kept_dividers.text_atoms,
+                                             ctx.page_index, ctx.consumed);
             symbols.insert(symbols.end(), signs.begin(), signs.end());
         }
         if (ctx.options.uses(LEVER_DRAWN_COUNTERSINK)) {
             const std::vector<Atom> next = concat({&kept_dividers.text_atoms, &symbols});
             const std::vector<Atom> sinks =
-                detect_drawn_countersinks(lines, next, ctx.page_index, ctx.consumed);
+                detect_drawn_countersinks(all_lines, next, ctx.page_index, ctx.consumed);
             symbols.insert(symbols.end(), sinks.begin(), sinks.end());
+        }
+        if (ctx.options.uses(LEVER_DRAWN_COUNTERBORE)) {
+            const std::vector<Atom> next = concat({&kept_dividers.text_atoms, &symbols});
+            const std::vector<Atom> bores =
+                detect_drawn_counterbores(all_lines, next, ctx.page_index, ctx.consumed);
+            symbols.insert(symbols.end(), bores.begin(), bores.end());
+        }
+        if (ctx.options.uses(LEVER_DEPTH_ARROWS)) {
+            const std::vector<Atom> depths =
+                detect_drawn_depth_arrows(all_lines, kept_dividers.text_atoms, ctx.page_index, ctx.consumed);
+            symbols.insert(symbols.end(), depths.begin(), depths.end());
+        }
+        // A short text inside a drawn square is that sign read once more; a letter
+        // inside a drawn circle is part of the modifier sign.
+        const auto take = [&](const CoveringSigns& signs) {
+            symbols.insert(symbols.end(), signs.atoms.begin(), signs.atoms.end());
+            for (auto k = signs.covered_text.rbegin(); k != signs.covered_text.rend(); ++k) {
+                kept_text.erase(kept_text.begin() + static_cast<std::ptrdiff_t>(*k));
+            }
+        };
+        if (ctx.options.uses(LEVER_DRAWN_SQUARE)) {
+            take(detect_drawn_squares(all_lines, kept_text, ctx.page_index, ctx.consumed));
+        }
+        if (ctx.options.uses(LEVER_DRAWN_MODIFIERS)) {
+            take(detect_drawn_modifiers(all_lines, kept_text, ctx.page_index, ctx.consumed));
         }
     }
     const auto& exclude = ctx.options.exclude_bboxes;
     const double percent = ctx.options.exclude_overlap_percent;
     return PassAtoms{filter_atoms_by_exclude_bboxes(kept_dividers.symbol_atoms, exclude, percent),
                      filter_atoms_by_exclude_bboxes(symbols, exclude, percent),
-                     filter_atoms_by_exclude_bboxes(kept_dividers.text_atoms, exclude, percent)};
+                     filter_atoms_by_exclude_bboxes(kept_text, exclude, percent)};
 }
 
 ClusterOutcome cluster_on_page(const AtomCluster& cluster, const BBox& recog_bbox, double source_angle) {
@@ -387,8 +448,9 @@ bool outcome_is_finite(const RecognitionOutcome& o) {
 
 // The routes over one set of text atoms and the box's segments.
 RecognitionOutcome read_atoms(PageReading& page, const BBox& bbox, const std::vector<LineSegment>& lines,
-                              const std::vector<Atom>& text_atoms, const RecognitionOptions& options) {
-    PassContext ctx{page.page_index(), options, {}, std::nullopt};
+                              const std::vector<Atom>& text_atoms, const RecognitionOptions& options,
+                              int curve_ids_from = std::numeric_limits<int>::max()) {
+    PassContext ctx{page.page_index(), options, {}, std::nullopt, curve_ids_from};
     const std::vector<AngleBucket> buckets = bucket_text_atoms_by_angle(text_atoms);
     if (buckets.size() > 1) {
         return multi_pass_route(bbox, lines, text_atoms, buckets, ctx);
@@ -437,7 +499,21 @@ RecognitionOutcome recognize_unguarded(PageReading& page, const BBox& bbox,
         text_atoms.insert(text_atoms.end(), signs.begin(), signs.end());
     }
     std::vector<LineSegment> lines = numbered_lines_in_bbox(page, bbox);
-    RecognitionOutcome outcome = read_atoms(page, bbox, lines, text_atoms, options);
+    const int curve_ids_from = static_cast<int>(lines.size());
+    std::vector<LineSegment> with_curves;
+    if (options.uses(LEVER_CURVE_SIGNS)) {
+        // Signs drawn with curves (a Bézier circle) reach the drawn-sign finders as
+        // flattened pieces numbered after the box's straight segments.
+        with_curves = lines;
+        for (LineSegment& piece : page.curve_pieces_in(bbox)) {
+            piece.lid = static_cast<int>(with_curves.size());
+            with_curves.push_back(piece);
+        }
+    }
+    RecognitionOutcome outcome =
+        with_curves.size() > lines.size()
+            ? read_atoms(page, bbox, with_curves, text_atoms, options, curve_ids_from)
+            : read_atoms(page, bbox, lines, text_atoms, options);
     // Ink without a usable text layer (none, only signs drawn as lines, or one that
     // is invisible and holds something else): the enhanced mode reads the box's
     // image, the signs found among the lines joining the words read.

@@ -68,8 +68,16 @@ enum EnhancedLever : unsigned {
     LEVER_LEGACY_CODE_PAGES = 1u << 15, // 8-bit fonts without ToUnicode read in their code page
     LEVER_SIGN_FONT_LETTERS = 1u << 16, // letters of CAD sign fonts (AIGDT "n") read as their signs
     LEVER_GLYPH_OUTLINES = 1u << 17,    // glyphs nothing maps read from their outline
+    // Signs drawn as lines or curves instead of glyphs, read by their shape:
+    LEVER_DRAWN_CHARACTERISTICS = 1u << 18, // the characteristic sign of a frame's first cell
+    LEVER_DRAWN_SQUARE = 1u << 19,          // □ as a square beside a number
+    LEVER_CURVE_SIGNS = 1u << 20,           // signs of curves: the finders see them flattened
+    LEVER_DIAMETER_STYLES = 1u << 21,       // Ø whose slash ends at the ring or leans further
+    LEVER_DRAWN_MODIFIERS = 1u << 22,       // Ⓜ Ⓛ Ⓟ Ⓔ Ⓕ: a modifier letter inside a circle
+    LEVER_DRAWN_COUNTERBORE = 1u << 23,     // ⌴ as an open-topped box before a diameter
+    LEVER_DEPTH_ARROWS = 1u << 24,          // depth as a plain ↓ before a number, read as ↧
 };
-inline constexpr int ENHANCED_LEVER_COUNT = 18;
+inline constexpr int ENHANCED_LEVER_COUNT = 25;
 inline constexpr unsigned ALL_ENHANCED_LEVERS = (1u << ENHANCED_LEVER_COUNT) - 1u;
 
 // The named parameters of recognize_bbox with their defaults.

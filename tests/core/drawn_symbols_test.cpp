@@ -168,6 +168,34 @@ TEST(DrawnSymbols, ShapeRulesAgainstTheAdjacentText) {
     }
 }
 
+// Catches: a diameter sign of another CAD style (a slash that ends at the ring, one
+// leaning further) missed with the styles on, read without them, or the widened rule
+// reading a short tick or an upright stroke as a diameter.
+TEST(DrawnSymbols, DiameterStylesOfOtherPrograms) {
+    const Atom value = text_atom("6,50 ", 106.0, 93.0, 130.0, 106.5, 11.0);
+    const struct {
+        const char* name;
+        double slash_ratio, lean;
+        bool with_styles, found;
+    } cases[] = {
+        {"slash ending at the ring", 1.0, 68.0, true, true},
+        {"slash ending at the ring, styles off", 1.0, 68.0, false, false},
+        {"slash leaning 45°", 1.4, 45.0, true, true},
+        {"slash leaning 45°, styles off", 1.4, 45.0, false, false},
+        {"short tick inside the ring", 0.5, 68.0, true, false},
+        {"upright stroke", 1.5, 90.0, true, false},
+        {"flat stroke", 1.5, 30.0, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<LineSegment> lines = diameter_sign({100, 100}, 3.7, 36, c.slash_ratio, c.lean);
+        assign_line_ids(lines);
+        LineIdSet consumed;
+        const std::vector<Atom> found = detect_drawn_symbols(lines, {value}, 0, consumed, c.with_styles);
+        EXPECT_EQ(values(found), c.found ? std::vector<std::string>{"φ"} : std::vector<std::string>{});
+    }
+}
+
 // Catches: segments used twice (a second pass reading the same sign again) and a
 // find that leaves its segments free.
 TEST(DrawnSymbols, ConsumesTheSegmentsItUses) {
