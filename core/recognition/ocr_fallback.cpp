@@ -5,9 +5,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "core/ocr/ink_image.h"
 #include "core/ocr/text_reader.h"
+#include "core/ocr/text_runs.h"
 #include "core/pdf/clip_render.h"
 
 namespace kestrona {
@@ -15,7 +18,7 @@ namespace {
 
 constexpr double PI = 3.14159265358979323846;
 constexpr double PROBE_SCALE = 4.0; // px per point of the first render (288 dpi)
-constexpr double LETTER_PX = 28.0;  // letter height the reading is made at
+const double LETTER_PX = std::getenv("K_LP") ? std::atof(std::getenv("K_LP")) : 28.0;  // letter height the reading is made at
 constexpr double MAX_SCALE = 16.0;  // px per point at most
 constexpr double MIN_SCALE = 1.0;
 constexpr std::size_t PROBE_PIXELS = std::size_t{4} << 20;
@@ -181,10 +184,213 @@ void clean_word(ocr::OcrWord& w) {
     static_cast<ocr::PixelBox&>(w) = box;
 }
 
+
+// ---- Reading run by run ----
+void debug_dump(const pdf::GrayImage& im, const std::string& name) {
+    const char* dir = std::getenv("KESTRONA_OCR_DUMP");
+    if (!dir) return;
+    static int n = 0;
+    std::string path = std::string(dir) + "/" + std::to_string(n++) + "-" + name + ".pgm";
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return;
+    std::fprintf(f, "P5 %d %d 255\n", im.width, im.height);
+    std::fwrite(im.pixels.data(), 1, im.pixels.size(), f);
+    std::fclose(f);
+}
+
+constexpr double RUN_MARGIN_LETTERS = 0.35; // white kept round a run's crop
+constexpr int RUN_BORDER = 12;              // and a border of pixels beyond it
+constexpr double RUN_SURE = 82.0;           // a first orientation this sure is kept
+constexpr double ACROSS_BELOW = 60.0;       // orientations across the row are tried below this
+constexpr double OTHER_SENSE_HANDICAP = 5.0;
+constexpr double ACROSS_HANDICAP = 10.0;
+constexpr double EM_PER_LETTER = 1.0 / 0.72; // type size per digit height
+constexpr double BOX_PAD_EM = 0.2;          // an atom's box reaches this far past its ink
+
+struct RunText {
+    std::string text;
+    double confidence = 0.0;
+    int chars = 0;
+    ocr::InkBlob box; // in the turned image
+    double letter_px = 0.0;
+};
+
+struct RunsReading {
+    std::vector<RunText> runs;
+    ocr::TurnedImage turned;
+    double angle = 0.0;
+    double score = -1.0;
+};
+
+pdf::GrayImage crop(const pdf::GrayImage& image, int x0, int y0, int x1, int y1, int border) {
+    x0 = std::max(0, x0);
+    y0 = std::max(0, y0);
+    x1 = std::min(image.width, x1);
+    y1 = std::min(image.height, y1);
+    pdf::GrayImage out;
+    out.scale = image.scale;
+    out.box = image.box;
+    out.width = std::max(0, x1 - x0) + 2 * border;
+    out.height = std::max(0, y1 - y0) + 2 * border;
+    out.pixels.assign(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height), 255);
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            out.at(x - x0 + border, y - y0 + border) = image.at(x, y);
+        }
+    }
+    return out;
+}
+
+// The words of one line joined: no space where the reader split a number, one
+// where the gap is a real space.
+std::string line_text(const std::vector<ocr::OcrWord>& words) {
+    std::string text;
+    for (ocr::OcrWord w : joined_words(words)) {
+        clean_word(w);
+        if (w.text.empty()) {
+            continue;
+        }
+        if (!text.empty()) {
+            text += ' ';
+        }
+        text += w.text;
+    }
+    return text;
+}
+
+// Share of a text's characters that dimensions are made of (digits and signs).
+double dimension_share(const std::string& text) {
+    int good = 0, all = 0;
+    for (unsigned char c : text) {
+        if ((c & 0xC0) == 0x80 || c == ' ') {
+            continue; // a UTF-8 continuation byte or a space
+        }
+        ++all;
+        if (std::isdigit(c) != 0 || c >= 0x80 || std::string_view(".,+-()").find(static_cast<char>(c)) !=
+                                                      std::string_view::npos) {
+            ++good;
+        }
+    }
+    return all == 0 ? 0.0 : double(good) / all;
+}
+
+// The image read along `reading_angle`, run by run.
+RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, double letter_px) {
+    RunsReading r;
+    r.angle = reading_angle;
+    r.turned = ocr::turn_image(image, -reading_angle, TURN_MARGIN);
+    pdf::GrayImage& turned = r.turned.image;
+    ocr::erase_long_runs(turned, static_cast<int>(LONG_LINE_LETTERS * letter_px));
+    ocr::erase_line_blobs(turned, static_cast<int>(LONG_LINE_LETTERS * letter_px),
+                          std::max(2, static_cast<int>(std::lround(LINE_THICKNESS_LETTERS * letter_px))));
+    const std::vector<ocr::TextRun> runs = ocr::text_runs(ocr::ink_blobs(turned), letter_px);
+    debug_dump(turned, "turned" + std::to_string(int(reading_angle)));
+    const double stroke = ocr::stroke_width_px(turned);
+    double weighted = 0.0;
+    double share = 0.0;
+    int chars = 0;
+    for (const ocr::TextRun& run : runs) {
+        const int m = static_cast<int>(std::lround(RUN_MARGIN_LETTERS * run.letter_px));
+        pdf::GrayImage piece =
+            crop(turned, run.box.x0 - m, run.box.y0 - m, run.box.x1 + m, run.box.y1 + m, RUN_BORDER);
+        static const double SL = std::getenv("K_SL") ? std::atof(std::getenv("K_SL")) : STROKE_LETTERS;
+        ocr::thicken_strokes(piece, static_cast<int>(std::lround(SL * run.letter_px - stroke)));
+        ocr::OcrRequest request;
+        request.layout = ocr::OcrLayout::SingleLine;
+        request.whitelist = DIMENSION_CHARS;
+        const ocr::OcrResult result = ocr::read_image_text(piece, request);
+        RunText t;
+        t.text = line_text(result.words);
+        debug_dump(piece, std::to_string(int(reading_angle)) + "-" + std::to_string(int(result.mean_confidence)));
+        if (std::getenv("KESTRONA_OCR_DUMP")) std::fprintf(stderr, "angle %g run '%s' conf %g\n", reading_angle, t.text.c_str(), result.mean_confidence);
+        if (t.text.empty() || t.text.find_first_not_of("-_.,'`~ ") == std::string::npos) {
+            continue;
+        }
+        t.confidence = result.mean_confidence;
+        t.box = run.box;
+        t.letter_px = run.letter_px;
+        for (unsigned char c : t.text) {
+            t.chars += (c & 0xC0) != 0x80 && c != ' ' ? 1 : 0;
+        }
+        weighted += t.confidence * t.chars;
+        share += dimension_share(t.text) * t.chars;
+        chars += t.chars;
+        r.runs.push_back(std::move(t));
+    }
+    if (chars > 0) {
+        r.score = weighted / chars + 10.0 * share / chars;
+    }
+    return r;
+}
+
+Atom run_atom(const RunText& run, const RunsReading& r, const pdf::GrayImage& image, int page_index) {
+    const double em = run.letter_px * EM_PER_LETTER;
+    const double pad = BOX_PAD_EM * em;
+    const double cx[4] = {double(run.box.x0), double(run.box.x1), double(run.box.x1), double(run.box.x0)};
+    const double cy[4] = {run.box.y0 - pad, run.box.y0 - pad, run.box.y1 + pad, run.box.y1 + pad};
+    double xs[4], ys[4];
+    for (int i = 0; i < 4; ++i) {
+        double sx = 0.0, sy = 0.0;
+        r.turned.source_point(cx[i], cy[i], sx, sy);
+        xs[i] = image.box.x0 + sx / image.scale;
+        ys[i] = image.box.y0 + sy / image.scale;
+    }
+    Atom a;
+    a.kind = AtomKind::Text;
+    a.value = run.text;
+    a.x = *std::min_element(xs, xs + 4);
+    a.y = *std::min_element(ys, ys + 4);
+    a.w = *std::max_element(xs, xs + 4) - a.x;
+    a.h = *std::max_element(ys, ys + 4) - a.y;
+    a.angle = std::round(r.angle * 100.0) / 100.0;
+    a.page = page_index;
+    a.font_size = em / image.scale;
+    return a;
+}
+
+// The orientations to try: the two senses of the letter row, then those across it.
+std::vector<double> run_senses(double row) {
+    std::vector<double> out = reading_senses(row);
+    const double across = row >= 90.0 ? row - 90.0 : row + 90.0;
+    for (double a : reading_senses(across)) {
+        out.push_back(a);
+    }
+    return out;
+}
+
+std::vector<Atom> read_by_runs(const pdf::GrayImage& image, double row, double letter_px, int page_index) {
+    RunsReading best;
+    const std::vector<double> senses = run_senses(row);
+    for (std::size_t k = 0; k < senses.size(); ++k) {
+        if (k == 2 && best.score >= ACROSS_BELOW) {
+            break; // the row's own direction reads well enough
+        }
+        RunsReading r = read_runs_at(image, senses[k], letter_px);
+        // Reading along the letter row is likelier than across it, and the usual
+        // sense likelier than the other: a later orientation must be clearly surer.
+        const double handicap = k == 0 ? 0.0 : k == 1 ? OTHER_SENSE_HANDICAP : ACROSS_HANDICAP;
+        r.score -= handicap;
+        if (r.score > best.score) {
+            best = std::move(r);
+        }
+        if (k == 0 && best.score >= RUN_SURE) {
+            break;
+        }
+    }
+    std::vector<Atom> atoms;
+    if (best.score < MIN_CONFIDENCE) {
+        return atoms;
+    }
+    for (const RunText& run : best.runs) {
+        atoms.push_back(run_atom(run, best, image, page_index));
+    }
+    return atoms;
+}
+
 } // namespace
 
 OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBox& bbox,
-                        const std::vector<LineSegment>& lines) {
+                        const std::vector<LineSegment>& lines, const OcrStyle& style) {
     OcrAtoms out;
     if (!ocr::ocr_available()) {
         out.notice = ocr::take_ocr_missing_notice();
@@ -226,6 +432,10 @@ OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBo
         if (std::abs(row - axis) < 8.0) {
             row = axis;
         }
+    }
+    if (style.by_runs) {
+        out.atoms = read_by_runs(image, row, letter_read_px, page_index);
+        return out;
     }
     const std::vector<double> senses = reading_senses(row);
     Reading best = read_at(image, senses[0], letter_read_px);

@@ -25,7 +25,15 @@ struct OcrAtoms {
     std::string notice; // said once when OCR is not available (its data is missing)
 };
 
+// How the image is read (each a lever of the enhanced mode).
+struct OcrStyle {
+    // Each run of letters (a number, one line of a stack, one frame cell) read as a
+    // line of its own, at each orientation the ink allows, the surest reading kept;
+    // one atom per run with its true place and size. Off: the box read as one block.
+    bool by_runs = true;
+};
+
 OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBox& bbox,
-                        const std::vector<LineSegment>& lines);
+                        const std::vector<LineSegment>& lines, const OcrStyle& style = {});
 
 } // namespace kestrona

@@ -400,7 +400,9 @@ RecognitionOutcome read_atoms(PageReading& page, const BBox& bbox, const std::ve
 // something was read; with the notice of missing OCR data.
 RecognitionOutcome read_image(PageReading& page, const BBox& bbox, const std::vector<LineSegment>& lines,
                               const RecognitionOptions& options) {
-    OcrAtoms read = ocr_text_atoms(*page.document(), page.page_index(), bbox, lines);
+    OcrStyle style;
+    style.by_runs = options.uses(LEVER_OCR_RUNS);
+    OcrAtoms read = ocr_text_atoms(*page.document(), page.page_index(), bbox, lines, style);
     RecognitionOutcome outcome =
         read.atoms.empty() ? not_recognized_outcome() : read_atoms(page, bbox, lines, read.atoms, options);
     if (outcome.text != NOT_RECOGNIZED) {
