@@ -21,19 +21,25 @@ constexpr double SIZE_RATIO = 0.7;       // letters of a run by centre differ at
 constexpr double BASELINE_RATIO = 0.5;   // lower-case letters by baseline
 constexpr double MARK_REACH = 0.8;       // a mark joins a run within this many letter heights
 constexpr double MARK_BAND = 0.25;       // above or below its letters
-constexpr double LONE_MARK = 0.7;        // a letter alone and smaller than this is a mark
+constexpr std::size_t MAX_LETTERS = 600; // more blobs than this are no lettering
+constexpr double LONE_MARK = 0.7;
+constexpr double NARROW_MARK = 0.45;
+constexpr double TINY_MARK = 0.5;       // a letter alone and smaller than this is a mark
 
 struct Run {
     std::vector<InkBlob> letters;
     std::vector<InkBlob> marks;
     InkBlob box;
-    double height() const {
-        std::vector<int> h;
+    bool last_stacked = false;
+    double h = 0.0; // letter height, kept by update()
+    double height() const { return h; }
+    void update() {
+        std::vector<int> hs;
         for (const InkBlob& b : letters) {
-            h.push_back(b.height());
+            hs.push_back(b.height());
         }
-        std::sort(h.begin(), h.end());
-        return h[(h.size() * 2) / 3];
+        std::sort(hs.begin(), hs.end());
+        h = hs[(hs.size() * 2) / 3];
     }
 };
 
@@ -100,6 +106,9 @@ std::vector<TextRun> text_runs(const std::vector<InkBlob>& blobs, double letter_
             marks.push_back(b);
         }
     }
+    if (letters.size() > MAX_LETTERS) {
+        return {}; // hatching or a drawing, not lettering
+    }
     std::sort(letters.begin(), letters.end(), [](const InkBlob& a, const InkBlob& b) { return a.x0 < b.x0; });
     std::vector<Run> runs;
     for (const InkBlob& b : letters) {
@@ -115,7 +124,7 @@ std::vector<TextRun> text_runs(const std::vector<InkBlob>& blobs, double letter_
             }
             const double ratio = double(std::min(b.height(), last.height())) / h;
             const bool by_centre = ratio >= SIZE_RATIO && std::abs(b.cy() - last.cy()) <= CENTRE_TOL * h;
-            const bool by_base = !stacked && !in_stack(last, letters) && ratio >= BASELINE_RATIO &&
+            const bool by_base = !stacked && !r.last_stacked && ratio >= BASELINE_RATIO &&
                                  std::abs(b.y1 - last.y1) <= BASELINE_TOL * h;
             if (!(by_centre || by_base) || divider_between(dividers, r.box.x1 - 1, b.x0 + 1, last, b)) {
                 continue;
@@ -125,16 +134,23 @@ std::vector<TextRun> text_runs(const std::vector<InkBlob>& blobs, double letter_
                 best_gap = gap;
             }
         }
-        if (best) {
-            best->letters.push_back(b);
-            grow(best->box, b);
+        if (!best) {
+            runs.push_back(Run{{}, {}, b});
+            best = &runs.back();
         } else {
-            runs.push_back(Run{{b}, {}, b});
+            grow(best->box, b);
         }
+        best->letters.push_back(b);
+        best->last_stacked = stacked;
+        best->update();
     }
-    // A lone small letter (a comma, a minus, a degree sign of its own) is a mark.
+    // A lone small letter that is narrow (a comma, an apostrophe) or very small is a
+    // mark; a lone small digit (the "0" of a stack) stays a run.
     for (std::size_t k = runs.size(); k-- > 0;) {
-        if (runs[k].letters.size() == 1 && runs[k].letters.front().height() < LONE_MARK * letter_px) {
+        const InkBlob& b = runs[k].letters.front();
+        const bool small = b.height() < LONE_MARK * letter_px;
+        const bool narrow = b.width() < NARROW_MARK * b.height();
+        if (runs[k].letters.size() == 1 && small && (narrow || b.height() < TINY_MARK * letter_px)) {
             marks.push_back(runs[k].letters.front());
             runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(k));
         }
@@ -173,35 +189,56 @@ std::vector<TextRun> text_runs(const std::vector<InkBlob>& blobs, double letter_
             grow(r.box, m);
         }
     }
-    for (bool merged = true; merged;) {
-        merged = false;
-        for (std::size_t i = 0; i < runs.size() && !merged; ++i) {
-            for (std::size_t j = 0; j < runs.size() && !merged; ++j) {
-                Run& a = runs[i];
-                Run& b = runs[j];
-                if (i == j || b.box.x0 < a.box.x0) {
-                    continue;
-                }
-                const double h = std::max(a.height(), b.height());
-                const double ratio = std::min(a.height(), b.height()) / h;
-                const double gap = b.box.x0 - a.box.x1;
-                const InkBlob& la = a.letters.back();
-                const InkBlob& fb = b.letters.front();
-                if (gap > MAX_GAP * h || gap < -0.3 * h || ratio < SIZE_RATIO ||
-                    std::abs(la.cy() - fb.cy()) > CENTRE_TOL * h ||
-                    divider_between(dividers, a.box.x1 - 1, b.box.x0 + 1, la, fb)) {
-                    continue;
-                }
-                a.letters.insert(a.letters.end(), b.letters.begin(), b.letters.end());
-                a.marks.insert(a.marks.end(), b.marks.begin(), b.marks.end());
-                grow(a.box, b.box);
-                runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(j));
-                merged = true;
+    std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.box.x0 < b.box.x0; });
+    std::vector<bool> gone(runs.size(), false);
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        for (std::size_t j = i + 1; j < runs.size() && !gone[i]; ++j) {
+            Run& a = runs[i];
+            Run& b = runs[j];
+            if (gone[j]) {
+                continue;
+            }
+            const double h = std::max(a.height(), b.height());
+            const double ratio = std::min(a.height(), b.height()) / h;
+            const double gap = b.box.x0 - a.box.x1;
+            const InkBlob& la = a.letters.back();
+            const InkBlob& fb = b.letters.front();
+            if (gap > MAX_GAP * h || gap < -0.3 * h || ratio < SIZE_RATIO ||
+                std::abs(la.cy() - fb.cy()) > CENTRE_TOL * h ||
+                divider_between(dividers, a.box.x1 - 1, b.box.x0 + 1, la, fb)) {
+                continue;
+            }
+            a.letters.insert(a.letters.end(), b.letters.begin(), b.letters.end());
+            a.marks.insert(a.marks.end(), b.marks.begin(), b.marks.end());
+            grow(a.box, b.box);
+            a.update();
+            gone[j] = true;
+        }
+    }
+    // A lone small letter inside another run's stretch (a comma between the digits
+    // that the run joined round it) is that run's mark.
+    for (std::size_t k = 0; k < runs.size(); ++k) {
+        const InkBlob& b = runs[k].letters.front();
+        if (gone[k] || runs[k].letters.size() != 1 || b.height() >= LONE_MARK * letter_px) {
+            continue;
+        }
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            Run& r = runs[i];
+            if (i != k && !gone[i] && r.letters.size() > 1 && b.cx() > r.box.x0 && b.cx() < r.box.x1 &&
+                b.cy() > r.box.y0 - MARK_BAND * r.h && b.cy() < r.box.y1 + MARK_BAND * r.h) {
+                r.marks.push_back(b);
+                grow(r.box, b);
+                gone[k] = true;
+                break;
             }
         }
     }
     std::vector<TextRun> out;
-    for (Run& r : runs) {
+    for (std::size_t k = 0; k < runs.size(); ++k) {
+        if (gone[k]) {
+            continue;
+        }
+        Run& r = runs[k];
         TextRun t;
         t.letter_px = r.height();
         t.box = r.box;

@@ -24,10 +24,12 @@ constexpr double MIN_SCALE = 1.0;
 constexpr std::size_t PROBE_PIXELS = std::size_t{4} << 20;
 constexpr std::size_t READ_PIXELS = std::size_t{6} << 20;
 constexpr double LONG_LINE_LETTERS = 2.5; // a segment longer than this many letter heights is a line
+constexpr double SIGN_COVER = 0.6; // a text this much under a drawn sign is the sign misread
 constexpr double SURE_CONFIDENCE = 75.0;  // a first reading this sure is not tried the other way
 constexpr double MIN_CONFIDENCE = 40.0;   // a reading less sure than this is no reading
 constexpr int TURN_MARGIN = 16;
 constexpr double WORD_GAP_LETTERS = 0.4;        // words of a line closer than this are one
+constexpr double SPACE_GAP_LETTERS = 0.15;       // unless both sides are letters or digits
 constexpr double LINE_THICKNESS_LETTERS = 0.25; // a line is at most this thick
 constexpr double STROKE_LETTERS = 0.2;          // strokes are made this many letter heights wide
 
@@ -199,6 +201,7 @@ void debug_dump(const pdf::GrayImage& im, const std::string& name) {
 }
 
 constexpr double RUN_MARGIN_LETTERS = 0.35; // white kept round a run's crop
+constexpr std::size_t MAX_RUNS = 24;       // runs read at most per orientation
 constexpr int RUN_BORDER = 12;              // and a border of pixels beyond it
 constexpr double RUN_SURE = 82.0;           // a first orientation this sure is kept
 constexpr double ACROSS_BELOW = 60.0;       // orientations across the row are tried below this
@@ -207,12 +210,20 @@ constexpr double ACROSS_HANDICAP = 10.0;
 constexpr double EM_PER_LETTER = 1.0 / 0.72; // type size per digit height
 constexpr double BOX_PAD_EM = 0.2;          // an atom's box reaches this far past its ink
 
+struct RunLook {
+    double stroke;  // strokes made this many letter heights wide
+    double upscale; // the crop enlarged this much
+};
+constexpr RunLook RUN_LOOKS[] = {{0.2, 1.0}, {0.12, 1.0}, {0.15, 1.35}};
+constexpr double LOOK_SURE = 90.0; // a look this sure ends the looking
+
 struct RunText {
     std::string text;
     double confidence = 0.0;
     int chars = 0;
     ocr::InkBlob box; // in the turned image
     double letter_px = 0.0;
+    ocr::OcrChar first; // its first character, box in the turned image
 };
 
 struct RunsReading {
@@ -241,19 +252,36 @@ pdf::GrayImage crop(const pdf::GrayImage& image, int x0, int y0, int x1, int y1,
     return out;
 }
 
-// The words of one line joined: no space where the reader split a number, one
-// where the gap is a real space.
-std::string line_text(const std::vector<ocr::OcrWord>& words) {
+bool alnum_byte(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) != 0;
+}
+
+// The words of one line joined, with the first character's box: no space where the
+// reader split a number at its separator ("0. 24"), one between two words that end
+// and begin with a letter or digit ("13.5 3X").
+std::string line_text(const std::vector<ocr::OcrWord>& words, ocr::OcrChar& first) {
     std::string text;
-    for (ocr::OcrWord w : joined_words(words)) {
+    const ocr::OcrWord* last = nullptr;
+    std::vector<ocr::OcrWord> cleaned;
+    for (const ocr::OcrWord& word : words) {
+        ocr::OcrWord w = word;
         clean_word(w);
-        if (w.text.empty()) {
-            continue;
+        if (!w.text.empty()) {
+            cleaned.push_back(std::move(w));
         }
-        if (!text.empty()) {
-            text += ' ';
+    }
+    for (const ocr::OcrWord& w : cleaned) {
+        if (last) {
+            const int height = std::max(last->y1 - last->y0, w.y1 - w.y0);
+            const bool apart = alnum_byte(text.back()) && alnum_byte(w.text.front());
+            if (w.x0 - last->x1 >= (apart ? SPACE_GAP_LETTERS : WORD_GAP_LETTERS) * height) {
+                text += ' ';
+            }
+        } else if (!w.chars.empty()) {
+            first = w.chars.front();
         }
         text += w.text;
+        last = &w;
     }
     return text;
 }
@@ -283,7 +311,14 @@ RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, doub
     ocr::erase_long_runs(turned, static_cast<int>(LONG_LINE_LETTERS * letter_px));
     ocr::erase_line_blobs(turned, static_cast<int>(LONG_LINE_LETTERS * letter_px),
                           std::max(2, static_cast<int>(std::lround(LINE_THICKNESS_LETTERS * letter_px))));
-    const std::vector<ocr::TextRun> runs = ocr::text_runs(ocr::ink_blobs(turned), letter_px);
+    std::vector<ocr::TextRun> runs = ocr::text_runs(ocr::ink_blobs(turned), letter_px);
+    if (runs.size() > MAX_RUNS) {
+        // The runs with the most letters: a callout is read, not a hatching's specks.
+        std::stable_sort(runs.begin(), runs.end(), [](const ocr::TextRun& a, const ocr::TextRun& b) {
+            return a.blobs.size() > b.blobs.size();
+        });
+        runs.resize(MAX_RUNS);
+    }
     debug_dump(turned, "turned" + std::to_string(int(reading_angle)));
     const double stroke = ocr::stroke_width_px(turned);
     double weighted = 0.0;
@@ -291,17 +326,41 @@ RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, doub
     int chars = 0;
     for (const ocr::TextRun& run : runs) {
         const int m = static_cast<int>(std::lround(RUN_MARGIN_LETTERS * run.letter_px));
-        pdf::GrayImage piece =
+        const pdf::GrayImage piece =
             crop(turned, run.box.x0 - m, run.box.y0 - m, run.box.x1 + m, run.box.y1 + m, RUN_BORDER);
-        static const double SL = std::getenv("K_SL") ? std::atof(std::getenv("K_SL")) : STROKE_LETTERS;
-        ocr::thicken_strokes(piece, static_cast<int>(std::lround(SL * run.letter_px - stroke)));
-        ocr::OcrRequest request;
-        request.layout = ocr::OcrLayout::SingleLine;
-        request.whitelist = DIMENSION_CHARS;
-        const ocr::OcrResult result = ocr::read_image_text(piece, request);
+        // Each run read in a few looks (stroke weight, size), the surest kept: CAD
+        // lettering is thin and small, and no single look reads every font.
+        ocr::OcrResult result;
+        double result_upscale = 1.0;
+        for (const RunLook& look : RUN_LOOKS) {
+            pdf::GrayImage seen = look.upscale == 1.0 ? piece : ocr::scaled_image(piece, look.upscale);
+            const double px = run.letter_px * look.upscale;
+            ocr::thicken_strokes(seen, static_cast<int>(std::lround(look.stroke * px - stroke * look.upscale)));
+            ocr::OcrRequest request;
+            request.layout = ocr::OcrLayout::SingleLine;
+            request.whitelist = DIMENSION_CHARS;
+            ocr::OcrResult read = ocr::read_image_text(seen, request);
+            if (std::getenv("K_COUNT")) std::fprintf(stderr, "ocr call %dx%d\n", seen.width, seen.height);
+            debug_dump(seen, std::to_string(int(reading_angle)) + "-" + std::to_string(int(read.mean_confidence)));
+            if (read.mean_confidence > result.mean_confidence) {
+                result = std::move(read);
+                result_upscale = look.upscale;
+            }
+            if (result.mean_confidence >= LOOK_SURE) {
+                break;
+            }
+        }
         RunText t;
-        t.text = line_text(result.words);
-        debug_dump(piece, std::to_string(int(reading_angle)) + "-" + std::to_string(int(result.mean_confidence)));
+        ocr::OcrChar first;
+        t.text = line_text(result.words, first);
+        // The first character's box in the turned image.
+        const int ox = run.box.x0 - m - RUN_BORDER;
+        const int oy = run.box.y0 - m - RUN_BORDER;
+        t.first = first;
+        t.first.x0 = ox + static_cast<int>(std::lround(first.x0 / result_upscale));
+        t.first.x1 = ox + static_cast<int>(std::lround(first.x1 / result_upscale));
+        t.first.y0 = oy + static_cast<int>(std::lround(first.y0 / result_upscale));
+        t.first.y1 = oy + static_cast<int>(std::lround(first.y1 / result_upscale));
         if (std::getenv("KESTRONA_OCR_DUMP")) std::fprintf(stderr, "angle %g run '%s' conf %g\n", reading_angle, t.text.c_str(), result.mean_confidence);
         if (t.text.empty() || t.text.find_first_not_of("-_.,'`~ ") == std::string::npos) {
             continue;
@@ -323,10 +382,12 @@ RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, doub
     return r;
 }
 
-Atom run_atom(const RunText& run, const RunsReading& r, const pdf::GrayImage& image, int page_index) {
+// An atom of `text` over [x0, x1) of the run, at the run's height.
+Atom run_atom(const RunText& run, const std::string& text, double x0, double x1, const RunsReading& r,
+              const pdf::GrayImage& image, int page_index) {
     const double em = run.letter_px * EM_PER_LETTER;
     const double pad = BOX_PAD_EM * em;
-    const double cx[4] = {double(run.box.x0), double(run.box.x1), double(run.box.x1), double(run.box.x0)};
+    const double cx[4] = {x0, x1, x1, x0};
     const double cy[4] = {run.box.y0 - pad, run.box.y0 - pad, run.box.y1 + pad, run.box.y1 + pad};
     double xs[4], ys[4];
     for (int i = 0; i < 4; ++i) {
@@ -337,7 +398,7 @@ Atom run_atom(const RunText& run, const RunsReading& r, const pdf::GrayImage& im
     }
     Atom a;
     a.kind = AtomKind::Text;
-    a.value = run.text;
+    a.value = text;
     a.x = *std::min_element(xs, xs + 4);
     a.y = *std::min_element(ys, ys + 4);
     a.w = *std::max_element(xs, xs + 4) - a.x;
@@ -358,7 +419,23 @@ std::vector<double> run_senses(double row) {
     return out;
 }
 
-std::vector<Atom> read_by_runs(const pdf::GrayImage& image, double row, double letter_px, int page_index) {
+// The byte length of a leading character that a diameter sign is often read as
+// (0 O o D G Q B 8 9 ( ø Ø φ …) when a digit follows it; 0 otherwise.
+std::size_t ring_lookalike_length(const std::string& text) {
+    static const char* const LOOKALIKES[] = {"0", "O", "o", "D", "G", "Q", "B", "8", "9", "(", "@",
+                                             "ø", "Ø", "φ", "%", "&"};
+    for (const char* l : LOOKALIKES) {
+        const std::size_t n = std::char_traits<char>::length(l);
+        if (text.size() > n && text.compare(0, n, l) == 0 &&
+            std::isdigit(static_cast<unsigned char>(text[n])) != 0) {
+            return n;
+        }
+    }
+    return 0;
+}
+
+std::vector<Atom> read_by_runs(const pdf::GrayImage& image, double row, double letter_px, int page_index,
+                               bool split_signs) {
     RunsReading best;
     const std::vector<double> senses = run_senses(row);
     for (std::size_t k = 0; k < senses.size(); ++k) {
@@ -382,12 +459,38 @@ std::vector<Atom> read_by_runs(const pdf::GrayImage& image, double row, double l
         return atoms;
     }
     for (const RunText& run : best.runs) {
-        atoms.push_back(run_atom(run, best, image, page_index));
+        const double x0 = run.box.x0, x1 = run.box.x1;
+        const std::size_t lead = ring_lookalike_length(run.text);
+        const double cut = run.first.x1;
+        if (split_signs && lead > 0 && cut > x0 && cut < x1) {
+            // A glyph that may be a diameter sign drawn as lines stands alone, so that
+            // the sign found among the lines takes its place.
+            atoms.push_back(run_atom(run, run.text.substr(0, lead), x0, cut, best, image, page_index));
+            atoms.push_back(run_atom(run, run.text.substr(lead), cut, x1, best, image, page_index));
+            continue;
+        }
+        atoms.push_back(run_atom(run, run.text, x0, x1, best, image, page_index));
     }
     return atoms;
 }
 
 } // namespace
+
+std::vector<Atom> drop_text_under_signs(const std::vector<Atom>& text, const std::vector<Atom>& signs) {
+    std::vector<Atom> out;
+    for (const Atom& t : text) {
+        bool covered = false;
+        for (const Atom& s : signs) {
+            const double overlap = std::min(t.x1(), s.x1()) - std::max(t.x0(), s.x0());
+            const bool row = t.cy() >= s.y0() && t.cy() <= s.y1();
+            covered = covered || (row && t.w > 0.0 && overlap >= SIGN_COVER * t.w);
+        }
+        if (!covered) {
+            out.push_back(t);
+        }
+    }
+    return out;
+}
 
 OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBox& bbox,
                         const std::vector<LineSegment>& lines, const OcrStyle& style) {
@@ -434,7 +537,7 @@ OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBo
         }
     }
     if (style.by_runs) {
-        out.atoms = read_by_runs(image, row, letter_read_px, page_index);
+        out.atoms = read_by_runs(image, row, letter_read_px, page_index, style.sign_split);
         return out;
     }
     const std::vector<double> senses = reading_senses(row);

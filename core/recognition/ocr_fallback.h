@@ -31,9 +31,18 @@ struct OcrStyle {
     // line of its own, at each orientation the ink allows, the surest reading kept;
     // one atom per run with its true place and size. Off: the box read as one block.
     bool by_runs = true;
+    // With by_runs: a leading glyph that a diameter sign is often read as (0, O, D,
+    // G …, a digit after it) is an atom of its own, so that a sign the vector
+    // detectors find there replaces it (drop_text_under_signs).
+    bool sign_split = true;
 };
 
 OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBox& bbox,
                         const std::vector<LineSegment>& lines, const OcrStyle& style = {});
+
+// The text atoms of an image reading without those that lie on the row of a sign
+// found among the vectors and under it for most of their width: the vector reading
+// of a drawn sign wins over the image reading of the same glyph. Order kept.
+std::vector<Atom> drop_text_under_signs(const std::vector<Atom>& text, const std::vector<Atom>& signs);
 
 } // namespace kestrona

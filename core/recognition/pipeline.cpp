@@ -39,6 +39,7 @@ struct PassContext {
     const RecognitionOptions& options;
     LineIdSet consumed;
     std::optional<SymbolLibrary> library; // loaded on the first symbol match of the call
+    bool from_image = false;              // the text atoms were read from the box's image
 
     const SymbolLibrary& symbol_library() {
         if (!library) {
@@ -131,9 +132,12 @@ PassAtoms symbol_pass(const BBox& work_bbox, std::vector<LineSegment>& lines,
     }
     const auto& exclude = ctx.options.exclude_bboxes;
     const double percent = ctx.options.exclude_overlap_percent;
+    const std::vector<Atom> kept_text = ctx.from_image && ctx.options.uses(LEVER_OCR_SIGN_MERGE)
+                                            ? drop_text_under_signs(kept_dividers.text_atoms, symbols)
+                                            : kept_dividers.text_atoms;
     return PassAtoms{filter_atoms_by_exclude_bboxes(kept_dividers.symbol_atoms, exclude, percent),
                      filter_atoms_by_exclude_bboxes(symbols, exclude, percent),
-                     filter_atoms_by_exclude_bboxes(kept_dividers.text_atoms, exclude, percent)};
+                     filter_atoms_by_exclude_bboxes(kept_text, exclude, percent)};
 }
 
 ClusterOutcome cluster_on_page(const AtomCluster& cluster, const BBox& recog_bbox, double source_angle) {
@@ -387,8 +391,9 @@ bool outcome_is_finite(const RecognitionOutcome& o) {
 
 // The routes over one set of text atoms and the box's segments.
 RecognitionOutcome read_atoms(PageReading& page, const BBox& bbox, const std::vector<LineSegment>& lines,
-                              const std::vector<Atom>& text_atoms, const RecognitionOptions& options) {
-    PassContext ctx{page.page_index(), options, {}, std::nullopt};
+                              const std::vector<Atom>& text_atoms, const RecognitionOptions& options,
+                              bool from_image = false) {
+    PassContext ctx{page.page_index(), options, {}, std::nullopt, from_image};
     const std::vector<AngleBucket> buckets = bucket_text_atoms_by_angle(text_atoms);
     if (buckets.size() > 1) {
         return multi_pass_route(bbox, lines, text_atoms, buckets, ctx);
@@ -402,9 +407,10 @@ RecognitionOutcome read_image(PageReading& page, const BBox& bbox, const std::ve
                               const RecognitionOptions& options) {
     OcrStyle style;
     style.by_runs = options.uses(LEVER_OCR_RUNS);
+    style.sign_split = options.uses(LEVER_OCR_SIGN_MERGE);
     OcrAtoms read = ocr_text_atoms(*page.document(), page.page_index(), bbox, lines, style);
-    RecognitionOutcome outcome =
-        read.atoms.empty() ? not_recognized_outcome() : read_atoms(page, bbox, lines, read.atoms, options);
+    RecognitionOutcome outcome = read.atoms.empty() ? not_recognized_outcome()
+                                                    : read_atoms(page, bbox, lines, read.atoms, options, true);
     if (outcome.text != NOT_RECOGNIZED) {
         outcome.source = "ocr";
     }

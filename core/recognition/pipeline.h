@@ -65,8 +65,9 @@ enum EnhancedLever : unsigned {
     LEVER_DRAWN_COUNTERSINK = 1u << 12, // ⌵ drawn as a V before a diameter read as ⌵
     LEVER_RANGE_TILDE = 1u << 13,       // a tilde between two numbers kept as the range mark
     LEVER_OCR_RUNS = 1u << 14,          // image read run by run at each orientation the ink allows
+    LEVER_OCR_SIGN_MERGE = 1u << 15,    // a sign drawn as vectors wins over the image reading there
 };
-inline constexpr int ENHANCED_LEVER_COUNT = 15;
+inline constexpr int ENHANCED_LEVER_COUNT = 16;
 inline constexpr unsigned ALL_ENHANCED_LEVERS = (1u << ENHANCED_LEVER_COUNT) - 1u;
 
 // The named parameters of recognize_bbox with their defaults.
