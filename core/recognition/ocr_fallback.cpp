@@ -260,28 +260,35 @@ bool alnum_byte(char c) {
 // reader split a number at its separator ("0. 24"), one between two words that end
 // and begin with a letter or digit ("13.5 3X").
 std::string line_text(const std::vector<ocr::OcrWord>& words, ocr::OcrChar& first) {
-    std::string text;
-    const ocr::OcrWord* last = nullptr;
-    std::vector<ocr::OcrWord> cleaned;
-    for (const ocr::OcrWord& word : words) {
-        ocr::OcrWord w = word;
-        clean_word(w);
-        if (!w.text.empty()) {
-            cleaned.push_back(std::move(w));
-        }
-    }
-    for (const ocr::OcrWord& w : cleaned) {
-        if (last) {
-            const int height = std::max(last->y1 - last->y0, w.y1 - w.y0);
-            const bool apart = alnum_byte(text.back()) && alnum_byte(w.text.front());
-            if (w.x0 - last->x1 >= (apart ? SPACE_GAP_LETTERS : WORD_GAP_LETTERS) * height) {
-                text += ' ';
+    std::vector<ocr::OcrWord> joined;
+    for (const ocr::OcrWord& w : words) {
+        if (!joined.empty() && !w.text.empty() && !joined.back().text.empty()) {
+            ocr::OcrWord& last = joined.back();
+            const int height = std::max(last.y1 - last.y0, w.y1 - w.y0);
+            const bool apart = alnum_byte(last.text.back()) && alnum_byte(w.text.front());
+            if (w.x0 - last.x1 < (apart ? SPACE_GAP_LETTERS : WORD_GAP_LETTERS) * height) {
+                last.text += w.text;
+                static_cast<ocr::PixelBox&>(last) = {std::min(last.x0, w.x0), std::min(last.y0, w.y0),
+                                                     std::max(last.x1, w.x1), std::max(last.y1, w.y1)};
+                last.chars.insert(last.chars.end(), w.chars.begin(), w.chars.end());
+                continue;
             }
-        } else if (!w.chars.empty()) {
+        }
+        joined.push_back(w);
+    }
+    std::string text;
+    for (ocr::OcrWord& w : joined) {
+        clean_word(w);
+        if (w.text.empty()) {
+            continue;
+        }
+        if (text.empty() && !w.chars.empty()) {
             first = w.chars.front();
         }
+        if (!text.empty()) {
+            text += ' ';
+        }
         text += w.text;
-        last = &w;
     }
     return text;
 }
@@ -326,8 +333,10 @@ RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, doub
     int chars = 0;
     for (const ocr::TextRun& run : runs) {
         const int m = static_cast<int>(std::lround(RUN_MARGIN_LETTERS * run.letter_px));
+        // Only the run's own box, on white: a neighbour's ink (the other line of a
+        // stack, the nominal before it) is no part of its reading.
         const pdf::GrayImage piece =
-            crop(turned, run.box.x0 - m, run.box.y0 - m, run.box.x1 + m, run.box.y1 + m, RUN_BORDER);
+            crop(turned, run.box.x0 - 1, run.box.y0 - 1, run.box.x1 + 1, run.box.y1 + 1, m + RUN_BORDER);
         // Each run read in a few looks (stroke weight, size), the surest kept: CAD
         // lettering is thin and small, and no single look reads every font.
         ocr::OcrResult result;
@@ -354,8 +363,8 @@ RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, doub
         ocr::OcrChar first;
         t.text = line_text(result.words, first);
         // The first character's box in the turned image.
-        const int ox = run.box.x0 - m - RUN_BORDER;
-        const int oy = run.box.y0 - m - RUN_BORDER;
+        const int ox = run.box.x0 - 1 - m - RUN_BORDER;
+        const int oy = run.box.y0 - 1 - m - RUN_BORDER;
         t.first = first;
         t.first.x0 = ox + static_cast<int>(std::lround(first.x0 / result_upscale));
         t.first.x1 = ox + static_cast<int>(std::lround(first.x1 / result_upscale));
