@@ -27,6 +27,11 @@ bool has_bar_beneath(const std::vector<InkBlob>& blobs, const InkBlob& plus);
 // middle, a gap, and a row across most of the width at the bottom.
 bool is_plus_minus(const pdf::GrayImage& image, const std::vector<InkBlob>& blobs, const InkBlob& glyph);
 
+// True when `glyph` is a ring crossed by a stroke that reaches past it above and
+// below (Ø and φ in any slant): it holds an enclosed hole, and it stands out over
+// the letters beside it (`band`, their top and bottom) at both ends.
+bool is_crossed_ring(const pdf::GrayImage& image, const InkBlob& glyph, const InkBlob& band);
+
 // The word's characters corrected by the two rules above; the word's text rebuilt.
 void correct_drawn_signs(OcrWord& word, const pdf::GrayImage& image, const std::vector<InkBlob>& blobs);
 

@@ -5,9 +5,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
+#include "core/ocr/drawn_signs.h"
 #include "core/ocr/ink_image.h"
 #include "core/ocr/text_reader.h"
 #include "core/ocr/text_runs.h"
@@ -18,7 +17,7 @@ namespace {
 
 constexpr double PI = 3.14159265358979323846;
 constexpr double PROBE_SCALE = 4.0; // px per point of the first render (288 dpi)
-const double LETTER_PX = std::getenv("K_LP") ? std::atof(std::getenv("K_LP")) : 28.0;  // letter height the reading is made at
+constexpr double LETTER_PX = 28.0;  // letter height the reading is made at
 constexpr double MAX_SCALE = 16.0;  // px per point at most
 constexpr double MIN_SCALE = 1.0;
 constexpr std::size_t PROBE_PIXELS = std::size_t{4} << 20;
@@ -188,17 +187,6 @@ void clean_word(ocr::OcrWord& w) {
 
 
 // ---- Reading run by run ----
-void debug_dump(const pdf::GrayImage& im, const std::string& name) {
-    const char* dir = std::getenv("KESTRONA_OCR_DUMP");
-    if (!dir) return;
-    static int n = 0;
-    std::string path = std::string(dir) + "/" + std::to_string(n++) + "-" + name + ".pgm";
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return;
-    std::fprintf(f, "P5 %d %d 255\n", im.width, im.height);
-    std::fwrite(im.pixels.data(), 1, im.pixels.size(), f);
-    std::fclose(f);
-}
 
 constexpr double RUN_MARGIN_LETTERS = 0.35; // white kept round a run's crop
 constexpr std::size_t MAX_RUNS = 24;       // runs read at most per orientation
@@ -309,8 +297,64 @@ double dimension_share(const std::string& text) {
     return all == 0 ? 0.0 : double(good) / all;
 }
 
+std::size_t utf8_length(char lead) {
+    const auto c = static_cast<unsigned char>(lead);
+    return c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+}
+
+// The byte length of a leading character that a diameter sign is often read as
+// (0 O o D G Q B 8 9 ( ø Ø φ …) when a digit follows it; 0 otherwise.
+std::size_t ring_lookalike_length(const std::string& text) {
+    static const char* const LOOKALIKES[] = {"0", "O", "o", "D", "G", "Q", "B", "8", "9", "(", "@",
+                                             "ø", "Ø", "φ", "%", "&"};
+    for (const char* l : LOOKALIKES) {
+        const std::size_t n = std::char_traits<char>::length(l);
+        if (text.size() > n && text.compare(0, n, l) == 0 &&
+            std::isdigit(static_cast<unsigned char>(text[n])) != 0) {
+            return n;
+        }
+    }
+    return 0;
+}
+
+// A run that starts with a ring crossed by a stroke reaching past the letters after
+// it starts with Ø, whatever the reader made of it (0, D, φ …, or nothing).
+void lead_diameter_sign(RunText& t, const ocr::TextRun& run, const pdf::GrayImage& turned) {
+    std::vector<ocr::InkBlob> letters;
+    for (const ocr::InkBlob& b : run.blobs) {
+        if (b.height() >= run.letter_px / 2) {
+            letters.push_back(b);
+        }
+    }
+    if (letters.size() < 2) {
+        return;
+    }
+    std::sort(letters.begin(), letters.end(),
+              [](const ocr::InkBlob& a, const ocr::InkBlob& b) { return a.x0 < b.x0; });
+    ocr::InkBlob band = letters[1];
+    std::vector<int> tops, bottoms;
+    for (std::size_t k = 1; k < letters.size(); ++k) {
+        tops.push_back(letters[k].y0);
+        bottoms.push_back(letters[k].y1);
+    }
+    std::sort(tops.begin(), tops.end());
+    std::sort(bottoms.begin(), bottoms.end());
+    band.y0 = tops[tops.size() / 2];
+    band.y1 = bottoms[bottoms.size() / 2];
+    const ocr::InkBlob& glyph = letters.front();
+    if (!ocr::is_crossed_ring(turned, glyph, band)) {
+        return;
+    }
+    const std::size_t lead = ring_lookalike_length(t.text);
+    const bool read_there = t.first.x1 > t.first.x0 && t.first.x0 < glyph.x1 - glyph.width() / 3;
+    if (t.text.rfind("Ø", 0) == 0) {
+        return;
+    }
+    t.text = "Ø" + (lead > 0 ? t.text.substr(lead) : read_there && !std::isdigit(static_cast<unsigned char>(t.text[0])) ? t.text.substr(utf8_length(t.text[0])) : t.text);
+}
+
 // The image read along `reading_angle`, run by run.
-RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, double letter_px) {
+RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, double letter_px, bool signs) {
     RunsReading r;
     r.angle = reading_angle;
     r.turned = ocr::turn_image(image, -reading_angle, TURN_MARGIN);
@@ -326,7 +370,6 @@ RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, doub
         });
         runs.resize(MAX_RUNS);
     }
-    debug_dump(turned, "turned" + std::to_string(int(reading_angle)));
     const double stroke = ocr::stroke_width_px(turned);
     double weighted = 0.0;
     double share = 0.0;
@@ -349,8 +392,6 @@ RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, doub
             request.layout = ocr::OcrLayout::SingleLine;
             request.whitelist = DIMENSION_CHARS;
             ocr::OcrResult read = ocr::read_image_text(seen, request);
-            if (std::getenv("K_COUNT")) std::fprintf(stderr, "ocr call %dx%d\n", seen.width, seen.height);
-            debug_dump(seen, std::to_string(int(reading_angle)) + "-" + std::to_string(int(read.mean_confidence)));
             if (read.mean_confidence > result.mean_confidence) {
                 result = std::move(read);
                 result_upscale = look.upscale;
@@ -370,9 +411,11 @@ RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, doub
         t.first.x1 = ox + static_cast<int>(std::lround(first.x1 / result_upscale));
         t.first.y0 = oy + static_cast<int>(std::lround(first.y0 / result_upscale));
         t.first.y1 = oy + static_cast<int>(std::lround(first.y1 / result_upscale));
-        if (std::getenv("KESTRONA_OCR_DUMP")) std::fprintf(stderr, "angle %g run '%s' conf %g\n", reading_angle, t.text.c_str(), result.mean_confidence);
         if (t.text.empty() || t.text.find_first_not_of("-_.,'`~ ") == std::string::npos) {
             continue;
+        }
+        if (signs) {
+            lead_diameter_sign(t, run, turned);
         }
         t.confidence = result.mean_confidence;
         t.box = run.box;
@@ -428,21 +471,6 @@ std::vector<double> run_senses(double row) {
     return out;
 }
 
-// The byte length of a leading character that a diameter sign is often read as
-// (0 O o D G Q B 8 9 ( ø Ø φ …) when a digit follows it; 0 otherwise.
-std::size_t ring_lookalike_length(const std::string& text) {
-    static const char* const LOOKALIKES[] = {"0", "O", "o", "D", "G", "Q", "B", "8", "9", "(", "@",
-                                             "ø", "Ø", "φ", "%", "&"};
-    for (const char* l : LOOKALIKES) {
-        const std::size_t n = std::char_traits<char>::length(l);
-        if (text.size() > n && text.compare(0, n, l) == 0 &&
-            std::isdigit(static_cast<unsigned char>(text[n])) != 0) {
-            return n;
-        }
-    }
-    return 0;
-}
-
 std::vector<Atom> read_by_runs(const pdf::GrayImage& image, double row, double letter_px, int page_index,
                                bool split_signs) {
     RunsReading best;
@@ -451,7 +479,7 @@ std::vector<Atom> read_by_runs(const pdf::GrayImage& image, double row, double l
         if (k == 2 && best.score >= ACROSS_BELOW) {
             break; // the row's own direction reads well enough
         }
-        RunsReading r = read_runs_at(image, senses[k], letter_px);
+        RunsReading r = read_runs_at(image, senses[k], letter_px, split_signs);
         // Reading along the letter row is likelier than across it, and the usual
         // sense likelier than the other: a later orientation must be clearly surer.
         const double handicap = k == 0 ? 0.0 : k == 1 ? OTHER_SENSE_HANDICAP : ACROSS_HANDICAP;

@@ -3,8 +3,13 @@
 // the long straight lines known as vector segments and the long straight runs of a
 // raster page are erased, the image is turned so that its letters read left to
 // right (direction from the row of letter blobs; the two senses tried, the surer
-// reading kept), and each word read becomes a text atom on the page at that reading
-// angle. Aggregation then treats these atoms as it treats text-layer ones.
+// reading kept). Read run by run (OcrStyle::by_runs), each run of letters (a number,
+// one line of a stack, a frame cell; core/ocr/text_runs.h) is read as a line of its
+// own in a few looks, at the orientations the ink allows (along the row, then
+// across it), and becomes one text atom at its true place and size; otherwise the
+// box is read as one block and each word becomes an atom. Aggregation then treats
+// these atoms as it treats text-layer ones (stacked deviations by position, prefix
+// signs, frame cells, the signs drawn as vectors).
 //
 // Space: page points of the page as displayed (origin top-left, y down).
 // Thread safety: reads the document given (its opening thread only); OCR keeps one
@@ -33,7 +38,8 @@ struct OcrStyle {
     bool by_runs = true;
     // With by_runs: a leading glyph that a diameter sign is often read as (0, O, D,
     // G …, a digit after it) is an atom of its own, so that a sign the vector
-    // detectors find there replaces it (drop_text_under_signs).
+    // detectors find there replaces it (drop_text_under_signs); a run that starts
+    // with a ring crossed by a stroke reaching past its letters starts with Ø.
     bool sign_split = true;
 };
 
