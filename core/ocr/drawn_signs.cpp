@@ -135,8 +135,8 @@ bool is_plus_minus(const pdf::GrayImage& image, const std::vector<InkBlob>& blob
 
 bool is_crossed_ring(const pdf::GrayImage& image, const InkBlob& glyph, const InkBlob& band) {
     const int h = band.height();
-    if (h < 6 || glyph.y0 > band.y0 - h / 12 || glyph.y1 < band.y1 + h / 12 ||
-        glyph.height() > 2 * h || glyph.width() < h / 3) {
+    if (h < 6 || glyph.y0 > band.y0 - h / 12 || glyph.y1 < band.y1 + h / 12 || glyph.height() > 2 * h ||
+        glyph.width() < h / 3) {
         return false;
     }
     // White reached from the box's edge; white left unreached is a hole.

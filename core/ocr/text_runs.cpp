@@ -24,7 +24,7 @@ constexpr double MARK_BAND = 0.25;       // above or below its letters
 constexpr std::size_t MAX_LETTERS = 600; // more blobs than this are no lettering
 constexpr double LONE_MARK = 0.7;
 constexpr double NARROW_MARK = 0.45;
-constexpr double TINY_MARK = 0.5;       // a letter alone and smaller than this is a mark
+constexpr double TINY_MARK = 0.5; // a letter alone and smaller than this is a mark
 
 struct Run {
     std::vector<InkBlob> letters;
@@ -246,9 +246,8 @@ std::vector<TextRun> text_runs(const std::vector<InkBlob>& blobs, double letter_
         t.blobs.insert(t.blobs.end(), r.marks.begin(), r.marks.end());
         out.push_back(std::move(t));
     }
-    std::sort(out.begin(), out.end(), [](const TextRun& a, const TextRun& b) {
-        return a.box.y0 + a.box.y1 < b.box.y0 + b.box.y1;
-    });
+    std::sort(out.begin(), out.end(),
+              [](const TextRun& a, const TextRun& b) { return a.box.y0 + a.box.y1 < b.box.y0 + b.box.y1; });
     return out;
 }
 

@@ -23,12 +23,12 @@ constexpr double MIN_SCALE = 1.0;
 constexpr std::size_t PROBE_PIXELS = std::size_t{4} << 20;
 constexpr std::size_t READ_PIXELS = std::size_t{6} << 20;
 constexpr double LONG_LINE_LETTERS = 2.5; // a segment longer than this many letter heights is a line
-constexpr double SIGN_COVER = 0.6; // a text this much under a drawn sign is the sign misread
+constexpr double SIGN_COVER = 0.6;        // a text this much under a drawn sign is the sign misread
 constexpr double SURE_CONFIDENCE = 75.0;  // a first reading this sure is not tried the other way
 constexpr double MIN_CONFIDENCE = 40.0;   // a reading less sure than this is no reading
 constexpr int TURN_MARGIN = 16;
 constexpr double WORD_GAP_LETTERS = 0.4;        // words of a line closer than this are one
-constexpr double SPACE_GAP_LETTERS = 0.15;       // unless both sides are letters or digits
+constexpr double SPACE_GAP_LETTERS = 0.15;      // unless both sides are letters or digits
 constexpr double LINE_THICKNESS_LETTERS = 0.25; // a line is at most this thick
 constexpr double STROKE_LETTERS = 0.2;          // strokes are made this many letter heights wide
 
@@ -185,18 +185,17 @@ void clean_word(ocr::OcrWord& w) {
     static_cast<ocr::PixelBox&>(w) = box;
 }
 
-
 // ---- Reading run by run ----
 
 constexpr double RUN_MARGIN_LETTERS = 0.35; // white kept round a run's crop
-constexpr std::size_t MAX_RUNS = 24;       // runs read at most per orientation
+constexpr std::size_t MAX_RUNS = 24;        // runs read at most per orientation
 constexpr int RUN_BORDER = 12;              // and a border of pixels beyond it
 constexpr double RUN_SURE = 82.0;           // a first orientation this sure is kept
 constexpr double ACROSS_BELOW = 60.0;       // orientations across the row are tried below this
 constexpr double OTHER_SENSE_HANDICAP = 5.0;
 constexpr double ACROSS_HANDICAP = 10.0;
 constexpr double EM_PER_LETTER = 1.0 / 0.72; // type size per digit height
-constexpr double BOX_PAD_EM = 0.2;          // an atom's box reaches this far past its ink
+constexpr double BOX_PAD_EM = 0.2;           // an atom's box reaches this far past its ink
 
 struct RunLook {
     double stroke;  // strokes made this many letter heights wide
@@ -289,8 +288,8 @@ double dimension_share(const std::string& text) {
             continue; // a UTF-8 continuation byte or a space
         }
         ++all;
-        if (std::isdigit(c) != 0 || c >= 0x80 || std::string_view(".,+-()").find(static_cast<char>(c)) !=
-                                                      std::string_view::npos) {
+        if (std::isdigit(c) != 0 || c >= 0x80 ||
+            std::string_view(".,+-()").find(static_cast<char>(c)) != std::string_view::npos) {
             ++good;
         }
     }
@@ -305,8 +304,8 @@ std::size_t utf8_length(char lead) {
 // The byte length of a leading character that a diameter sign is often read as
 // (0 O o D G Q B 8 9 ( ø Ø φ …) when a digit follows it; 0 otherwise.
 std::size_t ring_lookalike_length(const std::string& text) {
-    static const char* const LOOKALIKES[] = {"0", "O", "o", "D", "G", "Q", "B", "8", "9", "(", "@",
-                                             "ø", "Ø", "φ", "%", "&"};
+    static const char* const LOOKALIKES[] = {"0", "O", "o", "D", "G", "Q", "B", "8",
+                                             "9", "(", "@", "ø", "Ø", "φ", "%", "&"};
     for (const char* l : LOOKALIKES) {
         const std::size_t n = std::char_traits<char>::length(l);
         if (text.size() > n && text.compare(0, n, l) == 0 &&
@@ -350,7 +349,10 @@ void lead_diameter_sign(RunText& t, const ocr::TextRun& run, const pdf::GrayImag
     if (t.text.rfind("Ø", 0) == 0) {
         return;
     }
-    t.text = "Ø" + (lead > 0 ? t.text.substr(lead) : read_there && !std::isdigit(static_cast<unsigned char>(t.text[0])) ? t.text.substr(utf8_length(t.text[0])) : t.text);
+    t.text = "Ø" + (lead > 0 ? t.text.substr(lead)
+                    : read_there && !std::isdigit(static_cast<unsigned char>(t.text[0]))
+                        ? t.text.substr(utf8_length(t.text[0]))
+                        : t.text);
 }
 
 // The image read along `reading_angle`, run by run.
@@ -387,7 +389,8 @@ RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, doub
         for (const RunLook& look : RUN_LOOKS) {
             pdf::GrayImage seen = look.upscale == 1.0 ? piece : ocr::scaled_image(piece, look.upscale);
             const double px = run.letter_px * look.upscale;
-            ocr::thicken_strokes(seen, static_cast<int>(std::lround(look.stroke * px - stroke * look.upscale)));
+            ocr::thicken_strokes(seen,
+                                 static_cast<int>(std::lround(look.stroke * px - stroke * look.upscale)));
             ocr::OcrRequest request;
             request.layout = ocr::OcrLayout::SingleLine;
             request.whitelist = DIMENSION_CHARS;

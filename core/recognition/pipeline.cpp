@@ -409,8 +409,9 @@ RecognitionOutcome read_image(PageReading& page, const BBox& bbox, const std::ve
     style.by_runs = options.uses(LEVER_OCR_RUNS);
     style.sign_split = options.uses(LEVER_OCR_SIGN_MERGE);
     OcrAtoms read = ocr_text_atoms(*page.document(), page.page_index(), bbox, lines, style);
-    RecognitionOutcome outcome = read.atoms.empty() ? not_recognized_outcome()
-                                                    : read_atoms(page, bbox, lines, read.atoms, options, true);
+    RecognitionOutcome outcome = read.atoms.empty()
+                                     ? not_recognized_outcome()
+                                     : read_atoms(page, bbox, lines, read.atoms, options, true);
     if (outcome.text != NOT_RECOGNIZED) {
         outcome.source = "ocr";
     }
