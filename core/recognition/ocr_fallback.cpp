@@ -58,16 +58,22 @@ struct Reading {
     double angle = 0.0; // reading angle on the page
 };
 
-// The image turned to read along `reading_angle`, its long straight runs erased and
-// its strokes made bold, then read.
+// The image turned to read along `reading_angle`, its long straight runs and thin
+// line blobs erased.
+ocr::TurnedImage turned_clean(const pdf::GrayImage& image, double reading_angle, double letter_px) {
+    ocr::TurnedImage t = ocr::turn_image(image, -reading_angle, TURN_MARGIN);
+    ocr::erase_long_runs(t.image, static_cast<int>(LONG_LINE_LETTERS * letter_px));
+    ocr::erase_line_blobs(t.image, static_cast<int>(LONG_LINE_LETTERS * letter_px),
+                          std::max(2, static_cast<int>(std::lround(LINE_THICKNESS_LETTERS * letter_px))));
+    return t;
+}
+
+// The image turned and cleaned (turned_clean), its strokes made bold, then read.
 Reading read_at(const pdf::GrayImage& image, double reading_angle, double letter_px) {
     Reading r;
     r.angle = reading_angle;
-    r.turned = ocr::turn_image(image, -reading_angle, TURN_MARGIN);
+    r.turned = turned_clean(image, reading_angle, letter_px);
     pdf::GrayImage& turned = r.turned.image;
-    ocr::erase_long_runs(turned, static_cast<int>(LONG_LINE_LETTERS * letter_px));
-    ocr::erase_line_blobs(turned, static_cast<int>(LONG_LINE_LETTERS * letter_px),
-                          std::max(2, static_cast<int>(std::lround(LINE_THICKNESS_LETTERS * letter_px))));
     const double stroke = ocr::stroke_width_px(turned);
     ocr::thicken_strokes(turned, static_cast<int>(std::lround(STROKE_LETTERS * letter_px - stroke)));
     ocr::OcrRequest request;
@@ -117,25 +123,35 @@ std::vector<double> reading_senses(double row_angle) {
     return {first, normal_angle(first + 180.0)};
 }
 
-Atom word_atom(const ocr::OcrWord& word, const Reading& r, const pdf::GrayImage& image, int page_index) {
+// A text atom on the page over the turned image's box [x0, x1) × [y0, y1), at the
+// reading angle.
+Atom turned_box_atom(const std::string& text, double x0, double y0, double x1, double y1,
+                     const ocr::TurnedImage& turned, double angle, const pdf::GrayImage& image,
+                     int page_index) {
     double xs[4], ys[4];
-    const double cx[4] = {double(word.x0), double(word.x1), double(word.x1), double(word.x0)};
-    const double cy[4] = {double(word.y0), double(word.y0), double(word.y1), double(word.y1)};
+    const double cx[4] = {x0, x1, x1, x0};
+    const double cy[4] = {y0, y0, y1, y1};
     for (int i = 0; i < 4; ++i) {
         double sx = 0.0, sy = 0.0;
-        r.turned.source_point(cx[i], cy[i], sx, sy);
+        turned.source_point(cx[i], cy[i], sx, sy);
         xs[i] = image.box.x0 + sx / image.scale;
         ys[i] = image.box.y0 + sy / image.scale;
     }
     Atom a;
     a.kind = AtomKind::Text;
-    a.value = word.text;
+    a.value = text;
     a.x = *std::min_element(xs, xs + 4);
     a.y = *std::min_element(ys, ys + 4);
     a.w = *std::max_element(xs, xs + 4) - a.x;
     a.h = *std::max_element(ys, ys + 4) - a.y;
-    a.angle = std::round(r.angle * 100.0) / 100.0;
+    a.angle = std::round(angle * 100.0) / 100.0;
     a.page = page_index;
+    return a;
+}
+
+Atom word_atom(const ocr::OcrWord& word, const Reading& r, const pdf::GrayImage& image, int page_index) {
+    Atom a =
+        turned_box_atom(word.text, word.x0, word.y0, word.x1, word.y1, r.turned, r.angle, image, page_index);
     // Digits fill about 0.72 of the type size.
     a.font_size = (word.y1 - word.y0) / image.scale / 0.72;
     return a;
@@ -359,11 +375,8 @@ void lead_diameter_sign(RunText& t, const ocr::TextRun& run, const pdf::GrayImag
 RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, double letter_px, bool signs) {
     RunsReading r;
     r.angle = reading_angle;
-    r.turned = ocr::turn_image(image, -reading_angle, TURN_MARGIN);
-    pdf::GrayImage& turned = r.turned.image;
-    ocr::erase_long_runs(turned, static_cast<int>(LONG_LINE_LETTERS * letter_px));
-    ocr::erase_line_blobs(turned, static_cast<int>(LONG_LINE_LETTERS * letter_px),
-                          std::max(2, static_cast<int>(std::lround(LINE_THICKNESS_LETTERS * letter_px))));
+    r.turned = turned_clean(image, reading_angle, letter_px);
+    const pdf::GrayImage& turned = r.turned.image;
     std::vector<ocr::TextRun> runs = ocr::text_runs(ocr::ink_blobs(turned), letter_px);
     if (runs.size() > MAX_RUNS) {
         // The runs with the most letters: a callout is read, not a hatching's specks.
@@ -442,24 +455,8 @@ Atom run_atom(const RunText& run, const std::string& text, double x0, double x1,
               const pdf::GrayImage& image, int page_index) {
     const double em = run.letter_px * EM_PER_LETTER;
     const double pad = BOX_PAD_EM * em;
-    const double cx[4] = {x0, x1, x1, x0};
-    const double cy[4] = {run.box.y0 - pad, run.box.y0 - pad, run.box.y1 + pad, run.box.y1 + pad};
-    double xs[4], ys[4];
-    for (int i = 0; i < 4; ++i) {
-        double sx = 0.0, sy = 0.0;
-        r.turned.source_point(cx[i], cy[i], sx, sy);
-        xs[i] = image.box.x0 + sx / image.scale;
-        ys[i] = image.box.y0 + sy / image.scale;
-    }
-    Atom a;
-    a.kind = AtomKind::Text;
-    a.value = text;
-    a.x = *std::min_element(xs, xs + 4);
-    a.y = *std::min_element(ys, ys + 4);
-    a.w = *std::max_element(xs, xs + 4) - a.x;
-    a.h = *std::max_element(ys, ys + 4) - a.y;
-    a.angle = std::round(r.angle * 100.0) / 100.0;
-    a.page = page_index;
+    Atom a = turned_box_atom(text, x0, run.box.y0 - pad, x1, run.box.y1 + pad, r.turned, r.angle, image,
+                             page_index);
     a.font_size = em / image.scale;
     return a;
 }
@@ -515,6 +512,31 @@ std::vector<Atom> read_by_runs(const pdf::GrayImage& image, double row, double l
 }
 
 } // namespace
+
+bool box_cuts_text_glyphs(const pdf::TextLayer& layer, const BBox& bbox) {
+    constexpr double EDGE_EPS = 0.5; // a glyph box this far past the box still lies inside it
+    for (const pdf::TextBlock& block : layer.blocks) {
+        for (const pdf::TextLine& line : block.lines) {
+            for (const pdf::TextSpan& span : line.spans) {
+                for (const pdf::TextChar& ch : span.chars) {
+                    const Rect& r = ch.box;
+                    const double area = (r.x1 - r.x0) * (r.y1 - r.y0);
+                    if (ch.c == U' ' || !(area > 0.0)) {
+                        continue;
+                    }
+                    const double ix = std::min(r.x1, bbox.x1) - std::max(r.x0, bbox.x0);
+                    const double iy = std::min(r.y1, bbox.y1) - std::max(r.y0, bbox.y0);
+                    const bool inside = r.x0 >= bbox.x0 - EDGE_EPS && r.y0 >= bbox.y0 - EDGE_EPS &&
+                                        r.x1 <= bbox.x1 + EDGE_EPS && r.y1 <= bbox.y1 + EDGE_EPS;
+                    if (ix > 0.0 && iy > 0.0 && 2.0 * ix * iy >= area && !inside) {
+                        return true;
+                    }
+                }
+            }
+        }
+    }
+    return false;
+}
 
 std::vector<Atom> drop_text_under_signs(const std::vector<Atom>& text, const std::vector<Atom>& signs) {
     std::vector<Atom> out;

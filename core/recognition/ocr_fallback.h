@@ -22,6 +22,7 @@
 #include "core/geometry/atom.h"
 #include "core/geometry/line_segment.h"
 #include "core/pdf/document.h"
+#include "core/pdf/text_layer.h"
 
 namespace kestrona {
 
@@ -45,6 +46,12 @@ struct OcrStyle {
 
 OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBox& bbox,
                         const std::vector<LineSegment>& lines, const OcrStyle& style = {});
+
+// True when the box cuts a glyph of the text layer: a visible character's box lies
+// at least half inside it but not wholly. Such a box was drawn over text that the
+// text layer holds (too tight, or across it); its image shows parts of glyphs and
+// is not read.
+bool box_cuts_text_glyphs(const pdf::TextLayer& layer, const BBox& bbox);
 
 // The text atoms of an image reading without those that lie on the row of a sign
 // found among the vectors and under it for most of their width: the vector reading

@@ -449,7 +449,8 @@ RecognitionOutcome recognize_unguarded(PageReading& page, const BBox& bbox,
     // Ink without a usable text layer (none, only signs drawn as lines, or one that
     // is invisible and holds something else): the enhanced mode reads the box's
     // image, the signs found among the lines joining the words read.
-    if ((outcome.text == NOT_RECOGNIZED || text_atoms.empty()) && by_image) {
+    if ((outcome.text == NOT_RECOGNIZED || text_atoms.empty()) && by_image &&
+        !box_cuts_text_glyphs(page.text_layer(), bbox)) {
         RecognitionOutcome by_ocr = read_image(page, bbox, lines, options);
         if (by_ocr.text != NOT_RECOGNIZED || outcome.text == NOT_RECOGNIZED) {
             return by_ocr;
