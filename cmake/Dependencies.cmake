@@ -115,5 +115,12 @@ if(tesseract_target)
     target_link_libraries(kestrona_tesseract INTERFACE ${tesseract_target})
     target_compile_definitions(kestrona_tesseract INTERFACE KESTRONA_HAVE_TESSERACT=1)
     set(KESTRONA_TESSERACT_FOUND ON)
+    # Tesseract built with OpenMP runs a team of spinning threads per call; core/ocr
+    # keeps each reading thread's team to itself (one thread per engine).
+    find_package(OpenMP QUIET COMPONENTS CXX)
+    if(TARGET OpenMP::OpenMP_CXX)
+        target_link_libraries(kestrona_tesseract INTERFACE OpenMP::OpenMP_CXX)
+        target_compile_definitions(kestrona_tesseract INTERFACE KESTRONA_HAVE_OPENMP=1)
+    endif()
 endif()
 message(STATUS "Text recognition (Tesseract): ${KESTRONA_TESSERACT_FOUND}")

@@ -13,6 +13,9 @@
 #if KESTRONA_HAVE_TESSERACT
 #include <tesseract/baseapi.h>
 #endif
+#if KESTRONA_HAVE_OPENMP
+#include <omp.h>
+#endif
 
 namespace kestrona::ocr {
 namespace {
@@ -51,6 +54,13 @@ struct ThreadEngine {
 tesseract::TessBaseAPI* thread_engine() {
     thread_local ThreadEngine engine;
     if (!engine.api && !engine.failed) {
+#if KESTRONA_HAVE_OPENMP
+        // Recognition already runs one box per thread: Tesseract's OpenMP teams on
+        // top of that oversubscribe the cores, and their spinning threads make a
+        // busy machine many times slower. One thread per engine.
+        omp_set_dynamic(1);
+        omp_set_num_threads(1);
+#endif
         const std::string dir = ocr_data_dir();
         if (dir.empty()) {
             engine.failed = true;
