@@ -296,6 +296,30 @@ std::string line_text(const std::vector<ocr::OcrWord>& words, ocr::OcrChar& firs
     return text;
 }
 
+// The letters O and o inside a number (beside a digit, or before a decimal
+// separator and a digit) and a run that is a lone O are the digit 0: the reader
+// confuses them, and no dimension writes a letter O against a digit.
+std::string zeros_in_numbers(std::string text) {
+    auto digit = [&](std::size_t i) {
+        return i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])) != 0;
+    };
+    auto separator = [&](std::size_t i) { return i < text.size() && (text[i] == '.' || text[i] == ','); };
+    if (text == "O" || text == "o") {
+        return "0";
+    }
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != 'O' && text[i] != 'o') {
+            continue;
+        }
+        const bool after = digit(i + 1) || (separator(i + 1) && digit(i + 2));
+        const bool before = i > 0 && (digit(i - 1) || (separator(i - 1) && i > 1 && digit(i - 2)));
+        if (after || before) {
+            text[i] = '0';
+        }
+    }
+    return text;
+}
+
 // Share of a text's characters that dimensions are made of (digits and signs).
 double dimension_share(const std::string& text) {
     int good = 0, all = 0;
@@ -430,6 +454,7 @@ RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, doub
         if (t.text.empty() || t.text.find_first_not_of("-_.,'`~ ") == std::string::npos) {
             continue;
         }
+        t.text = zeros_in_numbers(t.text);
         if (signs) {
             lead_diameter_sign(t, run, turned);
         }
