@@ -9,19 +9,20 @@
 namespace kestrona::ocr {
 namespace {
 
-constexpr double MAIN_MIN = 0.45;        // a letter is at least this share of the letter height
-constexpr double MAIN_MAX = 2.6;         // and at most this many letter heights tall
-constexpr double DIVIDER_MIN = 1.35;     // a thin upright stroke this tall ends a run
-constexpr double THIN_RATIO = 6.0;       // a stroke this many times longer than wide is thin
-constexpr double LONG_MARK = 1.6;        // a flat mark longer than this is what is left of a line
-constexpr double MAX_GAP = 1.0;          // letters of a run are at most this far apart (letter heights)
-constexpr double CENTRE_TOL = 0.2;       // letters of a run share their centre within this
-constexpr double BASELINE_TOL = 0.15;    // or their bottom line, outside stacks
-constexpr double SIZE_RATIO = 0.7;       // letters of a run by centre differ at most this much in height
-constexpr double BASELINE_RATIO = 0.5;   // lower-case letters by baseline
-constexpr double MARK_REACH = 0.8;       // a mark joins a run within this many letter heights
-constexpr double MARK_BAND = 0.25;       // above or below its letters
-constexpr std::size_t MAX_LETTERS = 600; // more blobs than this are no lettering
+constexpr double MAIN_MIN = 0.45;         // a letter is at least this share of the letter height
+constexpr double MAIN_MAX = 2.6;          // and at most this many letter heights tall
+constexpr double DIVIDER_MIN = 1.35;      // a thin upright stroke this tall ends a run
+constexpr double THIN_RATIO = 6.0;        // a stroke this many times longer than wide is thin
+constexpr double LONG_MARK = 1.6;         // a flat mark longer than this is what is left of a line
+constexpr double MAX_GAP = 1.0;           // letters of a run are at most this far apart (letter heights)
+constexpr double CENTRE_TOL = 0.2;        // letters of a run share their centre within this
+constexpr double BASELINE_TOL = 0.15;     // or their bottom line, outside stacks
+constexpr double SIZE_RATIO = 0.7;        // letters of a run by centre differ at most this much in height
+constexpr double STACK_SIZE_RATIO = 0.85; // letters of a stack line by centre
+constexpr double BASELINE_RATIO = 0.5;    // lower-case letters by baseline
+constexpr double MARK_REACH = 0.8;        // a mark joins a run within this many letter heights
+constexpr double MARK_BAND = 0.25;        // above or below its letters
+constexpr std::size_t MAX_LETTERS = 600;  // more blobs than this are no lettering
 constexpr double LONE_MARK = 0.7;
 constexpr double NARROW_MARK = 0.45;
 constexpr double TINY_MARK = 0.5; // a letter alone and smaller than this is a mark
@@ -123,7 +124,10 @@ std::vector<TextRun> text_runs(const std::vector<InkBlob>& blobs, double letter_
                 continue;
             }
             const double ratio = double(std::min(b.height(), last.height())) / h;
-            const bool by_centre = ratio >= SIZE_RATIO && std::abs(b.cy() - last.cy()) <= CENTRE_TOL * h;
+            // A letter of a stack joins only letters of its own size: the smaller
+            // deviations after a nominal stand near its centre line.
+            const double min_ratio = stacked || r.last_stacked ? STACK_SIZE_RATIO : SIZE_RATIO;
+            const bool by_centre = ratio >= min_ratio && std::abs(b.cy() - last.cy()) <= CENTRE_TOL * h;
             const bool by_base = !stacked && !r.last_stacked && ratio >= BASELINE_RATIO &&
                                  std::abs(b.y1 - last.y1) <= BASELINE_TOL * h;
             if (!(by_centre || by_base) || divider_between(dividers, r.box.x1 - 1, b.x0 + 1, last, b)) {
@@ -203,7 +207,8 @@ std::vector<TextRun> text_runs(const std::vector<InkBlob>& blobs, double letter_
             const double gap = b.box.x0 - a.box.x1;
             const InkBlob& la = a.letters.back();
             const InkBlob& fb = b.letters.front();
-            if (gap > MAX_GAP * h || gap < -0.3 * h || ratio < SIZE_RATIO ||
+            const bool stack = in_stack(la, letters) || in_stack(fb, letters);
+            if (gap > MAX_GAP * h || gap < -0.3 * h || ratio < (stack ? STACK_SIZE_RATIO : SIZE_RATIO) ||
                 std::abs(la.cy() - fb.cy()) > CENTRE_TOL * h ||
                 divider_between(dividers, a.box.x1 - 1, b.box.x0 + 1, la, fb)) {
                 continue;
