@@ -133,9 +133,10 @@ bool is_plus_minus(const pdf::GrayImage& image, const std::vector<InkBlob>& blob
     return bottom_bar && cross && stem && gap;
 }
 
-bool is_crossed_ring(const pdf::GrayImage& image, const InkBlob& glyph, const InkBlob& band) {
+bool is_crossed_ring(const pdf::GrayImage& image, const InkBlob& glyph, const InkBlob& band, double reach) {
     const int h = band.height();
-    if (h < 6 || glyph.y0 > band.y0 - h / 12 || glyph.y1 < band.y1 + h / 12 || glyph.height() > 2 * h ||
+    const int past = static_cast<int>(reach * h);
+    if (h < 6 || glyph.y0 > band.y0 - past || glyph.y1 < band.y1 + past || glyph.height() > 2 * h ||
         glyph.width() < h / 3) {
         return false;
     }

@@ -23,9 +23,10 @@ constexpr double MIN_SCALE = 1.0;
 constexpr std::size_t PROBE_PIXELS = std::size_t{4} << 20;
 constexpr std::size_t READ_PIXELS = std::size_t{6} << 20;
 constexpr double LONG_LINE_LETTERS = 2.5; // a segment longer than this many letter heights is a line
-constexpr double SIGN_COVER = 0.6;        // a text this much under a drawn sign is the sign misread
-constexpr double SURE_CONFIDENCE = 75.0;  // a first reading this sure is not tried the other way
-constexpr double MIN_CONFIDENCE = 40.0;   // a reading less sure than this is no reading
+constexpr double LOOSE_RING_REACH = 1.0 / 20.0;
+constexpr double SIGN_COVER = 0.6;       // a text this much under a drawn sign is the sign misread
+constexpr double SURE_CONFIDENCE = 75.0; // a first reading this sure is not tried the other way
+constexpr double MIN_CONFIDENCE = 40.0;  // a reading less sure than this is no reading
 constexpr int TURN_MARGIN = 16;
 constexpr double WORD_GAP_LETTERS = 0.4;        // words of a line closer than this are one
 constexpr double SPACE_GAP_LETTERS = 0.15;      // unless both sides are letters or digits
@@ -381,11 +382,16 @@ void lead_diameter_sign(RunText& t, const ocr::TextRun& run, const pdf::GrayImag
     band.y0 = tops[tops.size() / 2];
     band.y1 = bottoms[bottoms.size() / 2];
     const ocr::InkBlob& glyph = letters.front();
-    if (!ocr::is_crossed_ring(turned, glyph, band)) {
-        return;
-    }
     const std::size_t lead = ring_lookalike_length(t.text);
     const bool read_there = t.first.x1 > t.first.x0 && t.first.x0 < glyph.x1 - glyph.width() / 3;
+    // A glyph read as a digit or sign that a ring never looks like (1-7, +, -, a
+    // separator) must reach further past its neighbours than one read as a letter
+    // or digit that Ø is often taken for, or not read at all.
+    const bool unlike = std::string_view("1234567+-.,").find(t.text[0]) != std::string_view::npos;
+    const double reach = read_there && unlike ? ocr::CROSSED_RING_REACH : LOOSE_RING_REACH;
+    if (!ocr::is_crossed_ring(turned, glyph, band, reach)) {
+        return;
+    }
     if (t.text.rfind("Ø", 0) == 0) {
         return;
     }
