@@ -29,6 +29,7 @@ constexpr double SURE_CONFIDENCE = 75.0; // a first reading this sure is not tri
 constexpr double MIN_CONFIDENCE = 40.0;  // a reading less sure than this is no reading
 constexpr int TURN_MARGIN = 16;
 constexpr double WORD_GAP_LETTERS = 0.4;        // words of a line closer than this are one
+constexpr double DECIMAL_GAP_LETTERS = 1.0;     // after a decimal separator between digits
 constexpr double SPACE_GAP_LETTERS = 0.15;      // unless both sides are letters or digits
 constexpr double LINE_THICKNESS_LETTERS = 0.25; // a line is at most this thick
 constexpr double STROKE_LETTERS = 0.2;          // strokes are made this many letter heights wide
@@ -270,7 +271,15 @@ std::string line_text(const std::vector<ocr::OcrWord>& words, ocr::OcrChar& firs
             ocr::OcrWord& last = joined.back();
             const int height = std::max(last.y1 - last.y0, w.y1 - w.y0);
             const bool apart = alnum_byte(last.text.back()) && alnum_byte(w.text.front());
-            if (w.x0 - last.x1 < (apart ? SPACE_GAP_LETTERS : WORD_GAP_LETTERS) * height) {
+            // A decimal separator between digits holds its number together however
+            // wide the reader saw the gap after it.
+            const char end = last.text.back();
+            const bool decimal =
+                (end == '.' || end == ',') && last.text.size() > 1 &&
+                std::isdigit(static_cast<unsigned char>(last.text[last.text.size() - 2])) != 0 &&
+                std::isdigit(static_cast<unsigned char>(w.text.front())) != 0;
+            const double limit = decimal ? DECIMAL_GAP_LETTERS : apart ? SPACE_GAP_LETTERS : WORD_GAP_LETTERS;
+            if (w.x0 - last.x1 < limit * height) {
                 last.text += w.text;
                 static_cast<ocr::PixelBox&>(last) = {std::min(last.x0, w.x0), std::min(last.y0, w.y0),
                                                      std::max(last.x1, w.x1), std::max(last.y1, w.y1)};
