@@ -133,6 +133,52 @@ bool is_plus_minus(const pdf::GrayImage& image, const std::vector<InkBlob>& blob
     return bottom_bar && cross && stem && gap;
 }
 
+bool is_crossed_ring(const pdf::GrayImage& image, const InkBlob& glyph, const InkBlob& band, double reach) {
+    const int h = band.height();
+    const int past = static_cast<int>(reach * h);
+    if (h < 6 || glyph.y0 > band.y0 - past || glyph.y1 < band.y1 + past || glyph.height() > 2 * h ||
+        glyph.width() < h / 3) {
+        return false;
+    }
+    // White reached from the box's edge; white left unreached is a hole.
+    const int w = glyph.width();
+    const int gh = glyph.height();
+    std::vector<unsigned char> seen(static_cast<std::size_t>(w) * gh, 0);
+    std::vector<int> stack;
+    auto white = [&](int x, int y) { return image.at(glyph.x0 + x, glyph.y0 + y) >= INK_LEVEL; };
+    auto push = [&](int x, int y) {
+        const std::size_t i = static_cast<std::size_t>(y) * w + x;
+        if (x >= 0 && y >= 0 && x < w && y < gh && !seen[i] && white(x, y)) {
+            seen[i] = 1;
+            stack.push_back(static_cast<int>(i));
+        }
+    };
+    for (int x = 0; x < w; ++x) {
+        push(x, 0);
+        push(x, gh - 1);
+    }
+    for (int y = 0; y < gh; ++y) {
+        push(0, y);
+        push(w - 1, y);
+    }
+    while (!stack.empty()) {
+        const int i = stack.back();
+        stack.pop_back();
+        const int x = i % w, y = i / w;
+        push(x + 1, y);
+        push(x - 1, y);
+        push(x, y + 1);
+        push(x, y - 1);
+    }
+    int hole = 0;
+    for (int y = 0; y < gh; ++y) {
+        for (int x = 0; x < w; ++x) {
+            hole += !seen[static_cast<std::size_t>(y) * w + x] && white(x, y) ? 1 : 0;
+        }
+    }
+    return hole * 40 >= h * h / 4; // a hole of a ring's size, not a speck
+}
+
 void correct_drawn_signs(OcrWord& word, const pdf::GrayImage& image, const std::vector<InkBlob>& blobs) {
     bool changed = false;
     for (std::size_t i = 0; i < word.chars.size(); ++i) {

@@ -289,6 +289,34 @@ void thicken_strokes(pdf::GrayImage& image, int grow) {
     }
 }
 
+pdf::GrayImage scaled_image(const pdf::GrayImage& image, double factor) {
+    pdf::GrayImage out;
+    out.box = image.box;
+    out.scale = image.scale * factor;
+    out.width = std::max(1, static_cast<int>(std::lround(image.width * factor)));
+    out.height = std::max(1, static_cast<int>(std::lround(image.height * factor)));
+    out.pixels.assign(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height), 255);
+    if (image.width <= 0 || image.height <= 0) {
+        return out;
+    }
+    for (int y = 0; y < out.height; ++y) {
+        const double sy = std::clamp((y + 0.5) / factor - 0.5, 0.0, image.height - 1.0);
+        const int y0 = static_cast<int>(sy);
+        const int y1 = std::min(y0 + 1, image.height - 1);
+        const double fy = sy - y0;
+        for (int x = 0; x < out.width; ++x) {
+            const double sx = std::clamp((x + 0.5) / factor - 0.5, 0.0, image.width - 1.0);
+            const int x0 = static_cast<int>(sx);
+            const int x1 = std::min(x0 + 1, image.width - 1);
+            const double fx = sx - x0;
+            const double top = image.at(x0, y0) * (1 - fx) + image.at(x1, y0) * fx;
+            const double bottom = image.at(x0, y1) * (1 - fx) + image.at(x1, y1) * fx;
+            out.at(x, y) = static_cast<std::uint8_t>(std::lround(top * (1 - fy) + bottom * fy));
+        }
+    }
+    return out;
+}
+
 void TurnedImage::source_point(double x, double y, double& sx, double& sy) const {
     const double r = -degrees * PI / 180.0;
     const double c = std::cos(r);

@@ -69,6 +69,9 @@ double stroke_width_px(const pdf::GrayImage& image);
 // 1 + grow): thin CAD strokes read badly, bold ones well.
 void thicken_strokes(pdf::GrayImage& image, int grow);
 
+// The image scaled by `factor` (bilinear), its box and scale kept in step.
+pdf::GrayImage scaled_image(const pdf::GrayImage& image, double factor);
+
 // The image turned by `degrees` about its centre (positive: clockwise on screen) on
 // a white ground large enough to hold it all, with `margin` white pixels around.
 // A point p of the source lands at turn_point(p).

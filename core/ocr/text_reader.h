@@ -3,7 +3,8 @@
 //
 // Space: pixels of the image given (origin top-left, y down).
 // Thread safety: every thread that reads keeps its own Tesseract instance (made on
-// its first read, kept for the thread's life); nothing is shared between threads.
+// its first read, kept for the thread's life, run on that thread alone: no OpenMP
+// team of its own); nothing is shared between threads.
 // Availability: built without Tesseract (KESTRONA_HAVE_TESSERACT unset, as in a
 // build that does not find it) or without the English language data, nothing is
 // read: ocr_available() is false and read_image_text gives no words. Missing data

@@ -6,8 +6,10 @@
 #include <cctype>
 #include <cmath>
 
+#include "core/ocr/drawn_signs.h"
 #include "core/ocr/ink_image.h"
 #include "core/ocr/text_reader.h"
+#include "core/ocr/text_runs.h"
 #include "core/pdf/clip_render.h"
 
 namespace kestrona {
@@ -21,10 +23,14 @@ constexpr double MIN_SCALE = 1.0;
 constexpr std::size_t PROBE_PIXELS = std::size_t{4} << 20;
 constexpr std::size_t READ_PIXELS = std::size_t{6} << 20;
 constexpr double LONG_LINE_LETTERS = 2.5; // a segment longer than this many letter heights is a line
-constexpr double SURE_CONFIDENCE = 75.0;  // a first reading this sure is not tried the other way
-constexpr double MIN_CONFIDENCE = 40.0;   // a reading less sure than this is no reading
+constexpr double LOOSE_RING_REACH = 1.0 / 20.0;
+constexpr double SIGN_COVER = 0.6;       // a text this much under a drawn sign is the sign misread
+constexpr double SURE_CONFIDENCE = 75.0; // a first reading this sure is not tried the other way
+constexpr double MIN_CONFIDENCE = 40.0;  // a reading less sure than this is no reading
 constexpr int TURN_MARGIN = 16;
 constexpr double WORD_GAP_LETTERS = 0.4;        // words of a line closer than this are one
+constexpr double DECIMAL_GAP_LETTERS = 1.0;     // after a decimal separator between digits
+constexpr double SPACE_GAP_LETTERS = 0.15;      // unless both sides are letters or digits
 constexpr double LINE_THICKNESS_LETTERS = 0.25; // a line is at most this thick
 constexpr double STROKE_LETTERS = 0.2;          // strokes are made this many letter heights wide
 
@@ -54,16 +60,22 @@ struct Reading {
     double angle = 0.0; // reading angle on the page
 };
 
-// The image turned to read along `reading_angle`, its long straight runs erased and
-// its strokes made bold, then read.
+// The image turned to read along `reading_angle`, its long straight runs and thin
+// line blobs erased.
+ocr::TurnedImage turned_clean(const pdf::GrayImage& image, double reading_angle, double letter_px) {
+    ocr::TurnedImage t = ocr::turn_image(image, -reading_angle, TURN_MARGIN);
+    ocr::erase_long_runs(t.image, static_cast<int>(LONG_LINE_LETTERS * letter_px));
+    ocr::erase_line_blobs(t.image, static_cast<int>(LONG_LINE_LETTERS * letter_px),
+                          std::max(2, static_cast<int>(std::lround(LINE_THICKNESS_LETTERS * letter_px))));
+    return t;
+}
+
+// The image turned and cleaned (turned_clean), its strokes made bold, then read.
 Reading read_at(const pdf::GrayImage& image, double reading_angle, double letter_px) {
     Reading r;
     r.angle = reading_angle;
-    r.turned = ocr::turn_image(image, -reading_angle, TURN_MARGIN);
+    r.turned = turned_clean(image, reading_angle, letter_px);
     pdf::GrayImage& turned = r.turned.image;
-    ocr::erase_long_runs(turned, static_cast<int>(LONG_LINE_LETTERS * letter_px));
-    ocr::erase_line_blobs(turned, static_cast<int>(LONG_LINE_LETTERS * letter_px),
-                          std::max(2, static_cast<int>(std::lround(LINE_THICKNESS_LETTERS * letter_px))));
     const double stroke = ocr::stroke_width_px(turned);
     ocr::thicken_strokes(turned, static_cast<int>(std::lround(STROKE_LETTERS * letter_px - stroke)));
     ocr::OcrRequest request;
@@ -113,25 +125,35 @@ std::vector<double> reading_senses(double row_angle) {
     return {first, normal_angle(first + 180.0)};
 }
 
-Atom word_atom(const ocr::OcrWord& word, const Reading& r, const pdf::GrayImage& image, int page_index) {
+// A text atom on the page over the turned image's box [x0, x1) × [y0, y1), at the
+// reading angle.
+Atom turned_box_atom(const std::string& text, double x0, double y0, double x1, double y1,
+                     const ocr::TurnedImage& turned, double angle, const pdf::GrayImage& image,
+                     int page_index) {
     double xs[4], ys[4];
-    const double cx[4] = {double(word.x0), double(word.x1), double(word.x1), double(word.x0)};
-    const double cy[4] = {double(word.y0), double(word.y0), double(word.y1), double(word.y1)};
+    const double cx[4] = {x0, x1, x1, x0};
+    const double cy[4] = {y0, y0, y1, y1};
     for (int i = 0; i < 4; ++i) {
         double sx = 0.0, sy = 0.0;
-        r.turned.source_point(cx[i], cy[i], sx, sy);
+        turned.source_point(cx[i], cy[i], sx, sy);
         xs[i] = image.box.x0 + sx / image.scale;
         ys[i] = image.box.y0 + sy / image.scale;
     }
     Atom a;
     a.kind = AtomKind::Text;
-    a.value = word.text;
+    a.value = text;
     a.x = *std::min_element(xs, xs + 4);
     a.y = *std::min_element(ys, ys + 4);
     a.w = *std::max_element(xs, xs + 4) - a.x;
     a.h = *std::max_element(ys, ys + 4) - a.y;
-    a.angle = std::round(r.angle * 100.0) / 100.0;
+    a.angle = std::round(angle * 100.0) / 100.0;
     a.page = page_index;
+    return a;
+}
+
+Atom word_atom(const ocr::OcrWord& word, const Reading& r, const pdf::GrayImage& image, int page_index) {
+    Atom a =
+        turned_box_atom(word.text, word.x0, word.y0, word.x1, word.y1, r.turned, r.angle, image, page_index);
     // Digits fill about 0.72 of the type size.
     a.font_size = (word.y1 - word.y0) / image.scale / 0.72;
     return a;
@@ -181,10 +203,399 @@ void clean_word(ocr::OcrWord& w) {
     static_cast<ocr::PixelBox&>(w) = box;
 }
 
+// ---- Reading run by run ----
+
+constexpr double RUN_MARGIN_LETTERS = 0.35; // white kept round a run's crop
+constexpr std::size_t MAX_RUNS = 24;        // runs read at most per orientation
+constexpr int RUN_BORDER = 12;              // and a border of pixels beyond it
+constexpr double RUN_SURE = 82.0;           // a first orientation this sure is kept
+constexpr double ACROSS_BELOW = 60.0;       // orientations across the row are tried below this
+constexpr double OTHER_SENSE_HANDICAP = 5.0;
+constexpr double ACROSS_HANDICAP = 10.0;
+constexpr double EM_PER_LETTER = 1.0 / 0.72; // type size per digit height
+constexpr double BOX_PAD_EM = 0.2;           // an atom's box reaches this far past its ink
+
+struct RunLook {
+    double stroke;  // strokes made this many letter heights wide
+    double upscale; // the crop enlarged this much
+};
+constexpr RunLook RUN_LOOKS[] = {{0.2, 1.0}, {0.12, 1.0}, {0.15, 1.35}};
+constexpr double LOOK_SURE = 90.0; // a look this sure ends the looking
+
+struct RunText {
+    std::string text;
+    double confidence = 0.0;
+    int chars = 0;
+    ocr::InkBlob box; // in the turned image
+    double letter_px = 0.0;
+    ocr::OcrChar first; // its first character, box in the turned image
+};
+
+struct RunsReading {
+    std::vector<RunText> runs;
+    ocr::TurnedImage turned;
+    double angle = 0.0;
+    double score = -1.0;
+};
+
+pdf::GrayImage crop(const pdf::GrayImage& image, int x0, int y0, int x1, int y1, int border) {
+    x0 = std::max(0, x0);
+    y0 = std::max(0, y0);
+    x1 = std::min(image.width, x1);
+    y1 = std::min(image.height, y1);
+    pdf::GrayImage out;
+    out.scale = image.scale;
+    out.box = image.box;
+    out.width = std::max(0, x1 - x0) + 2 * border;
+    out.height = std::max(0, y1 - y0) + 2 * border;
+    out.pixels.assign(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height), 255);
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            out.at(x - x0 + border, y - y0 + border) = image.at(x, y);
+        }
+    }
+    return out;
+}
+
+bool alnum_byte(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) != 0;
+}
+
+// The words of one line joined, with the first character's box: no space where the
+// reader split a number at its separator ("0. 24"), one between two words that end
+// and begin with a letter or digit ("13.5 3X").
+std::string line_text(const std::vector<ocr::OcrWord>& words, ocr::OcrChar& first) {
+    std::vector<ocr::OcrWord> joined;
+    for (const ocr::OcrWord& w : words) {
+        if (!joined.empty() && !w.text.empty() && !joined.back().text.empty()) {
+            ocr::OcrWord& last = joined.back();
+            const int height = std::max(last.y1 - last.y0, w.y1 - w.y0);
+            const bool apart = alnum_byte(last.text.back()) && alnum_byte(w.text.front());
+            // A decimal separator between digits holds its number together however
+            // wide the reader saw the gap after it.
+            const char end = last.text.back();
+            const bool decimal =
+                (end == '.' || end == ',') && last.text.size() > 1 &&
+                std::isdigit(static_cast<unsigned char>(last.text[last.text.size() - 2])) != 0 &&
+                std::isdigit(static_cast<unsigned char>(w.text.front())) != 0;
+            const double limit = decimal ? DECIMAL_GAP_LETTERS : apart ? SPACE_GAP_LETTERS : WORD_GAP_LETTERS;
+            if (w.x0 - last.x1 < limit * height) {
+                last.text += w.text;
+                static_cast<ocr::PixelBox&>(last) = {std::min(last.x0, w.x0), std::min(last.y0, w.y0),
+                                                     std::max(last.x1, w.x1), std::max(last.y1, w.y1)};
+                last.chars.insert(last.chars.end(), w.chars.begin(), w.chars.end());
+                continue;
+            }
+        }
+        joined.push_back(w);
+    }
+    std::string text;
+    for (ocr::OcrWord& w : joined) {
+        clean_word(w);
+        if (w.text.empty()) {
+            continue;
+        }
+        if (text.empty() && !w.chars.empty()) {
+            first = w.chars.front();
+        }
+        if (!text.empty()) {
+            text += ' ';
+        }
+        text += w.text;
+    }
+    return text;
+}
+
+// The letters O and o inside a number (beside a digit, or before a decimal
+// separator and a digit) and a run that is a lone O are the digit 0: the reader
+// confuses them, and no dimension writes a letter O against a digit.
+std::string zeros_in_numbers(std::string text) {
+    auto digit = [&](std::size_t i) {
+        return i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])) != 0;
+    };
+    auto separator = [&](std::size_t i) { return i < text.size() && (text[i] == '.' || text[i] == ','); };
+    if (text == "O" || text == "o") {
+        return "0";
+    }
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != 'O' && text[i] != 'o') {
+            continue;
+        }
+        const bool after = digit(i + 1) || (separator(i + 1) && digit(i + 2));
+        const bool before = i > 0 && (digit(i - 1) || (separator(i - 1) && i > 1 && digit(i - 2)));
+        if (after || before) {
+            text[i] = '0';
+        }
+    }
+    return text;
+}
+
+// Share of a text's characters that dimensions are made of (digits and signs).
+double dimension_share(const std::string& text) {
+    int good = 0, all = 0;
+    for (unsigned char c : text) {
+        if ((c & 0xC0) == 0x80 || c == ' ') {
+            continue; // a UTF-8 continuation byte or a space
+        }
+        ++all;
+        if (std::isdigit(c) != 0 || c >= 0x80 ||
+            std::string_view(".,+-()").find(static_cast<char>(c)) != std::string_view::npos) {
+            ++good;
+        }
+    }
+    return all == 0 ? 0.0 : double(good) / all;
+}
+
+std::size_t utf8_length(char lead) {
+    const auto c = static_cast<unsigned char>(lead);
+    return c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+}
+
+// The byte length of a leading character that a diameter sign is often read as
+// (0 O o D G Q B 8 9 ( ø Ø φ …) when a digit follows it; 0 otherwise.
+std::size_t ring_lookalike_length(const std::string& text) {
+    static const char* const LOOKALIKES[] = {"0", "O", "o", "D", "G", "Q", "B", "8",
+                                             "9", "(", "@", "ø", "Ø", "φ", "%", "&"};
+    for (const char* l : LOOKALIKES) {
+        const std::size_t n = std::char_traits<char>::length(l);
+        if (text.size() > n && text.compare(0, n, l) == 0 &&
+            std::isdigit(static_cast<unsigned char>(text[n])) != 0) {
+            return n;
+        }
+    }
+    return 0;
+}
+
+// A run that starts with a ring crossed by a stroke reaching past the letters after
+// it starts with Ø, whatever the reader made of it (0, D, φ …, or nothing).
+void lead_diameter_sign(RunText& t, const ocr::TextRun& run, const pdf::GrayImage& turned) {
+    std::vector<ocr::InkBlob> letters;
+    for (const ocr::InkBlob& b : run.blobs) {
+        if (b.height() >= run.letter_px / 2) {
+            letters.push_back(b);
+        }
+    }
+    if (letters.size() < 2) {
+        return;
+    }
+    std::sort(letters.begin(), letters.end(),
+              [](const ocr::InkBlob& a, const ocr::InkBlob& b) { return a.x0 < b.x0; });
+    ocr::InkBlob band = letters[1];
+    std::vector<int> tops, bottoms;
+    for (std::size_t k = 1; k < letters.size(); ++k) {
+        tops.push_back(letters[k].y0);
+        bottoms.push_back(letters[k].y1);
+    }
+    std::sort(tops.begin(), tops.end());
+    std::sort(bottoms.begin(), bottoms.end());
+    band.y0 = tops[tops.size() / 2];
+    band.y1 = bottoms[bottoms.size() / 2];
+    const ocr::InkBlob& glyph = letters.front();
+    const std::size_t lead = ring_lookalike_length(t.text);
+    const bool read_there = t.first.x1 > t.first.x0 && t.first.x0 < glyph.x1 - glyph.width() / 3;
+    // A glyph read as a digit or sign that a ring never looks like (1-7, +, -, a
+    // separator) must reach further past its neighbours than one read as a letter
+    // or digit that Ø is often taken for, or not read at all.
+    const bool unlike = std::string_view("1234567+-.,").find(t.text[0]) != std::string_view::npos;
+    const double reach = read_there && unlike ? ocr::CROSSED_RING_REACH : LOOSE_RING_REACH;
+    if (!ocr::is_crossed_ring(turned, glyph, band, reach)) {
+        return;
+    }
+    if (t.text.rfind("Ø", 0) == 0) {
+        return;
+    }
+    t.text = "Ø" + (lead > 0 ? t.text.substr(lead)
+                    : read_there && !std::isdigit(static_cast<unsigned char>(t.text[0]))
+                        ? t.text.substr(utf8_length(t.text[0]))
+                        : t.text);
+}
+
+// The image read along `reading_angle`, run by run.
+RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, double letter_px, bool signs) {
+    RunsReading r;
+    r.angle = reading_angle;
+    r.turned = turned_clean(image, reading_angle, letter_px);
+    const pdf::GrayImage& turned = r.turned.image;
+    std::vector<ocr::TextRun> runs = ocr::text_runs(ocr::ink_blobs(turned), letter_px);
+    if (runs.size() > MAX_RUNS) {
+        // The runs with the most letters: a callout is read, not a hatching's specks.
+        std::stable_sort(runs.begin(), runs.end(), [](const ocr::TextRun& a, const ocr::TextRun& b) {
+            return a.blobs.size() > b.blobs.size();
+        });
+        runs.resize(MAX_RUNS);
+    }
+    const double stroke = ocr::stroke_width_px(turned);
+    double weighted = 0.0;
+    double share = 0.0;
+    int chars = 0;
+    for (const ocr::TextRun& run : runs) {
+        const int m = static_cast<int>(std::lround(RUN_MARGIN_LETTERS * run.letter_px));
+        // Only the run's own box, on white: a neighbour's ink (the other line of a
+        // stack, the nominal before it) is no part of its reading.
+        const pdf::GrayImage piece =
+            crop(turned, run.box.x0 - 1, run.box.y0 - 1, run.box.x1 + 1, run.box.y1 + 1, m + RUN_BORDER);
+        // Each run read in a few looks (stroke weight, size), the surest kept: CAD
+        // lettering is thin and small, and no single look reads every font.
+        ocr::OcrResult result;
+        double result_upscale = 1.0;
+        for (const RunLook& look : RUN_LOOKS) {
+            pdf::GrayImage seen = look.upscale == 1.0 ? piece : ocr::scaled_image(piece, look.upscale);
+            const double px = run.letter_px * look.upscale;
+            ocr::thicken_strokes(seen,
+                                 static_cast<int>(std::lround(look.stroke * px - stroke * look.upscale)));
+            ocr::OcrRequest request;
+            request.layout = ocr::OcrLayout::SingleLine;
+            request.whitelist = DIMENSION_CHARS;
+            ocr::OcrResult read = ocr::read_image_text(seen, request);
+            if (read.mean_confidence > result.mean_confidence) {
+                result = std::move(read);
+                result_upscale = look.upscale;
+            }
+            if (result.mean_confidence >= LOOK_SURE) {
+                break;
+            }
+        }
+        RunText t;
+        ocr::OcrChar first;
+        t.text = line_text(result.words, first);
+        // The first character's box in the turned image.
+        const int ox = run.box.x0 - 1 - m - RUN_BORDER;
+        const int oy = run.box.y0 - 1 - m - RUN_BORDER;
+        t.first = first;
+        t.first.x0 = ox + static_cast<int>(std::lround(first.x0 / result_upscale));
+        t.first.x1 = ox + static_cast<int>(std::lround(first.x1 / result_upscale));
+        t.first.y0 = oy + static_cast<int>(std::lround(first.y0 / result_upscale));
+        t.first.y1 = oy + static_cast<int>(std::lround(first.y1 / result_upscale));
+        if (t.text.empty() || t.text.find_first_not_of("-_.,'`~ ") == std::string::npos) {
+            continue;
+        }
+        t.text = zeros_in_numbers(t.text);
+        if (signs) {
+            lead_diameter_sign(t, run, turned);
+        }
+        t.confidence = result.mean_confidence;
+        t.box = run.box;
+        t.letter_px = run.letter_px;
+        for (unsigned char c : t.text) {
+            t.chars += (c & 0xC0) != 0x80 && c != ' ' ? 1 : 0;
+        }
+        weighted += t.confidence * t.chars;
+        share += dimension_share(t.text) * t.chars;
+        chars += t.chars;
+        r.runs.push_back(std::move(t));
+    }
+    if (chars > 0) {
+        r.score = weighted / chars + 10.0 * share / chars;
+    }
+    return r;
+}
+
+// An atom of `text` over [x0, x1) of the run, at the run's height.
+Atom run_atom(const RunText& run, const std::string& text, double x0, double x1, const RunsReading& r,
+              const pdf::GrayImage& image, int page_index) {
+    const double em = run.letter_px * EM_PER_LETTER;
+    const double pad = BOX_PAD_EM * em;
+    Atom a = turned_box_atom(text, x0, run.box.y0 - pad, x1, run.box.y1 + pad, r.turned, r.angle, image,
+                             page_index);
+    a.font_size = em / image.scale;
+    return a;
+}
+
+// The orientations to try: the two senses of the letter row, then those across it.
+std::vector<double> run_senses(double row) {
+    std::vector<double> out = reading_senses(row);
+    const double across = row >= 90.0 ? row - 90.0 : row + 90.0;
+    for (double a : reading_senses(across)) {
+        out.push_back(a);
+    }
+    return out;
+}
+
+std::vector<Atom> read_by_runs(const pdf::GrayImage& image, double row, double letter_px, int page_index,
+                               bool split_signs) {
+    RunsReading best;
+    const std::vector<double> senses = run_senses(row);
+    for (std::size_t k = 0; k < senses.size(); ++k) {
+        if (k == 2 && best.score >= ACROSS_BELOW) {
+            break; // the row's own direction reads well enough
+        }
+        RunsReading r = read_runs_at(image, senses[k], letter_px, split_signs);
+        // Reading along the letter row is likelier than across it, and the usual
+        // sense likelier than the other: a later orientation must be clearly surer.
+        const double handicap = k == 0 ? 0.0 : k == 1 ? OTHER_SENSE_HANDICAP : ACROSS_HANDICAP;
+        r.score -= handicap;
+        if (r.score > best.score) {
+            best = std::move(r);
+        }
+        if (k == 0 && best.score >= RUN_SURE) {
+            break;
+        }
+    }
+    std::vector<Atom> atoms;
+    if (best.score < MIN_CONFIDENCE) {
+        return atoms;
+    }
+    for (const RunText& run : best.runs) {
+        const double x0 = run.box.x0, x1 = run.box.x1;
+        const std::size_t lead = ring_lookalike_length(run.text);
+        const double cut = run.first.x1;
+        if (split_signs && lead > 0 && cut > x0 && cut < x1) {
+            // A glyph that may be a diameter sign drawn as lines stands alone, so that
+            // the sign found among the lines takes its place.
+            atoms.push_back(run_atom(run, run.text.substr(0, lead), x0, cut, best, image, page_index));
+            atoms.push_back(run_atom(run, run.text.substr(lead), cut, x1, best, image, page_index));
+            continue;
+        }
+        atoms.push_back(run_atom(run, run.text, x0, x1, best, image, page_index));
+    }
+    return atoms;
+}
+
 } // namespace
 
+bool box_cuts_text_glyphs(const pdf::TextLayer& layer, const BBox& bbox) {
+    constexpr double EDGE_EPS = 0.5; // a glyph box this far past the box still lies inside it
+    for (const pdf::TextBlock& block : layer.blocks) {
+        for (const pdf::TextLine& line : block.lines) {
+            for (const pdf::TextSpan& span : line.spans) {
+                for (const pdf::TextChar& ch : span.chars) {
+                    const Rect& r = ch.box;
+                    const double area = (r.x1 - r.x0) * (r.y1 - r.y0);
+                    if (ch.c == U' ' || !(area > 0.0)) {
+                        continue;
+                    }
+                    const double ix = std::min(r.x1, bbox.x1) - std::max(r.x0, bbox.x0);
+                    const double iy = std::min(r.y1, bbox.y1) - std::max(r.y0, bbox.y0);
+                    const bool inside = r.x0 >= bbox.x0 - EDGE_EPS && r.y0 >= bbox.y0 - EDGE_EPS &&
+                                        r.x1 <= bbox.x1 + EDGE_EPS && r.y1 <= bbox.y1 + EDGE_EPS;
+                    if (ix > 0.0 && iy > 0.0 && 2.0 * ix * iy >= area && !inside) {
+                        return true;
+                    }
+                }
+            }
+        }
+    }
+    return false;
+}
+
+std::vector<Atom> drop_text_under_signs(const std::vector<Atom>& text, const std::vector<Atom>& signs) {
+    std::vector<Atom> out;
+    for (const Atom& t : text) {
+        bool covered = false;
+        for (const Atom& s : signs) {
+            const double overlap = std::min(t.x1(), s.x1()) - std::max(t.x0(), s.x0());
+            const bool row = t.cy() >= s.y0() && t.cy() <= s.y1();
+            covered = covered || (row && t.w > 0.0 && overlap >= SIGN_COVER * t.w);
+        }
+        if (!covered) {
+            out.push_back(t);
+        }
+    }
+    return out;
+}
+
 OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBox& bbox,
-                        const std::vector<LineSegment>& lines) {
+                        const std::vector<LineSegment>& lines, const OcrStyle& style) {
     OcrAtoms out;
     if (!ocr::ocr_available()) {
         out.notice = ocr::take_ocr_missing_notice();
@@ -226,6 +637,10 @@ OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBo
         if (std::abs(row - axis) < 8.0) {
             row = axis;
         }
+    }
+    if (style.by_runs) {
+        out.atoms = read_by_runs(image, row, letter_read_px, page_index, style.sign_split);
+        return out;
     }
     const std::vector<double> senses = reading_senses(row);
     Reading best = read_at(image, senses[0], letter_read_px);

@@ -3,8 +3,13 @@
 // the long straight lines known as vector segments and the long straight runs of a
 // raster page are erased, the image is turned so that its letters read left to
 // right (direction from the row of letter blobs; the two senses tried, the surer
-// reading kept), and each word read becomes a text atom on the page at that reading
-// angle. Aggregation then treats these atoms as it treats text-layer ones.
+// reading kept). Read run by run (OcrStyle::by_runs), each run of letters (a number,
+// one line of a stack, a frame cell; core/ocr/text_runs.h) is read as a line of its
+// own in a few looks, at the orientations the ink allows (along the row, then
+// across it), and becomes one text atom at its true place and size; otherwise the
+// box is read as one block and each word becomes an atom. Aggregation then treats
+// these atoms as it treats text-layer ones (stacked deviations by position, prefix
+// signs, frame cells, the signs drawn as vectors).
 //
 // Space: page points of the page as displayed (origin top-left, y down).
 // Thread safety: reads the document given (its opening thread only); OCR keeps one
@@ -17,6 +22,7 @@
 #include "core/geometry/atom.h"
 #include "core/geometry/line_segment.h"
 #include "core/pdf/document.h"
+#include "core/pdf/text_layer.h"
 
 namespace kestrona {
 
@@ -25,7 +31,31 @@ struct OcrAtoms {
     std::string notice; // said once when OCR is not available (its data is missing)
 };
 
+// How the image is read (each a lever of the enhanced mode).
+struct OcrStyle {
+    // Each run of letters (a number, one line of a stack, one frame cell) read as a
+    // line of its own, at each orientation the ink allows, the surest reading kept;
+    // one atom per run with its true place and size. Off: the box read as one block.
+    bool by_runs = true;
+    // With by_runs: a leading glyph that a diameter sign is often read as (0, O, D,
+    // G …, a digit after it) is an atom of its own, so that a sign the vector
+    // detectors find there replaces it (drop_text_under_signs); a run that starts
+    // with a ring crossed by a stroke reaching past its letters starts with Ø.
+    bool sign_split = true;
+};
+
 OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBox& bbox,
-                        const std::vector<LineSegment>& lines);
+                        const std::vector<LineSegment>& lines, const OcrStyle& style = {});
+
+// True when the box cuts a glyph of the text layer: a visible character's box lies
+// at least half inside it but not wholly. Such a box was drawn over text that the
+// text layer holds (too tight, or across it); its image shows parts of glyphs and
+// is not read.
+bool box_cuts_text_glyphs(const pdf::TextLayer& layer, const BBox& bbox);
+
+// The text atoms of an image reading without those that lie on the row of a sign
+// found among the vectors and under it for most of their width: the vector reading
+// of a drawn sign wins over the image reading of the same glyph. Order kept.
+std::vector<Atom> drop_text_under_signs(const std::vector<Atom>& text, const std::vector<Atom>& signs);
 
 } // namespace kestrona

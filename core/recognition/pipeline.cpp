@@ -38,6 +38,9 @@ namespace {
 
 constexpr double ENHANCED_DIVIDER_HEIGHT_DEVIATION_PERCENT = 100.0;
 
+// The first segment id of a box's flattened curves when it has none.
+constexpr int NO_CURVE_PIECES = std::numeric_limits<int>::max();
+
 // What one recognition shares between its passes.
 struct PassContext {
     int page_index = 0;
@@ -46,7 +49,8 @@ struct PassContext {
     std::optional<SymbolLibrary> library; // loaded on the first symbol match of the call
     // Segments with this id or above are flattened curves: only the drawn-sign finders
     // see them (dividers and library symbols are straight lines).
-    int curve_ids_from = std::numeric_limits<int>::max();
+    int curve_ids_from = NO_CURVE_PIECES;
+    bool from_image = false; // the text atoms were read from the box's image
 
     const SymbolLibrary& symbol_library() {
         if (!library) {
@@ -192,6 +196,10 @@ PassAtoms symbol_pass(const BBox& work_bbox, std::vector<LineSegment>& all_lines
     }
     const auto& exclude = ctx.options.exclude_bboxes;
     const double percent = ctx.options.exclude_overlap_percent;
+    if (ctx.from_image && ctx.options.uses(LEVER_OCR_SIGN_MERGE)) {
+        // The image's guess at a glyph that the lines show as a sign gives way to it.
+        kept_text = drop_text_under_signs(kept_text, symbols);
+    }
     return PassAtoms{filter_atoms_by_exclude_bboxes(kept_dividers.symbol_atoms, exclude, percent),
                      filter_atoms_by_exclude_bboxes(symbols, exclude, percent),
                      filter_atoms_by_exclude_bboxes(kept_text, exclude, percent)};
@@ -449,8 +457,8 @@ bool outcome_is_finite(const RecognitionOutcome& o) {
 // The routes over one set of text atoms and the box's segments.
 RecognitionOutcome read_atoms(PageReading& page, const BBox& bbox, const std::vector<LineSegment>& lines,
                               const std::vector<Atom>& text_atoms, const RecognitionOptions& options,
-                              int curve_ids_from = std::numeric_limits<int>::max()) {
-    PassContext ctx{page.page_index(), options, {}, std::nullopt, curve_ids_from};
+                              int curve_ids_from, bool from_image) {
+    PassContext ctx{page.page_index(), options, {}, std::nullopt, curve_ids_from, from_image};
     const std::vector<AngleBucket> buckets = bucket_text_atoms_by_angle(text_atoms);
     if (buckets.size() > 1) {
         return multi_pass_route(bbox, lines, text_atoms, buckets, ctx);
@@ -462,9 +470,13 @@ RecognitionOutcome read_atoms(PageReading& page, const BBox& bbox, const std::ve
 // something was read; with the notice of missing OCR data.
 RecognitionOutcome read_image(PageReading& page, const BBox& bbox, const std::vector<LineSegment>& lines,
                               const RecognitionOptions& options) {
-    OcrAtoms read = ocr_text_atoms(*page.document(), page.page_index(), bbox, lines);
+    OcrStyle style;
+    style.by_runs = options.uses(LEVER_OCR_RUNS);
+    style.sign_split = options.uses(LEVER_OCR_SIGN_MERGE);
+    OcrAtoms read = ocr_text_atoms(*page.document(), page.page_index(), bbox, lines, style);
     RecognitionOutcome outcome =
-        read.atoms.empty() ? not_recognized_outcome() : read_atoms(page, bbox, lines, read.atoms, options);
+        read.atoms.empty() ? not_recognized_outcome()
+                           : read_atoms(page, bbox, lines, read.atoms, options, NO_CURVE_PIECES, true);
     if (outcome.text != NOT_RECOGNIZED) {
         outcome.source = "ocr";
     }
@@ -512,12 +524,13 @@ RecognitionOutcome recognize_unguarded(PageReading& page, const BBox& bbox,
     }
     RecognitionOutcome outcome =
         with_curves.size() > lines.size()
-            ? read_atoms(page, bbox, with_curves, text_atoms, options, curve_ids_from)
-            : read_atoms(page, bbox, lines, text_atoms, options);
+            ? read_atoms(page, bbox, with_curves, text_atoms, options, curve_ids_from, false)
+            : read_atoms(page, bbox, lines, text_atoms, options, NO_CURVE_PIECES, false);
     // Ink without a usable text layer (none, only signs drawn as lines, or one that
     // is invisible and holds something else): the enhanced mode reads the box's
     // image, the signs found among the lines joining the words read.
-    if ((outcome.text == NOT_RECOGNIZED || text_atoms.empty()) && by_image) {
+    if ((outcome.text == NOT_RECOGNIZED || text_atoms.empty()) && by_image &&
+        !box_cuts_text_glyphs(page.text_layer(), bbox)) {
         RecognitionOutcome by_ocr = read_image(page, bbox, lines, options);
         if (by_ocr.text != NOT_RECOGNIZED || outcome.text == NOT_RECOGNIZED) {
             return by_ocr;

@@ -76,8 +76,11 @@ enum EnhancedLever : unsigned {
     LEVER_DRAWN_MODIFIERS = 1u << 22,       // Ⓜ Ⓛ Ⓟ Ⓔ Ⓕ: a modifier letter inside a circle
     LEVER_DRAWN_COUNTERBORE = 1u << 23,     // ⌴ as an open-topped box before a diameter
     LEVER_DEPTH_ARROWS = 1u << 24,          // depth as a plain ↓ before a number, read as ↧
+    // The image route, run by run, with the vector signs:
+    LEVER_OCR_RUNS = 1u << 25,       // image read run by run at each orientation the ink allows
+    LEVER_OCR_SIGN_MERGE = 1u << 26, // a sign drawn as vectors wins over the image reading there
 };
-inline constexpr int ENHANCED_LEVER_COUNT = 25;
+inline constexpr int ENHANCED_LEVER_COUNT = 27;
 inline constexpr unsigned ALL_ENHANCED_LEVERS = (1u << ENHANCED_LEVER_COUNT) - 1u;
 
 // The named parameters of recognize_bbox with their defaults.

@@ -1,6 +1,8 @@
 // Reading boxes without a text layer from their image: the image steps (letter blobs,
-// row direction, line erasing, turning, drawn signs) on synthetic images, and whole
-// boxes on generated drawings whose lettering Ghostscript turned into outlines.
+// row direction, line erasing, turning, drawn signs, runs of letters, vector signs
+// over the image reading) on synthetic images, and whole
+// boxes on generated drawings whose lettering Ghostscript turned into outlines
+// (read as one block and run by run).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +13,8 @@
 #include "core/ocr/drawn_signs.h"
 #include "core/ocr/ink_image.h"
 #include "core/ocr/text_reader.h"
+#include "core/ocr/text_runs.h"
+#include "core/recognition/ocr_fallback.h"
 #include "core/recognition/glyph_reading.h"
 #include "core/recognition/page_reading.h"
 #include "core/recognition/pipeline.h"
@@ -226,6 +230,127 @@ TEST(OcrEntry, SourceIsWrittenOnlyWhenSet) {
     EXPECT_EQ(DimEntry::from_dict(older).source, "");
 }
 
+ocr::InkBlob blob(int x0, int y0, int w, int h) {
+    return ocr::InkBlob{x0, y0, x0 + w, y0 + h, w * h / 2 + 4};
+}
+
+// A row of `n` letters 20 px wide, `h` tall, from x0 with gaps of 6 px.
+std::vector<ocr::InkBlob> letters(int x0, int y0, int n, int h) {
+    std::vector<ocr::InkBlob> out;
+    for (int i = 0; i < n; ++i) {
+        out.push_back(blob(x0 + i * 26, y0, 20, h));
+    }
+    return out;
+}
+
+std::vector<int> run_sizes(const std::vector<ocr::InkBlob>& blobs, double letter_px) {
+    std::vector<int> sizes;
+    for (const ocr::TextRun& r : ocr::text_runs(blobs, letter_px)) {
+        sizes.push_back(static_cast<int>(r.blobs.size()));
+    }
+    return sizes;
+}
+
+std::vector<ocr::InkBlob> operator+(std::vector<ocr::InkBlob> a, const std::vector<ocr::InkBlob>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// Catches: the lines of a stacked deviation read as one line with the nominal, a
+// number cut at its decimal dot, a comma read as a letter of its own, frame cells
+// read as one line across their divider, lower-case units split from their number.
+TEST(TextRuns, LettersGroupIntoRuns) {
+    const struct {
+        const char* name;
+        std::vector<ocr::InkBlob> blobs;
+        std::vector<int> sizes; // blobs per run, runs by the height of their centres
+    } cases[] = {
+        {"one number", letters(0, 0, 4, 30), {4}},
+        {"nominal and a stack of two",
+         letters(0, 5, 2, 30) + letters(60, 0, 3, 20) + letters(60, 24, 3, 20),
+         {3, 2, 3}},
+        {"a dot bridges the gap",
+         {blob(0, 0, 20, 30), blob(26, 0, 20, 30), blob(52, 26, 5, 4), blob(80, 0, 20, 30)},
+         {4}},
+        {"a comma between digits",
+         {blob(0, 0, 20, 30), blob(26, 0, 20, 30), blob(50, 22, 6, 16), blob(62, 0, 20, 30),
+          blob(88, 0, 20, 30)},
+         {5}},
+        {"a frame divider ends a run",
+         letters(0, 0, 2, 30) + std::vector<ocr::InkBlob>{blob(52, -10, 2, 50)} + letters(60, 0, 2, 30),
+         {2, 2}},
+        {"lower-case units on the baseline", letters(0, 0, 2, 30) + letters(52, 10, 2, 20), {4}},
+        {"far apart", letters(0, 0, 2, 30) + letters(200, 0, 2, 30), {2, 2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(run_sizes(c.blobs, 30.0), c.sizes);
+    }
+    EXPECT_TRUE(ocr::text_runs(letters(0, 0, 700, 30), 30.0).empty()) << "a hatching is no lettering";
+}
+
+// Catches: φ or Ø with an upright or slanted stroke left to the reader (it gives
+// 0, D, φ or nothing), a plain 0 or an 8 taken for a diameter sign.
+TEST(DrawnSignsInRuns, CrossedRingIsADiameterSign) {
+    const ocr::InkBlob band{40, 20, 60, 50, 0}; // the digits after it: 30 px tall
+    const struct {
+        const char* name;
+        double x0, y0, x1, y1; // the stroke; none when equal
+        bool ring;
+        bool expected;
+    } cases[] = {
+        {"upright stroke (φ)", 20, 12, 20, 58, true, true},
+        {"slanted stroke (Ø)", 10, 56, 30, 14, true, true},
+        {"plain ring (0)", 0, 0, 0, 0, true, false},
+        {"a stroke without a ring (/)", 10, 56, 30, 14, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        pdf::GrayImage image = blank(80, 70);
+        if (c.ring) {
+            ink_ring(image, 20, 35, 13, 3);
+        }
+        if (c.x0 != c.x1 || c.y0 != c.y1) {
+            ink_line(image, c.x0, c.y0, c.x1, c.y1, 3);
+        }
+        const std::vector<ocr::InkBlob> blobs = ocr::ink_blobs(image);
+        ASSERT_FALSE(blobs.empty());
+        EXPECT_EQ(ocr::is_crossed_ring(image, ocr::blob_hull(blobs), band), c.expected);
+    }
+}
+
+Atom atom(AtomKind kind, const char* value, double x0, double x1, double y0 = 100.0, double y1 = 110.0) {
+    Atom a;
+    a.kind = kind;
+    a.value = value;
+    a.x = x0;
+    a.w = x1 - x0;
+    a.y = y0;
+    a.h = y1 - y0;
+    a.font_size = 10.0;
+    return a;
+}
+
+// Catches: the image's guess at a drawn sign ("0" where the lines show Ø) kept
+// beside the sign, or text next to the sign or on another row dropped with it.
+TEST(OcrSignMerge, VectorSignsWinOverTheImageReading) {
+    const std::vector<Atom> signs{atom(AtomKind::Symbol, "φ", 100, 108)};
+    const struct {
+        const char* name;
+        Atom text;
+        bool kept;
+    } cases[] = {
+        {"the glyph under the sign", atom(AtomKind::Text, "0", 100.5, 107.5), false},
+        {"the number after it", atom(AtomKind::Text, "25", 108, 122), true},
+        {"a text on another row", atom(AtomKind::Text, "0", 100.5, 107.5, 130, 140), true},
+        {"a text half under it", atom(AtomKind::Text, "125", 104, 120), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(drop_text_under_signs({c.text}, signs).size(), c.kept ? 1u : 0u);
+    }
+}
+
 using test_support::ghostscript_present;
 using test_support::outline;
 
@@ -298,6 +423,54 @@ TEST(OcrReading, OutlinedLetteringIsRead) {
                   NOT_RECOGNIZED)
             << "the lever switches it off";
     }
+}
+
+// Catches: a stacked deviation read as one line ("16+0.1-0.2" or digits of both
+// lines mixed), its lines out of order, the run reading not switched by its lever.
+TEST(OcrRuns, StackedDeviationOfOutlinedLetteringIsReadLineByLine) {
+    REQUIRE_OCR_TOOLS();
+    fixture::TempFolder dir("ocr_runs_stack");
+    const auto file = outlined_drawing(dir, "stack", [](fixture::PageBuilder& page) {
+        page.text("16", {300, 300}, 14.0, 0.0, fixture::Font::helvetica());
+        page.text("+0.1", {318, 293}, 9.0, 0.0, fixture::Font::helvetica());
+        page.text("-0.2", {318, 303}, 9.0, 0.0, fixture::Font::helvetica());
+    });
+    const BBox box{290, 280, 350, 310};
+    const RecognitionOutcome runs = read(file, box, RecognitionMode::Enhanced);
+    EXPECT_EQ(runs.text, "16(+0.1,-0.2)");
+    EXPECT_EQ(runs.source, "ocr");
+    EXPECT_NE(read(file, box, RecognitionMode::Enhanced, ALL_ENHANCED_LEVERS & ~LEVER_OCR_RUNS).text,
+              "16(+0.1,-0.2)")
+        << "the block reading has no stack";
+}
+
+// Catches: a diameter sign drawn as a circle and a slash read from the image as a
+// digit or letter ("025", "D25") beside the sign the vector detectors found.
+TEST(OcrRuns, DiameterSignDrawnAsLinesWinsOverItsImage) {
+    REQUIRE_OCR_TOOLS();
+    fixture::TempFolder dir("ocr_runs_sign");
+    const auto file = outlined_drawing(dir, "sign", [](fixture::PageBuilder& page) {
+        // A 48-piece circle 0.7× the text size and a slash 1.5× its diameter, as
+        // CAD exports draw Ø, then the number as (outlined) text.
+        const double r = 4.2;
+        const Point c{305.0, 295.7};
+        std::vector<Point> ring;
+        for (int i = 0; i < 48; ++i) {
+            const double a = 2.0 * 3.14159265358979323846 * i / 48.0;
+            ring.push_back({c.x + r * std::cos(a), c.y + r * std::sin(a)});
+        }
+        page.polyline(ring, true, 0.5);
+        const double half = 1.5 * r;
+        const double lean = 65.0 * 3.14159265358979323846 / 180.0;
+        page.line({c.x - half * std::cos(lean), c.y + half * std::sin(lean)},
+                  {c.x + half * std::cos(lean), c.y - half * std::sin(lean)}, 0.5);
+        page.text("25", {311, 300}, 12.0, 0.0, fixture::Font::helvetica());
+    });
+    const BBox box{295, 282, 340, 308};
+    EXPECT_EQ(read(file, box, RecognitionMode::Enhanced).text, "φ25");
+    EXPECT_NE(read(file, box, RecognitionMode::Enhanced, ALL_ENHANCED_LEVERS & ~LEVER_OCR_SIGN_MERGE).text,
+              "φ25")
+        << "without the lever the image's guess stays";
 }
 
 // A drawing with `text` in Helvetica at (300, 300), 12 pt, with its text layer.
