@@ -64,8 +64,9 @@ enum EnhancedLever : unsigned {
     LEVER_DRAWN_PLUS_MINUS = 1u << 11,  // ± drawn as a plus over a bar read as ±
     LEVER_DRAWN_COUNTERSINK = 1u << 12, // ⌵ drawn as a V before a diameter read as ⌵
     LEVER_RANGE_TILDE = 1u << 13,       // a tilde between two numbers kept as the range mark
+    LEVER_GRID_TICKS = 1u << 14,        // zone cells from the frame's ticks; cells named from them alone
 };
-inline constexpr int ENHANCED_LEVER_COUNT = 14;
+inline constexpr int ENHANCED_LEVER_COUNT = 15;
 inline constexpr unsigned ALL_ENHANCED_LEVERS = (1u << ENHANCED_LEVER_COUNT) - 1u;
 
 // The named parameters of recognize_bbox with their defaults.
