@@ -20,6 +20,7 @@ constexpr std::size_t BAND_PIXELS = std::size_t{12} << 20;
 constexpr double DIGIT_HEIGHT_RATIO = 0.72; // cap height over type size
 constexpr float MIN_LABEL_CONFIDENCE = 60.0F;
 constexpr std::size_t MAX_BAND_LABELS = 60;
+constexpr std::size_t FIELD_CELLS_READ = 3; // cells whose labels tell which way the letters run
 
 // A single capital letter or a number of one or two digits.
 bool label_text(const std::string& t) {
@@ -247,15 +248,22 @@ bool letters_across_in_fields(const pdf::Document& doc, int page, const ZoneTick
     if (!ocr::ocr_available()) {
         return false;
     }
+    // The labels of the first few cells, each read between its ticks (which are
+    // taller than letters and would hide them).
     auto count = [&](const TickAxis& axis, bool along_x) {
         const double depth = axis.field1 - axis.field0;
-        const BBox box = along_x ? BBox{axis.edges.front(), axis.field0 - depth, axis.edges.back(), axis.field1 + depth}
-                                 : BBox{axis.field0 - depth, axis.edges.front(), axis.field1 + depth, axis.edges.back()};
-        std::vector<GridLabelCandidate> read;
-        read_band(doc, page, box, read);
         int letters = 0;
-        for (const GridLabelCandidate& c : read) {
-            letters += std::isdigit(static_cast<unsigned char>(c.text[0])) ? -1 : 1;
+        for (std::size_t i = 0; i + 1 < axis.edges.size() && i < FIELD_CELLS_READ; ++i) {
+            const double inset = 0.15 * (axis.edges[i + 1] - axis.edges[i]);
+            const double a0 = axis.edges[i] + inset;
+            const double a1 = axis.edges[i + 1] - inset;
+            const BBox box = along_x ? BBox{a0, axis.field0 - depth, a1, axis.field1 + depth}
+                                     : BBox{axis.field0 - depth, a0, axis.field1 + depth, a1};
+            std::vector<GridLabelCandidate> read;
+            read_band(doc, page, box, read);
+            for (const GridLabelCandidate& c : read) {
+                letters += std::isdigit(static_cast<unsigned char>(c.text[0])) ? -1 : 1;
+            }
         }
         return letters;
     };

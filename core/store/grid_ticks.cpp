@@ -196,15 +196,14 @@ std::vector<double> cell_edges_from_ticks(double frame_start, double frame_end, 
         std::sort(spans.begin(), spans.end());
         return spans[spans.size() / 2];
     };
-    // A centring mark inside a cell splits it in two halves.
+    // A mark inside a cell (a centring mark, a centre line running into the frame)
+    // splits it in two: without it the neighbours are one cell apart.
     for (bool dropped = true; dropped && ticks.size() > 2;) {
         dropped = false;
         const double m = median_inner();
         for (std::size_t k = 1; k + 1 < ticks.size(); ++k) {
             const double whole = ticks[k + 1] - ticks[k - 1];
-            const double left = ticks[k] - ticks[k - 1];
-            const double right = ticks[k + 1] - ticks[k];
-            if (std::abs(whole - m) <= TICK_SPACING_TOL * m && left < 0.75 * m && right < 0.75 * m) {
+            if (std::abs(whole - m) <= TICK_SPACING_TOL * m) {
                 ticks.erase(ticks.begin() + static_cast<std::ptrdiff_t>(k));
                 dropped = true;
                 break;
