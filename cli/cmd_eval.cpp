@@ -214,13 +214,15 @@ class CorpusCache {
     }
     // With `routes` (the enhanced mode's grid levers), labels that are not text are
     // read from the margins' image and the cells from the frame's ticks.
-    const PageGrid& grid(const std::filesystem::path& path, int page, const std::optional<GridRoutes>& routes) {
+    const PageGrid& grid(const std::filesystem::path& path, int page,
+                         const std::optional<GridRoutes>& routes) {
         const std::string key = path_to_utf8(path) + "#" + std::to_string(page);
         auto it = grids_.find(key);
         if (it == grids_.end()) {
             const pdf::Document& doc = document(path);
             it = grids_
-                     .emplace(key, routes ? read_page_grid(doc, page, *routes).grid : detect_page_grid(doc, page))
+                     .emplace(key,
+                              routes ? read_page_grid(doc, page, *routes).grid : detect_page_grid(doc, page))
                      .first;
         }
         return it->second;

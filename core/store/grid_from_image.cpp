@@ -295,7 +295,8 @@ GridReading read_page_grid(const pdf::Document& doc, int page, const GridRoutes&
     if (!ticks.across.found() || !ticks.down.found()) {
         return out;
     }
-    PageGrid named = grid_from_ticks(ticks, routes.label_images && letters_across_in_fields(doc, page, ticks));
+    PageGrid named =
+        grid_from_ticks(ticks, routes.label_images && letters_across_in_fields(doc, page, ticks));
     if (named.is_valid()) {
         out.grid = std::move(named);
         out.labels = GridLabelSource::Ticks;

@@ -13,15 +13,15 @@ namespace {
 
 constexpr double TICK_SCALE = 2.0; // px per point
 constexpr std::size_t TICK_BAND_PIXELS = std::size_t{6} << 20;
-constexpr std::uint8_t DARK_LEVEL = 248;     // any ink: thin and light lines, anti-aliased, stay below this
-constexpr double OVERVIEW_SCALE = 1.0;     // px per point of the whole-page look for the frame
+constexpr std::uint8_t DARK_LEVEL = 248; // any ink: thin and light lines, anti-aliased, stay below this
+constexpr double OVERVIEW_SCALE = 1.0;   // px per point of the whole-page look for the frame
 constexpr std::size_t OVERVIEW_PIXELS = std::size_t{4} << 20;
-constexpr double FRAME_SPAN_RATIO = 0.4;   // the frame's lines span this share of the page at least
-constexpr double FRAME_LINE_RATIO = 0.6;     // a frame line spans this share of the band at least
-constexpr double TICK_MIN_LENGTH = 4.0;      // points into the margin, or 60 % of the field's depth
+constexpr double FRAME_SPAN_RATIO = 0.4;  // the frame's lines span this share of the page at least
+constexpr double FRAME_LINE_RATIO = 0.6;  // a frame line spans this share of the band at least
+constexpr double TICK_MIN_LENGTH = 4.0;   // points into the margin, or 60 % of the field's depth
 constexpr double TICK_SHORT_LENGTH = 1.0; // points: the shortest marks on the innermost line
-constexpr double TICK_MAX_WIDTH = 3.0;       // points: a stroke, not a block of ink
-constexpr double END_CELL_MIN = 0.2;         // end cells: 0.2 … 1.8 of the median cell
+constexpr double TICK_MAX_WIDTH = 3.0;    // points: a stroke, not a block of ink
+constexpr double END_CELL_MIN = 0.2;      // end cells: 0.2 … 1.8 of the median cell
 constexpr double END_CELL_MAX = 1.8;
 constexpr std::string_view ZONE_LETTERS = "ABCDEFGHJKLMNPQRSTUVWXYZ"; // ISO 5457: no I, no O
 
@@ -221,7 +221,8 @@ std::vector<double> cell_edges_from_ticks(double frame_start, double frame_end, 
     }
     const double first = ticks.front() - frame_start;
     const double last = frame_end - ticks.back();
-    if (first < END_CELL_MIN * m || first > END_CELL_MAX * m || last < END_CELL_MIN * m || last > END_CELL_MAX * m) {
+    if (first < END_CELL_MIN * m || first > END_CELL_MAX * m || last < END_CELL_MIN * m ||
+        last > END_CELL_MAX * m) {
         return {};
     }
     std::vector<double> edges{frame_start};
@@ -235,7 +236,8 @@ namespace {
 // The frame's extent: the outermost long lines of the page (the whole page where
 // there are none), so that a frame drawn well inside the sheet is found too.
 BBox frame_extent(const pdf::Document& doc, int page, double w, double h) {
-    const pdf::GrayImage image = pdf::render_box_gray(doc, page, {0.0, 0.0, w, h}, OVERVIEW_SCALE, OVERVIEW_PIXELS);
+    const pdf::GrayImage image =
+        pdf::render_box_gray(doc, page, {0.0, 0.0, w, h}, OVERVIEW_SCALE, OVERVIEW_PIXELS);
     BBox out{0.0, 0.0, w, h};
     if (image.pixels.empty()) {
         return out;
@@ -316,7 +318,8 @@ PageGrid grid_from_ticks(const ZoneTicks& ticks, bool letters_across) {
     auto cell_box = [](const TickAxis& axis, bool along_x, std::size_t i) -> GridBox {
         const double a0 = axis.edges[i];
         const double a1 = axis.edges[i + 1];
-        return along_x ? GridBox{a0, axis.field0, a1, axis.field1} : GridBox{axis.field0, a0, axis.field1, a1};
+        return along_x ? GridBox{a0, axis.field0, a1, axis.field1}
+                       : GridBox{axis.field0, a0, axis.field1, a1};
     };
     for (std::size_t i = 0; i + 1 < numbers.edges.size(); ++i) {
         const std::string key = std::to_string(i + 1);
@@ -337,7 +340,8 @@ PageGrid grid_from_ticks(const ZoneTicks& ticks, bool letters_across) {
 namespace {
 
 // Every label moved to the centre of its own cell, or nothing changed.
-bool fit_axis(InsertionOrderedMap<double>& centres, const std::vector<double>& edges, std::vector<double>& kept) {
+bool fit_axis(InsertionOrderedMap<double>& centres, const std::vector<double>& edges,
+              std::vector<double>& kept) {
     if (edges.size() < 2 || centres.empty()) {
         return false;
     }

@@ -30,7 +30,10 @@ TEST(GridTicks, CellBordersFromATickRow) {
     const std::vector<Case> cases = {
         {"even ticks", 390, {100, 200, 300}, {20, 100, 200, 300, 390}},
         {"the corners are no ticks", 390, {20.5, 100, 200, 300, 389.8}, {20, 100, 200, 300, 390}},
-        {"a centring mark halving a cell", 590, {100, 200, 300, 350, 400, 500}, {20, 100, 200, 300, 400, 500, 590}},
+        {"a centring mark halving a cell",
+         590,
+         {100, 200, 300, 350, 400, 500},
+         {20, 100, 200, 300, 400, 500, 590}},
         {"unevenly spaced (a table)", 390, {60, 100, 230, 300}, {}},
         {"one tick: two cells are no field", 390, {200}, {}},
         {"cells narrower than a zone", 70, {30, 40, 50, 60}, {}},
@@ -189,8 +192,8 @@ TEST(GridTicks, TextLabelsNameTheCellsTheyLieIn) {
         page.text(std::to_string(i + 1), {xs[i] + 0.25 * (xs[i + 1] - xs[i]), f.inner.y0 - 1.5 * MM}, 8);
     }
     for (std::size_t i = 0; i + 1 < ys.size(); ++i) {
-        page.text(std::string(1, static_cast<char>('A' + i)), {f.inner.x0 - 4 * MM, ys[i] + 0.3 * (ys[i + 1] - ys[i])},
-                  8);
+        page.text(std::string(1, static_cast<char>('A' + i)),
+                  {f.inner.x0 - 4 * MM, ys[i] + 0.3 * (ys[i + 1] - ys[i])}, 8);
     }
     pdf.save(dir / "labels.pdf");
     const auto doc = pdf::Document::open(dir / "labels.pdf");

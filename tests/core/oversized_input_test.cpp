@@ -32,7 +32,8 @@ TEST(OversizedInput, EveryOversizedPageIsReadWithinItsCaps) {
         const BBox whole{0.0, 0.0, r.width(), r.height()};
         const RecognitionOutcome outcome = recognize_drawn_box(doc, 0, whole, settings, {});
         EXPECT_EQ(outcome.text, NOT_RECOGNIZED) << name;
-        const bool told = outcome.line_limit_exceeded || !outcome.notice.empty() || !outcome.page_error.empty();
+        const bool told =
+            outcome.line_limit_exceeded || !outcome.notice.empty() || !outcome.page_error.empty();
         if (name == "tiny-images-10000.pdf" && ocr::ocr_available()) {
             EXPECT_EQ(outcome.notice, OCR_OVERLOAD_NOTICE) << name;
         }
