@@ -99,14 +99,18 @@ std::string iso_zone(std::size_t row, std::size_t col) {
     return std::string(1, std::string_view("ABCDEFGHJKLMNPQRSTUVWXYZ")[row]) + std::to_string(col + 1);
 }
 
+// The cell borders along one axis: the frame's ends around the ticks.
+Edges borders(double start, const std::vector<double>& ticks, double end) {
+    Edges out{start};
+    out.insert(out.end(), ticks.begin(), ticks.end());
+    out.push_back(end);
+    return out;
+}
+
 // The middle of cell (row, col) of the frame, as a small box.
 std::array<double, 4> cell_box(const Frame& f, std::size_t row, std::size_t col) {
-    std::vector<double> xs{f.inner.x0};
-    xs.insert(xs.end(), f.x_ticks.begin(), f.x_ticks.end());
-    xs.push_back(f.inner.x1);
-    std::vector<double> ys{f.inner.y0};
-    ys.insert(ys.end(), f.y_ticks.begin(), f.y_ticks.end());
-    ys.push_back(f.inner.y1);
+    const Edges xs = borders(f.inner.x0, f.x_ticks, f.inner.x1);
+    const Edges ys = borders(f.inner.y0, f.y_ticks, f.inner.y1);
     // Near the cell's border, where the nearest tick-less guess would go wrong.
     const double x = xs[col] + 0.2 * (xs[col + 1] - xs[col]);
     const double y = ys[row] + 0.8 * (ys[row + 1] - ys[row]);
@@ -181,12 +185,8 @@ TEST(GridTicks, TextLabelsNameTheCellsTheyLieIn) {
     fixture::PdfBuilder pdf;
     auto& page = pdf.add_page(297 * MM, 210 * MM);
     const Frame f = draw_frame(page, TickStyle::AcrossField);
-    std::vector<double> xs{f.inner.x0};
-    xs.insert(xs.end(), f.x_ticks.begin(), f.x_ticks.end());
-    xs.push_back(f.inner.x1);
-    std::vector<double> ys{f.inner.y0};
-    ys.insert(ys.end(), f.y_ticks.begin(), f.y_ticks.end());
-    ys.push_back(f.inner.y1);
+    const Edges xs = borders(f.inner.x0, f.x_ticks, f.inner.x1);
+    const Edges ys = borders(f.inner.y0, f.y_ticks, f.inner.y1);
     // Labels at a quarter of each cell, not at its centre.
     for (std::size_t i = 0; i + 1 < xs.size(); ++i) {
         page.text(std::to_string(i + 1), {xs[i] + 0.25 * (xs[i + 1] - xs[i]), f.inner.y0 - 1.5 * MM}, 8);
@@ -237,12 +237,14 @@ TEST(GridTicks, ATableAgainstTheFrameIsNoZoneField) {
 // read differently from before.
 TEST(GridTicks, CellsInTheSidecarObjectAndInZones) {
     PageGrid grid;
-    grid.rows.set("A", 100);
-    grid.rows.set("B", 300);
-    grid.cols.set("1", 150);
-    grid.cols.set("2", 450);
-    grid.row_boxes.set("A", {0, 90, 10, 110});
-    grid.col_boxes.set("1", {140, 0, 160, 10});
+    for (const auto& [key, centre] : {std::pair{"A", 100.0}, std::pair{"B", 300.0}}) {
+        grid.rows.set(key, centre);
+        grid.row_boxes.set(key, {0, centre - 10, 10, centre + 10});
+    }
+    for (const auto& [key, centre] : {std::pair{"1", 150.0}, std::pair{"2", 450.0}}) {
+        grid.cols.set(key, centre);
+        grid.col_boxes.set(key, {centre - 10, 0, centre + 10, 10});
+    }
     const PageGrid plain = PageGrid::from_dict(grid.to_dict());
     EXPECT_EQ(plain, grid);
     EXPECT_FALSE(grid.to_dict().contains("row_edges"));
