@@ -45,6 +45,7 @@ TEST(GridTicks, CellBordersFromATickRow) {
 }
 
 constexpr double MM = 72.0 / 25.4;
+constexpr GridRoutes TICKS_ONLY{false, true};
 
 enum class TickStyle {
     AcrossField, // a border, an inner frame, and dividers across the field between them
@@ -142,7 +143,8 @@ TEST(GridTicks, FramesWithTicksAndNoLabelsGiveIsoZones) {
         page.line({f.inner.x0 + 40, f.inner.y0 + 60}, {f.inner.x0 + 200, f.inner.y0 + 60}, 0.5); // a part
         pdf.save(dir / "sheet.pdf");
         const auto doc = pdf::Document::open(dir / "sheet.pdf");
-        const GridReading read = read_page_grid(doc, 0, GridRoutes{});
+        // The ticks alone (no labels to read from the margins' image).
+        const GridReading read = read_page_grid(doc, 0, TICKS_ONLY);
         ASSERT_EQ(read.labels, GridLabelSource::Ticks) << s.name;
         EXPECT_TRUE(read.cells_from_ticks) << s.name;
         EXPECT_FALSE(read.grid.letters_across) << s.name;
@@ -170,7 +172,7 @@ TEST(GridTicks, RotatedPagesAreReadAsDisplayed) {
         const Frame f = draw_frame(page, TickStyle::AcrossField);
         pdf.save(dir / "turned.pdf");
         const auto doc = pdf::Document::open(dir / "turned.pdf");
-        const GridReading read = read_page_grid(doc, 0, GridRoutes{});
+        const GridReading read = read_page_grid(doc, 0, TICKS_ONLY);
         ASSERT_EQ(read.labels, GridLabelSource::Ticks) << rotate;
         EXPECT_EQ(read.grid.cols.size(), f.x_ticks.size() + 1) << rotate;
         EXPECT_EQ(read.grid.rows.size(), f.y_ticks.size() + 1) << rotate;
@@ -230,7 +232,7 @@ TEST(GridTicks, ATableAgainstTheFrameIsNoZoneField) {
     const ZoneTicks ticks = detect_zone_ticks(doc, 0);
     EXPECT_FALSE(ticks.across.found());
     EXPECT_FALSE(ticks.down.found());
-    EXPECT_TRUE(read_page_grid(doc, 0, GridRoutes{}).grid.empty());
+    EXPECT_TRUE(read_page_grid(doc, 0, TICKS_ONLY).grid.empty());
 }
 
 // Catches: the cells lost on the way through the sidecar, or a grid without them
