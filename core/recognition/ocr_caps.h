@@ -7,19 +7,27 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
+
+#include "core/pdf/clip_render.h"
 
 namespace kestrona {
 
 // A callout has a few dozen characters; a box with more letter-sized blobs than
 // this holds a drawing's worth of ink.
 inline constexpr std::size_t OCR_MAX_LETTER_BLOBS = 300;
+// Lettering leaves most of its box white; a box more than a third ink is a filled
+// area or a dark scan, not a callout.
+inline constexpr double OCR_MAX_INK_SHARE = 0.35;
+inline constexpr std::uint8_t OCR_INK_LEVEL = 128;
 
 inline constexpr const char* OCR_OVERLOAD_NOTICE = "框选区域的图像内容过多，未做图像识别；请框选单个尺寸";
 
-// The notice when a box's first look found `letter_blobs` letter-sized blobs, too
-// many to read; nothing when it may be read.
-std::optional<std::string> ocr_overload_notice(std::size_t letter_blobs);
+// The notice when a box's first look (its probe image) is too much to read: more
+// than OCR_MAX_LETTER_BLOBS letter-sized blobs or more than OCR_MAX_INK_SHARE ink;
+// nothing when it may be read.
+std::optional<std::string> ocr_overload_notice(const pdf::GrayImage& probe, std::size_t letter_blobs);
 
 } // namespace kestrona

@@ -197,7 +197,7 @@ OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBo
     }
     ocr::stretch_contrast(probe);
     std::vector<ocr::InkBlob> letters = ocr::letter_blobs(ocr::ink_blobs(probe), probe);
-    if (auto overload = ocr_overload_notice(letters.size())) {
+    if (auto overload = ocr_overload_notice(probe, letters.size())) {
         return {{}, std::move(*overload)};
     }
     double letter_px = ocr::letter_height_px(letters);

@@ -4,6 +4,8 @@
 // with a capped render, the row kept (未识别到) and a message that says why.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/boxes/drawn_box.h"
 #include "core/ocr/text_reader.h"
 #include "core/pdf/clip_render.h"
@@ -34,7 +36,7 @@ TEST(OversizedInput, EveryOversizedPageIsReadWithinItsCaps) {
         EXPECT_EQ(outcome.text, NOT_RECOGNIZED) << name;
         const bool told =
             outcome.line_limit_exceeded || !outcome.notice.empty() || !outcome.page_error.empty();
-        if (name == "tiny-images-10000.pdf" && ocr::ocr_available()) {
+        if ((name == "tiny-images-10000.pdf" || name == "raster-20000.pdf") && ocr::ocr_available()) {
             EXPECT_EQ(outcome.notice, OCR_OVERLOAD_NOTICE) << name;
         }
         if (name == "a0-strokes.pdf") {
@@ -44,6 +46,24 @@ TEST(OversizedInput, EveryOversizedPageIsReadWithinItsCaps) {
         const pdf::GrayImage image = pdf::render_box_gray(doc, 0, whole, 16.0);
         EXPECT_LE(image.pixels.size(), pdf::DEFAULT_MAX_CLIP_PIXELS) << name;
     }
+}
+
+// Catches: a dark scan or a filled area sent to OCR (minutes on one box), or a
+// callout's own ink refused.
+TEST(OversizedInput, TooMuchInkIsNoCallout) {
+    const auto probe = [](double ink_share) {
+        pdf::GrayImage image;
+        image.width = 100;
+        image.height = 100;
+        image.pixels.assign(10000, 255);
+        std::fill_n(image.pixels.begin(), static_cast<std::size_t>(ink_share * 10000), std::uint8_t{0});
+        return image;
+    };
+    EXPECT_FALSE(ocr_overload_notice(probe(0.0), 0));
+    EXPECT_FALSE(ocr_overload_notice(probe(0.2), OCR_MAX_LETTER_BLOBS));
+    EXPECT_EQ(ocr_overload_notice(probe(0.2), OCR_MAX_LETTER_BLOBS + 1), OCR_OVERLOAD_NOTICE);
+    EXPECT_EQ(ocr_overload_notice(probe(0.4), 3), OCR_OVERLOAD_NOTICE);
+    EXPECT_FALSE(ocr_overload_notice(pdf::GrayImage{}, 0));
 }
 
 } // namespace
