@@ -212,16 +212,17 @@ class CorpusCache {
         }
         return *slot;
     }
-    // With `from_image` (the enhanced mode's grid lever), labels that are not text
-    // are read from the margins' image.
-    const PageGrid& grid(const std::filesystem::path& path, int page, bool from_image) {
+    // With `routes` (the enhanced mode's grid levers), labels that are not text are
+    // read from the margins' image and the cells from the frame's ticks.
+    const PageGrid& grid(const std::filesystem::path& path, int page,
+                         const std::optional<GridRoutes>& routes) {
         const std::string key = path_to_utf8(path) + "#" + std::to_string(page);
         auto it = grids_.find(key);
         if (it == grids_.end()) {
             const pdf::Document& doc = document(path);
             it = grids_
-                     .emplace(key, from_image ? detect_page_grid_with_image(doc, page)
-                                              : detect_page_grid(doc, page))
+                     .emplace(key,
+                              routes ? read_page_grid(doc, page, *routes).grid : detect_page_grid(doc, page))
                      .first;
         }
         return it->second;
@@ -266,7 +267,10 @@ int run_eval(Invocation& inv) {
     const std::vector<EvalCase> cases = read_cases(file);
     const std::filesystem::path corpus = corpus_text ? path_from_utf8(*corpus_text) : default_corpus(file);
 
-    const bool grid_from_image = mode == RecognitionMode::Enhanced && (levers & LEVER_GRID_IMAGES) != 0;
+    std::optional<GridRoutes> grid_routes;
+    if (mode == RecognitionMode::Enhanced) {
+        grid_routes = GridRoutes{(levers & LEVER_GRID_IMAGES) != 0, (levers & LEVER_GRID_TICKS) != 0};
+    }
     CorpusCache cache;
     int agreed = 0;
     int zone_cases = 0;
@@ -284,7 +288,7 @@ int run_eval(Invocation& inv) {
                 throw std::runtime_error("no page " + std::to_string(c.page));
             }
             reading = read_drawn_box(doc, c.page - 1, c.box, settings, levers).text;
-            zone = zone_for_bbox(c.box, cache.grid(pdf_path, c.page - 1, grid_from_image));
+            zone = zone_for_bbox(c.box, cache.grid(pdf_path, c.page - 1, grid_routes));
         } catch (const std::exception& e) {
             reading = std::string("(error: ") + e.what() + ")";
             zone = UNKNOWN_ZONE;

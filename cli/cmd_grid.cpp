@@ -1,7 +1,9 @@
 // kestrona-cli grid FILE [--page N] [--mode enhanced|strict]: the margin grid of a page
 // as the sidecar stores it, plus its summary text and where its labels were read
 // ("labels": "text", or "image" when the enhanced mode read labels that are not text
-// from the margins' image); without --page, every page (under "pages").
+// from the margins' image) and where the grid came from ("source": "text", "image",
+// or "ticks" when the frame's ticks named the cells; "ticks": true when the zone
+// cells are the frame's); without --page, every page (under "pages").
 #include "cli/box_reading.h"
 #include "cli/command.h"
 #include "core/common/program_folders.h"
@@ -15,9 +17,13 @@ namespace kestrona::cli {
 namespace {
 
 nlohmann::ordered_json page_grid_json(const pdf::Document& doc, int page, bool enhanced) {
-    bool from_image = false;
-    const PageGrid grid =
-        enhanced ? detect_page_grid_with_image(doc, page, &from_image) : detect_page_grid(doc, page);
+    GridReading read;
+    if (enhanced) {
+        read = read_page_grid(doc, page, GridRoutes{});
+    } else {
+        read.grid = detect_page_grid(doc, page);
+    }
+    const PageGrid& grid = read.grid;
     nlohmann::ordered_json out;
     out["page"] = page;
     const auto stored = grid.to_dict();
@@ -25,7 +31,9 @@ nlohmann::ordered_json page_grid_json(const pdf::Document& doc, int page, bool e
         out[key] = value;
     }
     out["summary"] = grid_summary(grid);
-    out["labels"] = from_image ? "image" : "text";
+    out["labels"] = read.labels == GridLabelSource::Text ? "text" : "image";
+    out["source"] = grid_label_source_name(read.labels);
+    out["ticks"] = read.cells_from_ticks;
     return out;
 }
 

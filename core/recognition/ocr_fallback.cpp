@@ -11,6 +11,7 @@
 #include "core/ocr/text_reader.h"
 #include "core/ocr/text_runs.h"
 #include "core/pdf/clip_render.h"
+#include "core/recognition/ocr_caps.h"
 
 namespace kestrona {
 namespace {
@@ -607,6 +608,9 @@ OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBo
     }
     ocr::stretch_contrast(probe);
     std::vector<ocr::InkBlob> letters = ocr::letter_blobs(ocr::ink_blobs(probe), probe);
+    if (auto overload = ocr_overload_notice(probe, letters.size())) {
+        return {{}, std::move(*overload)};
+    }
     double letter_px = ocr::letter_height_px(letters);
     if (!(letter_px > 0.0)) {
         return out; // no ink that looks like letters

@@ -79,8 +79,9 @@ enum EnhancedLever : unsigned {
     // The image route, run by run, with the vector signs:
     LEVER_OCR_RUNS = 1u << 25,       // image read run by run at each orientation the ink allows
     LEVER_OCR_SIGN_MERGE = 1u << 26, // a sign drawn as vectors wins over the image reading there
+    LEVER_GRID_TICKS = 1u << 27,     // zone cells from the frame's ticks; cells named from them alone
 };
-inline constexpr int ENHANCED_LEVER_COUNT = 27;
+inline constexpr int ENHANCED_LEVER_COUNT = 28;
 inline constexpr unsigned ALL_ENHANCED_LEVERS = (1u << ENHANCED_LEVER_COUNT) - 1u;
 
 // The named parameters of recognize_bbox with their defaults.

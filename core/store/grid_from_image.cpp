@@ -10,6 +10,7 @@
 #include "core/ocr/ink_image.h"
 #include "core/ocr/text_reader.h"
 #include "core/pdf/clip_render.h"
+#include "core/store/grid_ticks.h"
 
 namespace kestrona {
 namespace {
@@ -18,6 +19,8 @@ constexpr double BAND_SCALE = 4.0; // px per point (288 dpi)
 constexpr std::size_t BAND_PIXELS = std::size_t{12} << 20;
 constexpr double DIGIT_HEIGHT_RATIO = 0.72; // cap height over type size
 constexpr float MIN_LABEL_CONFIDENCE = 60.0F;
+constexpr std::size_t MAX_BAND_LABELS = 60;
+constexpr std::size_t FIELD_CELLS_READ = 3; // cells whose labels tell which way the letters run
 
 // A single capital letter or a number of one or two digits.
 bool label_text(const std::string& t) {
@@ -92,11 +95,17 @@ void read_band(const pdf::Document& doc, int page, const BBox& band, std::vector
     if (!(letter > 0.0)) {
         return;
     }
-    for (const ocr::InkBlob& g : label_groups(letters)) {
-        // Labels are of one size; small print (notes, title block) is not one.
-        if (g.height() < 0.7 * letter || g.height() > 1.5 * letter || g.width() > 3 * g.height()) {
-            continue;
-        }
+    std::vector<ocr::InkBlob> groups = label_groups(letters);
+    // Labels are of one size; small print (notes, title block) is not one.
+    std::erase_if(groups, [&](const ocr::InkBlob& g) {
+        return g.height() < 0.7 * letter || g.height() > 1.5 * letter || g.width() > 3 * g.height();
+    });
+    // A margin holds a few dozen labels; a band full of letter-sized ink (strokes,
+    // images, a scan's noise) is no label row, and reading it would take minutes.
+    if (groups.size() > MAX_BAND_LABELS) {
+        return;
+    }
+    for (const ocr::InkBlob& g : groups) {
         const std::string text = read_label(image, g, letter);
         if (!label_text(text)) {
             continue;
@@ -219,24 +228,89 @@ void complete_label_sequences(PageGrid& grid) {
     fill_gaps(grid.cols, grid.col_boxes, !grid.letters_across);
 }
 
+const char* grid_label_source_name(GridLabelSource source) {
+    switch (source) {
+    case GridLabelSource::Image:
+        return "image";
+    case GridLabelSource::Ticks:
+        return "ticks";
+    case GridLabelSource::Text:
+        break;
+    }
+    return "text";
+}
+
+namespace {
+
+// Whether the letters run across (along the top), from the labels read in the
+// frame's fields: letters in the top field or numbers in the side field say so.
+bool letters_across_in_fields(const pdf::Document& doc, int page, const ZoneTicks& ticks) {
+    if (!ocr::ocr_available()) {
+        return false;
+    }
+    // The labels of the first few cells, each read between its ticks (which are
+    // taller than letters and would hide them).
+    auto count = [&](const TickAxis& axis, bool along_x) {
+        const double depth = axis.field1 - axis.field0;
+        int letters = 0;
+        for (std::size_t i = 0; i + 1 < axis.edges.size() && i < FIELD_CELLS_READ; ++i) {
+            const double inset = 0.15 * (axis.edges[i + 1] - axis.edges[i]);
+            const double a0 = axis.edges[i] + inset;
+            const double a1 = axis.edges[i + 1] - inset;
+            const BBox box = along_x ? BBox{a0, axis.field0 - depth, a1, axis.field1 + depth}
+                                     : BBox{axis.field0 - depth, a0, axis.field1 + depth, a1};
+            std::vector<GridLabelCandidate> read;
+            read_band(doc, page, box, read);
+            for (const GridLabelCandidate& c : read) {
+                letters += std::isdigit(static_cast<unsigned char>(c.text[0])) ? -1 : 1;
+            }
+        }
+        return letters;
+    };
+    return count(ticks.across, true) - count(ticks.down, false) > 0;
+}
+
+} // namespace
+
+GridReading read_page_grid(const pdf::Document& doc, int page, const GridRoutes& routes) {
+    GridReading out;
+    out.grid = detect_page_grid(doc, page);
+    if (!out.grid.is_valid() && routes.label_images) {
+        const Rect r = doc.page_rect(page);
+        PageGrid read = detect_grid_from_candidates(image_label_candidates(doc, page), r.width(), r.height());
+        if (read.is_valid()) {
+            complete_label_sequences(read);
+            out.grid = std::move(read);
+            out.labels = GridLabelSource::Image;
+        }
+    }
+    if (!routes.ticks) {
+        return out;
+    }
+    const ZoneTicks ticks = detect_zone_ticks(doc, page);
+    if (out.grid.is_valid()) {
+        out.cells_from_ticks = fit_grid_to_ticks(out.grid, ticks);
+        return out;
+    }
+    if (!ticks.across.found() || !ticks.down.found()) {
+        return out;
+    }
+    PageGrid named =
+        grid_from_ticks(ticks, routes.label_images && letters_across_in_fields(doc, page, ticks));
+    if (named.is_valid()) {
+        out.grid = std::move(named);
+        out.labels = GridLabelSource::Ticks;
+        out.cells_from_ticks = true;
+    }
+    return out;
+}
+
 PageGrid detect_page_grid_with_image(const pdf::Document& doc, int page, bool* from_image) {
-    PageGrid grid = detect_page_grid(doc, page);
+    GridReading read = read_page_grid(doc, page, GridRoutes{});
     if (from_image) {
-        *from_image = false;
+        *from_image = read.labels != GridLabelSource::Text;
     }
-    if (grid.is_valid()) {
-        return grid;
-    }
-    const Rect r = doc.page_rect(page);
-    PageGrid read = detect_grid_from_candidates(image_label_candidates(doc, page), r.width(), r.height());
-    if (!read.is_valid()) {
-        return grid;
-    }
-    complete_label_sequences(read);
-    if (from_image) {
-        *from_image = true;
-    }
-    return read;
+    return std::move(read.grid);
 }
 
 } // namespace kestrona

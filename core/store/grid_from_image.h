@@ -26,8 +26,28 @@ std::vector<GridLabelCandidate> image_label_candidates(const pdf::Document& doc,
 // whose distance is k times the grid's step, the k - 1 labels between (k <= 3).
 void complete_label_sequences(PageGrid& grid);
 
-// detect_page_grid, and where it finds no grid, the grid of the labels read from
-// the margins' image. `from_image` says which gave it.
+// Where a page's grid came from: its labels (text, the margins' image, or none read
+// so that the frame's ticks named the cells) and whether its cells are the frame's.
+enum class GridLabelSource { Text, Image, Ticks };
+const char* grid_label_source_name(GridLabelSource source); // "text", "image", "ticks"
+
+struct GridRoutes {
+    bool label_images = true; // labels that are not text read from the margins' image
+    bool ticks = true;        // zone cells from the frame's ticks (grid_ticks.h)
+};
+
+struct GridReading {
+    PageGrid grid;
+    GridLabelSource labels = GridLabelSource::Text;
+    bool cells_from_ticks = false;
+};
+
+// detect_page_grid; where it finds no grid, the grid of the labels read from the
+// margins' image; then the frame's ticks give the labels' cells, or name the cells
+// themselves where no labels were read.
+GridReading read_page_grid(const pdf::Document& doc, int page, const GridRoutes& routes);
+
+// read_page_grid with every route. `from_image` says whether the labels were not text.
 PageGrid detect_page_grid_with_image(const pdf::Document& doc, int page, bool* from_image = nullptr);
 
 } // namespace kestrona

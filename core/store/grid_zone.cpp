@@ -26,6 +26,19 @@ const std::string& nearest_key(const InsertionOrderedMap<double>& map, double ta
     return *best;
 }
 
+// With the field's cell borders, the centre of the cell `target` lies in (the
+// nearest end cell outside the frame); without them, `target` itself.
+double cell_centre(const std::vector<double>& edges, double target) {
+    if (edges.size() < 2) {
+        return target;
+    }
+    std::size_t cell = 0;
+    while (cell + 2 < edges.size() && target >= edges[cell + 1]) {
+        ++cell;
+    }
+    return (edges[cell] + edges[cell + 1]) / 2.0;
+}
+
 } // namespace
 
 std::string grid_summary(const PageGrid& grid) {
@@ -68,10 +81,10 @@ std::string zone_for_bbox(const std::array<double, 4>& bbox, const PageGrid* gri
     }
     const double cx = (bbox[0] + bbox[2]) / 2.0;
     const double cy = (bbox[1] + bbox[3]) / 2.0;
-    if (grid->letters_across) {
-        return nearest_key(grid->rows, cx) + nearest_key(grid->cols, cy);
-    }
-    return nearest_key(grid->rows, cy) + nearest_key(grid->cols, cx);
+    const double along_rows = grid->letters_across ? cx : cy;
+    const double along_cols = grid->letters_across ? cy : cx;
+    return nearest_key(grid->rows, cell_centre(grid->row_edges, along_rows)) +
+           nearest_key(grid->cols, cell_centre(grid->col_edges, along_cols));
 }
 
 } // namespace kestrona

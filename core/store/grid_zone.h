@@ -21,7 +21,8 @@ std::string grid_summary(const PageGrid& grid);
 
 // The letter nearest to the box centre followed by the number nearest to it, each
 // measured along the edge its labels run along (ties: the first in the grid's
-// order); "?" without a grid or when it lacks letters or numbers.
+// order); "?" without a grid or when it lacks letters or numbers. Where the grid
+// holds its cell borders, the box centre counts as the centre of its cell.
 std::string zone_for_bbox(const std::array<double, 4>& bbox, const PageGrid* grid);
 inline std::string zone_for_bbox(const std::array<double, 4>& bbox, const PageGrid& grid) {
     return zone_for_bbox(bbox, &grid);

@@ -50,6 +50,19 @@ InsertionOrderedMap<GridBox> boxes_from_json(const Json& object, const char* wha
     return map;
 }
 
+std::vector<double> edges_from_json(const Json& object, const char* what) {
+    std::vector<double> edges;
+    if (const auto* v = member(object, what)) {
+        if (!v->is_array()) {
+            throw SidecarFormatError(std::string(what) + " is not an array");
+        }
+        for (const auto& value : *v) {
+            edges.push_back(read_double(value, what));
+        }
+    }
+    return edges;
+}
+
 } // namespace
 
 bool PageGrid::is_valid() const {
@@ -73,6 +86,12 @@ nlohmann::ordered_json PageGrid::to_dict() const {
     if (letters_across) {
         object["letters_across"] = true;
     }
+    if (!row_edges.empty()) {
+        object["row_edges"] = row_edges;
+    }
+    if (!col_edges.empty()) {
+        object["col_edges"] = col_edges;
+    }
     return object;
 }
 
@@ -91,6 +110,8 @@ PageGrid PageGrid::from_dict(const nlohmann::ordered_json& object) {
     grid.col_boxes = boxes_from_json(object, "col_boxes");
     const auto across = object.find("letters_across");
     grid.letters_across = across != object.end() && across->is_boolean() && across->get<bool>();
+    grid.row_edges = edges_from_json(object, "row_edges");
+    grid.col_edges = edges_from_json(object, "col_edges");
     return grid;
 }
 

@@ -74,6 +74,11 @@ struct PageGrid {
     InsertionOrderedMap<double> cols;
     InsertionOrderedMap<GridBox> row_boxes;
     InsertionOrderedMap<GridBox> col_boxes;
+    // The cell borders of the zone field, ascending along the axis of `rows` and of
+    // `cols` (the frame's ends and its ticks), when the frame's ticks were found:
+    // a zone is then the cell a point lies in. Empty otherwise; written only when set.
+    std::vector<double> row_edges;
+    std::vector<double> col_edges;
 
     // True only when all four maps are non-empty.
     bool is_valid() const;

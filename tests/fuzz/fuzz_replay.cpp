@@ -22,6 +22,7 @@ KESTRONA_FUZZ_TARGET(kestrona_fuzz_xlsx_template)
 KESTRONA_FUZZ_TARGET(kestrona_fuzz_recognition)
 KESTRONA_FUZZ_TARGET(kestrona_fuzz_characteristic)
 KESTRONA_FUZZ_TARGET(kestrona_fuzz_sheet)
+KESTRONA_FUZZ_TARGET(kestrona_fuzz_oversized)
 
 namespace {
 
@@ -36,6 +37,7 @@ const std::map<std::string, Target> TARGETS = {
     {"recognition", kestrona_fuzz_recognition},
     {"characteristic", kestrona_fuzz_characteristic},
     {"sheet", kestrona_fuzz_sheet},
+    {"oversized", kestrona_fuzz_oversized},
 };
 
 std::vector<std::filesystem::path> seed_files(const std::filesystem::path& path) {
@@ -58,7 +60,7 @@ std::vector<std::filesystem::path> seed_files(const std::filesystem::path& path)
 int main(int argc, char** argv) {
     if (argc < 3 || TARGETS.count(argv[1]) == 0) {
         std::fprintf(stderr, "usage: kestrona-fuzz-replay sidecar|settings|library_config|built_library|"
-                             "xlsx_template|recognition|characteristic|sheet PATH...\n");
+                             "xlsx_template|recognition|characteristic|sheet|oversized PATH...\n");
         return 2;
     }
     const Target target = TARGETS.at(argv[1]);
