@@ -4,7 +4,9 @@
 #include "core/recognition/enhanced_text.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "core/geometry/reading_geometry.h"
 #include "core/text/char_variants.h"
 #include "core/text/utf8.h"
 #include "core/recognition/pipeline.h"
@@ -230,6 +232,30 @@ bool piece_inside(const BBox& piece, const BBox& bbox, bool trimmed) {
     return bbox_fully_inside(piece, bbox, CONTAIN_EPS + extra);
 }
 
+// Slanted lettering: the box of a glyph is the hull of its turned em square and
+// reaches far past its ink at two corners, so a box drawn tightly around the ink
+// cuts it. There a glyph counts as inside when its centre is (every glyph of the
+// piece, blanks aside).
+bool centres_inside(const Piece& piece, const BBox& bbox) {
+    bool any = false;
+    for (const ReadChar& ch : piece) {
+        if (is_unicode_white_space(ch.c)) {
+            continue;
+        }
+        if (!ch.has_box || !center_inside_bbox(bbox_center(ch.box), bbox)) {
+            return false;
+        }
+        any = true;
+    }
+    return any;
+}
+
+// Lettering further than the angle tolerance from every axis.
+bool slanted(double angle) {
+    const double off = std::fmod(std::abs(angle), 90.0);
+    return std::min(off, 90.0 - off) > ANGLE_TOL_DEG;
+}
+
 bool blank_piece(const Piece& piece) {
     return std::all_of(piece.begin(), piece.end(),
                        [](const ReadChar& ch) { return is_unicode_white_space(ch.c); });
@@ -239,14 +265,15 @@ bool blank_piece(const Piece& piece) {
 // edge white space, with the trimmed-inside lever) is inside; with that lever also
 // the words of a span that crosses the box edge, each fully inside (a chain of
 // dimensions written as one span).
+// `by_centres`: slanted lettering measured by its glyph centres (centres_inside).
 std::vector<Piece> inside_pieces(const Piece& chars, const BBox& span_box, const BBox& bbox, bool trimmed,
-                                 bool partial_clip) {
+                                 bool partial_clip, bool by_centres) {
     if (chars.empty() || blank_piece(chars)) {
         return {};
     }
     const std::optional<BBox> box =
         trimmed || partial_clip ? piece_box(chars, trimmed) : std::optional(span_box);
-    if (box && piece_inside(*box, bbox, trimmed)) {
+    if ((box && piece_inside(*box, bbox, trimmed)) || (by_centres && centres_inside(chars, bbox))) {
         return {chars};
     }
     if (!trimmed || partial_clip) {
@@ -257,7 +284,7 @@ std::vector<Piece> inside_pieces(const Piece& chars, const BBox& span_box, const
     auto close_word = [&] {
         if (!word.empty()) {
             const auto wb = piece_box(word, true);
-            if (wb && piece_inside(*wb, bbox, true)) {
+            if ((wb && piece_inside(*wb, bbox, true)) || (by_centres && centres_inside(word, bbox))) {
                 words.push_back(word);
             }
             word.clear();
@@ -386,7 +413,9 @@ std::vector<Atom> extract_text_atoms_enhanced(const pdf::TextLayer& layer, int p
                         return !ch.has_box || !center_inside_bbox(bbox_center(ch.box), bbox);
                     });
                 }
-                for (auto& piece : inside_pieces(chars, span_box, bbox, trimmed, options.partial_clip)) {
+                const bool by_centres = (levers & LEVER_SLANTED_INSIDE) != 0 && slanted(angle);
+                for (auto& piece :
+                     inside_pieces(chars, span_box, bbox, trimmed, options.partial_clip, by_centres)) {
                     add_piece_atoms(piece, span, angle, page_index, options, allowed, levers, seen, atoms);
                 }
             }

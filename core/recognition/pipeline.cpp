@@ -180,6 +180,36 @@ std::vector<ClusterOutcome> clusters_in_reading_order(const std::vector<ClusterO
     return out;
 }
 
+// Enhanced mode: the clusters of lettering that reads at one angle other than 0° in
+// reading order along that lettering, as in the working area (rows of a slanted or
+// upside-down callout stand side by side on the page, where the page order reads
+// them from the left); clusters at different angles keep the page order.
+std::vector<ClusterOutcome> clusters_in_turned_order(const std::vector<ClusterOutcome>& clusters) {
+    const double angle = clusters.empty() ? 0.0 : clusters.front().angle;
+    const bool one_angle = std::all_of(clusters.begin(), clusters.end(), [&](const ClusterOutcome& c) {
+        return angle_diff(c.angle, angle) <= ANGLE_TOL_DEG;
+    });
+    if (!one_angle || angle_diff(angle, 0.0) <= CANONICAL_ANGLE_TOL_DEG) {
+        return clusters_in_reading_order(clusters);
+    }
+    // Each cluster's oriented box turned back to read at 0° about the page origin.
+    std::vector<BBox> boxes;
+    boxes.reserve(clusters.size());
+    for (const ClusterOutcome& c : clusters) {
+        const Vec2 centre = rotate_point(Vec2{c.box_cx, c.box_cy}, 0.0, 0.0, -c.angle);
+        boxes.push_back(BBox{centre.x - c.box_w / 2.0, centre.y - c.box_h / 2.0, centre.x + c.box_w / 2.0,
+                             centre.y + c.box_h / 2.0});
+    }
+    std::vector<ClusterOutcome> out;
+    out.reserve(clusters.size());
+    for (const auto& row : rows_by_centre(boxes)) {
+        for (std::size_t k : row) {
+            out.push_back(clusters[k]);
+        }
+    }
+    return out;
+}
+
 RecognitionOutcome assemble_outcome(const std::vector<ClusterOutcome>& page_clusters, double ref_font_height,
                                     const RecognitionOptions& options) {
     const auto contains = parse_filter_text_patterns(options.filter_text_patterns);
@@ -194,7 +224,8 @@ RecognitionOutcome assemble_outcome(const std::vector<ClusterOutcome>& page_clus
         return not_recognized_outcome();
     }
     RecognitionOutcome outcome;
-    outcome.clusters = clusters_in_reading_order(kept);
+    outcome.clusters =
+        options.uses(LEVER_TURNED_ORDER) ? clusters_in_turned_order(kept) : clusters_in_reading_order(kept);
     std::string text;
     for (const ClusterOutcome& c : outcome.clusters) {
         if (is_blank(c.text)) {

@@ -65,8 +65,13 @@ enum EnhancedLever : unsigned {
     LEVER_DRAWN_COUNTERSINK = 1u << 12, // ⌵ drawn as a V before a diameter read as ⌵
     LEVER_RANGE_TILDE = 1u << 13,       // a tilde between two numbers kept as the range mark
     LEVER_LOOK_ALIKE_CHARS = 1u << 14,  // dashes, full-width forms, º Φ ø read as - ASCII ° φ
+    LEVER_SLANTED_INSIDE = 1u << 15,    // slanted lettering inside the box by its glyph centres
+    LEVER_TURNED_ORDER = 1u << 16,      // the lines of turned lettering ordered along the text
+    LEVER_FIT_ORDER = 1u << 17,         // fits and one-sided deviations read in their drawn order
+    LEVER_REFERENCE_MARKS = 1u << 18,   // * and ** next to a number, ″ after one, kept
+    LEVER_ORDINATE_ZERO = 1u << 19,     // a lone 0 at the end of an ordinate line kept
 };
-inline constexpr int ENHANCED_LEVER_COUNT = 15;
+inline constexpr int ENHANCED_LEVER_COUNT = 20;
 inline constexpr unsigned ALL_ENHANCED_LEVERS = (1u << ENHANCED_LEVER_COUNT) - 1u;
 
 // The named parameters of recognize_bbox with their defaults.
