@@ -115,14 +115,68 @@ bool is_range_tilde(const std::u32string& chars, std::size_t i) {
     return before > 0 && is_digit(chars[before - 1]) && after < chars.size() && is_digit(chars[after]);
 }
 
+bool is_diameter_sign(char32_t c) {
+    return c == DIAMETER || c == U'\u00D8' || c == U'\u2300' || c == U'\u2205';
+}
+
+// A reference mark of a dimension: a run of one to three asterisks written against
+// its number, before it (*12.5, 2*Ø5.6, *R3) or after it (12.5*, 30°**). Asterisks
+// before a word or standing apart (the notes' *NOTE, * SEE) are not.
+bool is_reference_mark(const std::u32string& chars, std::size_t i) {
+    if (chars[i] != U'*') {
+        return false;
+    }
+    std::size_t start = i;
+    while (start > 0 && chars[start - 1] == U'*') {
+        --start;
+    }
+    std::size_t end = i + 1;
+    while (end < chars.size() && chars[end] == U'*') {
+        ++end;
+    }
+    if (end - start > 3) {
+        return false;
+    }
+    const bool number_after =
+        end < chars.size() && (is_digit(chars[end]) ||
+                               ((is_diameter_sign(chars[end]) || chars[end] == U'R' || chars[end] == U'M') &&
+                                end + 1 < chars.size() && is_digit(chars[end + 1])));
+    const bool number_before =
+        start > 0 && (is_digit(chars[start - 1]) || chars[start - 1] == U'°' || chars[start - 1] == U'"');
+    return number_after || number_before;
+}
+
+// The characters of a span with the marks of the reference-marks lever made what
+// they are read as: a double prime after a number is the inch mark ".
+void read_inch_marks(std::u32string& chars) {
+    for (std::size_t i = 1; i < chars.size(); ++i) {
+        if (chars[i] == U'\u2033' && is_digit(chars[i - 1])) {
+            chars[i] = U'"';
+        }
+    }
+}
+
+// Kept from a span: an allowed character, or a mark that belongs to the dimension.
+bool kept_char(const std::optional<std::u32string>& allowed, const std::u32string& chars, std::size_t i,
+               unsigned levers) {
+    if (allowed_char(allowed, chars[i], levers)) {
+        return true;
+    }
+    const bool inch = chars[i] == U'"' && i > 0 && is_digit(chars[i - 1]);
+    return (levers & LEVER_REFERENCE_MARKS) != 0 && (inch || is_reference_mark(chars, i));
+}
+
 // The atoms of one span's text with its character-set runs kept apart by one
 // separator: one atom from the first run's start to the last run's end.
 std::vector<Atom> separated_span_atoms(const Atom& whole, const std::optional<std::u32string>& allowed,
                                        unsigned levers) {
-    const std::u32string chars = utf8_to_u32(whole.value);
+    std::u32string chars = utf8_to_u32(whole.value);
+    if ((levers & LEVER_REFERENCE_MARKS) != 0) {
+        read_inch_marks(chars);
+    }
     std::vector<bool> keep(chars.size());
     for (std::size_t i = 0; i < chars.size(); ++i) {
-        keep[i] = allowed_char(allowed, chars[i], levers);
+        keep[i] = kept_char(allowed, chars, i, levers);
     }
     std::size_t first = chars.size();
     std::size_t last = 0;
@@ -186,25 +240,37 @@ std::vector<Atom> run_span_atoms(const Atom& whole, const std::optional<std::u32
     if (!allowed) {
         return {whole};
     }
-    const std::u32string chars = utf8_to_u32(whole.value);
+    std::u32string chars = utf8_to_u32(whole.value);
+    if ((levers & LEVER_REFERENCE_MARKS) != 0) {
+        read_inch_marks(chars);
+    }
     std::vector<std::pair<std::size_t, std::size_t>> runs;
     for (std::size_t i = 0; i < chars.size();) {
-        if (!allowed_char(allowed, chars[i], levers)) {
+        if (!kept_char(allowed, chars, i, levers)) {
             ++i;
             continue;
         }
         const std::size_t start = i;
-        while (i < chars.size() && allowed_char(allowed, chars[i], levers)) {
+        while (i < chars.size() && kept_char(allowed, chars, i, levers)) {
             ++i;
         }
         runs.emplace_back(start, i);
     }
+    const bool marks = (levers & LEVER_REFERENCE_MARKS) != 0;
     if (runs.size() == 1 && runs.front().first == 0 && runs.front().second == chars.size()) {
-        return {whole};
+        Atom atom = whole;
+        if (marks) {
+            atom.value = u32_to_utf8(chars);
+        }
+        return {atom};
     }
     std::vector<Atom> out;
     for (const auto& [start, end] : runs) {
-        out.push_back(segment_atom(whole, start, end, chars.size()));
+        Atom atom = segment_atom(whole, start, end, chars.size());
+        if (marks) {
+            atom.value = u32_to_utf8(chars.substr(start, end - start));
+        }
+        out.push_back(std::move(atom));
     }
     return out;
 }

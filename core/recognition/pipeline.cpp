@@ -39,6 +39,7 @@ struct PassContext {
     const RecognitionOptions& options;
     LineIdSet consumed;
     std::optional<SymbolLibrary> library; // loaded on the first symbol match of the call
+    PageReading* page = nullptr;          // the page read (for its segments outside the box)
 
     const SymbolLibrary& symbol_library() {
         if (!library) {
@@ -211,13 +212,25 @@ std::vector<ClusterOutcome> clusters_in_turned_order(const std::vector<ClusterOu
     return out;
 }
 
+// Enhanced mode: a lone 0 that the keyword filters drop is kept where it is the
+// origin of ordinate dimensions, at the end of its extension line.
+bool ordinate_zero(const ClusterOutcome& c, PassContext& ctx) {
+    if (!ctx.options.uses(LEVER_ORDINATE_ZERO) || ctx.page == nullptr || trim_unicode(c.text) != "0") {
+        return false;
+    }
+    return stands_at_ordinate_line(OrientedBox{c.box_cx, c.box_cy, c.box_w, c.box_h, c.angle},
+                                   ctx.page->lines());
+}
+
 RecognitionOutcome assemble_outcome(const std::vector<ClusterOutcome>& page_clusters, double ref_font_height,
-                                    const RecognitionOptions& options) {
+                                    PassContext& ctx) {
+    const RecognitionOptions& options = ctx.options;
     const auto contains = parse_filter_text_patterns(options.filter_text_patterns);
     const auto exact = parse_filter_text_patterns(options.filter_text_exact_patterns);
     std::vector<ClusterOutcome> kept;
     for (const ClusterOutcome& c : page_clusters) {
-        if ((contains.empty() && exact.empty()) || !cluster_should_discard(c.text, contains, exact)) {
+        if ((contains.empty() && exact.empty()) || !cluster_should_discard(c.text, contains, exact) ||
+            ordinate_zero(c, ctx)) {
             kept.push_back(c);
         }
     }
@@ -333,7 +346,7 @@ RecognitionOutcome single_pass_route(const BBox& bbox, std::vector<LineSegment> 
     for (const AtomCluster& c : aggregate.clusters) {
         page_clusters.push_back(cluster_on_page(c, bbox, snapshot.source_angle));
     }
-    return assemble_outcome(page_clusters, aggregate.ref_font_height, ctx.options);
+    return assemble_outcome(page_clusters, aggregate.ref_font_height, ctx);
 }
 
 std::vector<LineSegment> available_lines(const std::vector<LineSegment>& lines, const LineIdSet& consumed) {
@@ -395,7 +408,7 @@ RecognitionOutcome multi_pass_route(const BBox& bbox, const std::vector<LineSegm
             bucket_pass(b);
         }
     }
-    return assemble_outcome(page_clusters, ref_height, ctx.options);
+    return assemble_outcome(page_clusters, ref_height, ctx);
 }
 
 bool finite_box(const BBox& b) {
@@ -420,7 +433,7 @@ bool outcome_is_finite(const RecognitionOutcome& o) {
 // The routes over one set of text atoms and the box's segments.
 RecognitionOutcome read_atoms(PageReading& page, const BBox& bbox, const std::vector<LineSegment>& lines,
                               const std::vector<Atom>& text_atoms, const RecognitionOptions& options) {
-    PassContext ctx{page.page_index(), options, {}, std::nullopt};
+    PassContext ctx{page.page_index(), options, {}, std::nullopt, &page};
     const std::vector<AngleBucket> buckets = bucket_text_atoms_by_angle(text_atoms);
     if (buckets.size() > 1) {
         return multi_pass_route(bbox, lines, text_atoms, buckets, ctx);
