@@ -166,12 +166,9 @@ PassClusters aggregate_pass(const std::vector<Atom>& atoms, const BBox& recog_bb
     return out;
 }
 
-std::vector<ClusterOutcome> clusters_in_reading_order(const std::vector<ClusterOutcome>& clusters) {
-    std::vector<BBox> boxes;
-    boxes.reserve(clusters.size());
-    for (const ClusterOutcome& c : clusters) {
-        boxes.push_back(c.bbox);
-    }
+// The clusters in the order of the rows by centre of `boxes` (one box a cluster).
+std::vector<ClusterOutcome> clusters_in_rows_of(const std::vector<ClusterOutcome>& clusters,
+                                                const std::vector<BBox>& boxes) {
     std::vector<ClusterOutcome> out;
     out.reserve(clusters.size());
     for (const auto& row : rows_by_centre(boxes)) {
@@ -180,6 +177,15 @@ std::vector<ClusterOutcome> clusters_in_reading_order(const std::vector<ClusterO
         }
     }
     return out;
+}
+
+std::vector<ClusterOutcome> clusters_in_reading_order(const std::vector<ClusterOutcome>& clusters) {
+    std::vector<BBox> boxes;
+    boxes.reserve(clusters.size());
+    for (const ClusterOutcome& c : clusters) {
+        boxes.push_back(c.bbox);
+    }
+    return clusters_in_rows_of(clusters, boxes);
 }
 
 // Enhanced mode: the clusters of lettering that reads at one angle other than 0° in
@@ -202,14 +208,7 @@ std::vector<ClusterOutcome> clusters_in_turned_order(const std::vector<ClusterOu
         boxes.push_back(BBox{centre.x - c.box_w / 2.0, centre.y - c.box_h / 2.0, centre.x + c.box_w / 2.0,
                              centre.y + c.box_h / 2.0});
     }
-    std::vector<ClusterOutcome> out;
-    out.reserve(clusters.size());
-    for (const auto& row : rows_by_centre(boxes)) {
-        for (std::size_t k : row) {
-            out.push_back(clusters[k]);
-        }
-    }
-    return out;
+    return clusters_in_rows_of(clusters, boxes);
 }
 
 // Enhanced mode: a lone 0 that the keyword filters drop is kept where it is the

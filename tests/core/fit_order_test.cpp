@@ -180,16 +180,8 @@ TEST_F(FitOrder, ReadAsDrawn) {
 // Catches: a lone deviation joined to a nominal it does not follow, or one without a
 // sign taken as one-sided; classes joined when they stand side by side.
 TEST(FitOrderAtoms, OnlyBesideTheNominal) {
-    auto text = [](const char* value, double x0, double y0, double x1, double y1) {
-        return test_support::text_atom(value, x0, y0, x1 - x0, y1 - y0);
-    };
-    auto values = [](const std::vector<Atom>& atoms) {
-        std::vector<std::string> out;
-        for (const Atom& a : atoms) {
-            out.push_back(a.value);
-        }
-        return out;
-    };
+    const auto text = test_support::text_atom_between;
+    const auto values = test_support::atom_values;
     using Values = std::vector<std::string>;
     EXPECT_EQ(values(merge_stacked_deviations({text("20", 0, 0, 12, 10), text("+0.1", 13, -3, 25, 4)}, true)),
               (Values{"20(+0.1)"}));
