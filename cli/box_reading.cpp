@@ -23,7 +23,7 @@ AppSettings settings_with_mode_option(const std::optional<std::string>& mode_tex
 }
 
 BoxReading read_drawn_box(const pdf::Document& doc, int page, const std::array<double, 4>& drawn,
-                          const AppSettings& settings, unsigned enhanced_levers) {
+                          const AppSettings& settings, EnhancedLevers enhanced_levers) {
     const BBox box = bbox_of(drawn);
     if (enhanced_levers == ALL_ENHANCED_LEVERS) {
         return BoxReading{recognize_drawn_box(doc, page, box, settings, DrawnBoxOptions{}).text};

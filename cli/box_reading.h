@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "core/recognition/enhanced_lever_set.h"
 #include "core/pdf/document.h"
 #include "core/settings/app_settings.h"
 
@@ -24,6 +25,6 @@ AppSettings settings_with_mode_option(const std::optional<std::string>& mode_tex
 // included); the program folder's symbol library; `enhanced_levers` narrows the
 // enhanced mode to some of its changes (ALL_ENHANCED_LEVERS normally).
 BoxReading read_drawn_box(const pdf::Document& doc, int page, const std::array<double, 4>& drawn,
-                          const AppSettings& settings, unsigned enhanced_levers);
+                          const AppSettings& settings, EnhancedLevers enhanced_levers);
 
 } // namespace kestrona::cli

@@ -165,13 +165,13 @@ std::vector<EvalCase> read_cases(const std::filesystem::path& path) {
     return cases;
 }
 
-unsigned parse_levers(const std::string& text) {
+EnhancedLevers parse_levers(const std::string& text) {
     if (text == "none") {
         return 0;
     }
     const std::string usage = "--levers takes numbers 1-" + std::to_string(ENHANCED_LEVER_COUNT) +
                               " separated by commas, or none: " + text;
-    unsigned levers = 0;
+    EnhancedLevers levers = 0;
     std::stringstream in(text);
     std::string part;
     while (std::getline(in, part, ',')) {
@@ -183,15 +183,15 @@ unsigned parse_levers(const std::string& text) {
         if (n < 1 || n > ENHANCED_LEVER_COUNT) {
             throw UsageError(usage);
         }
-        levers |= 1u << (n - 1);
+        levers |= lever_bit(n - 1);
     }
     return levers;
 }
 
-Json lever_list(unsigned levers) {
+Json lever_list(EnhancedLevers levers) {
     Json out = Json::array();
     for (int i = 0; i < ENHANCED_LEVER_COUNT; ++i) {
-        if (levers & (1u << i)) {
+        if (levers & lever_bit(i)) {
             out.push_back(i + 1);
         }
     }
@@ -262,7 +262,7 @@ int run_eval(Invocation& inv) {
                                  corpus_text ? std::optional(path_from_utf8(*corpus_text)) : std::nullopt);
     }
     const RecognitionMode mode = recognition_mode(settings);
-    const unsigned levers = levers_text ? parse_levers(*levers_text) : ALL_ENHANCED_LEVERS;
+    const EnhancedLevers levers = levers_text ? parse_levers(*levers_text) : ALL_ENHANCED_LEVERS;
 
     const std::vector<EvalCase> cases = read_cases(file);
     const std::filesystem::path corpus = corpus_text ? path_from_utf8(*corpus_text) : default_corpus(file);

@@ -4,7 +4,9 @@
 #include "core/recognition/enhanced_text.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "core/geometry/reading_geometry.h"
 #include "core/text/char_variants.h"
 #include "core/text/utf8.h"
 #include "core/recognition/pipeline.h"
@@ -30,7 +32,7 @@ bool is_digit(char32_t c) {
 
 // `lone_unmapped`: the character is the span's only unmapped glyph; a run of
 // several cannot be told apart by font name and stays unread.
-char32_t read_char(char32_t c, const std::string& font, bool lone_unmapped, unsigned levers) {
+char32_t read_char(char32_t c, const std::string& font, bool lone_unmapped, EnhancedLevers levers) {
     if ((levers & LEVER_SYMBOL_FONT_MAPS) != 0 && c == U'\uFFFD' && lone_unmapped) {
         if (const auto mapped = symbol_font_char(font)) {
             c = *mapped;
@@ -46,7 +48,7 @@ char32_t read_char(char32_t c, const std::string& font, bool lone_unmapped, unsi
 // (8-bit fonts without ToUnicode), the sign a sign font draws on its letter, the
 // character its embedded font's cmap names (`fonts`: not for sign fonts, whose cmap
 // names the letter codes) or the one its outline matches.
-char32_t glyph_char(const pdf::TextChar& ch, const std::string& font, bool fonts, unsigned levers) {
+char32_t glyph_char(const pdf::TextChar& ch, const std::string& font, bool fonts, EnhancedLevers levers) {
     if ((levers & LEVER_LEGACY_CODE_PAGES) != 0 && ch.recoded != 0) {
         return ch.recoded;
     }
@@ -94,7 +96,7 @@ struct SeenGlyphs {
     }
 };
 
-std::optional<std::u32string> allowed_chars(const TextExtractionOptions& options, unsigned levers) {
+std::optional<std::u32string> allowed_chars(const TextExtractionOptions& options, EnhancedLevers levers) {
     if (!options.charset) {
         return std::nullopt;
     }
@@ -111,7 +113,7 @@ std::optional<std::u32string> allowed_chars(const TextExtractionOptions& options
     return allowed;
 }
 
-bool allowed_char(const std::optional<std::u32string>& allowed, char32_t c, unsigned levers) {
+bool allowed_char(const std::optional<std::u32string>& allowed, char32_t c, EnhancedLevers levers) {
     if (!allowed) {
         return true;
     }
@@ -138,14 +140,68 @@ bool is_range_tilde(const std::u32string& chars, std::size_t i) {
     return before > 0 && is_digit(chars[before - 1]) && after < chars.size() && is_digit(chars[after]);
 }
 
+bool is_diameter_sign(char32_t c) {
+    return c == DIAMETER || c == U'\u00D8' || c == U'\u2300' || c == U'\u2205';
+}
+
+// A reference mark of a dimension: a run of one to three asterisks written against
+// its number, before it (*12.5, 2*Ø5.6, *R3) or after it (12.5*, 30°**). Asterisks
+// before a word or standing apart (the notes' *NOTE, * SEE) are not.
+bool is_reference_mark(const std::u32string& chars, std::size_t i) {
+    if (chars[i] != U'*') {
+        return false;
+    }
+    std::size_t start = i;
+    while (start > 0 && chars[start - 1] == U'*') {
+        --start;
+    }
+    std::size_t end = i + 1;
+    while (end < chars.size() && chars[end] == U'*') {
+        ++end;
+    }
+    if (end - start > 3) {
+        return false;
+    }
+    const bool number_after =
+        end < chars.size() && (is_digit(chars[end]) ||
+                               ((is_diameter_sign(chars[end]) || chars[end] == U'R' || chars[end] == U'M') &&
+                                end + 1 < chars.size() && is_digit(chars[end + 1])));
+    const bool number_before =
+        start > 0 && (is_digit(chars[start - 1]) || chars[start - 1] == U'°' || chars[start - 1] == U'"');
+    return number_after || number_before;
+}
+
+// The characters of a span with the marks of the reference-marks lever made what
+// they are read as: a double prime after a number is the inch mark ".
+void read_inch_marks(std::u32string& chars) {
+    for (std::size_t i = 1; i < chars.size(); ++i) {
+        if (chars[i] == U'\u2033' && is_digit(chars[i - 1])) {
+            chars[i] = U'"';
+        }
+    }
+}
+
+// Kept from a span: an allowed character, or a mark that belongs to the dimension.
+bool kept_char(const std::optional<std::u32string>& allowed, const std::u32string& chars, std::size_t i,
+               EnhancedLevers levers) {
+    if (allowed_char(allowed, chars[i], levers)) {
+        return true;
+    }
+    const bool inch = chars[i] == U'"' && i > 0 && is_digit(chars[i - 1]);
+    return (levers & LEVER_REFERENCE_MARKS) != 0 && (inch || is_reference_mark(chars, i));
+}
+
 // The atoms of one span's text with its character-set runs kept apart by one
 // separator: one atom from the first run's start to the last run's end.
 std::vector<Atom> separated_span_atoms(const Atom& whole, const std::optional<std::u32string>& allowed,
-                                       unsigned levers) {
-    const std::u32string chars = utf8_to_u32(whole.value);
+                                       EnhancedLevers levers) {
+    std::u32string chars = utf8_to_u32(whole.value);
+    if ((levers & LEVER_REFERENCE_MARKS) != 0) {
+        read_inch_marks(chars);
+    }
     std::vector<bool> keep(chars.size());
     for (std::size_t i = 0; i < chars.size(); ++i) {
-        keep[i] = allowed_char(allowed, chars[i], levers);
+        keep[i] = kept_char(allowed, chars, i, levers);
     }
     std::size_t first = chars.size();
     std::size_t last = 0;
@@ -205,29 +261,41 @@ std::vector<Atom> separated_span_atoms(const Atom& whole, const std::optional<st
 
 // One atom per maximal run of allowed characters, as the plain extraction cuts them.
 std::vector<Atom> run_span_atoms(const Atom& whole, const std::optional<std::u32string>& allowed,
-                                 unsigned levers) {
+                                 EnhancedLevers levers) {
     if (!allowed) {
         return {whole};
     }
-    const std::u32string chars = utf8_to_u32(whole.value);
+    std::u32string chars = utf8_to_u32(whole.value);
+    if ((levers & LEVER_REFERENCE_MARKS) != 0) {
+        read_inch_marks(chars);
+    }
     std::vector<std::pair<std::size_t, std::size_t>> runs;
     for (std::size_t i = 0; i < chars.size();) {
-        if (!allowed_char(allowed, chars[i], levers)) {
+        if (!kept_char(allowed, chars, i, levers)) {
             ++i;
             continue;
         }
         const std::size_t start = i;
-        while (i < chars.size() && allowed_char(allowed, chars[i], levers)) {
+        while (i < chars.size() && kept_char(allowed, chars, i, levers)) {
             ++i;
         }
         runs.emplace_back(start, i);
     }
+    const bool marks = (levers & LEVER_REFERENCE_MARKS) != 0;
     if (runs.size() == 1 && runs.front().first == 0 && runs.front().second == chars.size()) {
-        return {whole};
+        Atom atom = whole;
+        if (marks) {
+            atom.value = u32_to_utf8(chars);
+        }
+        return {atom};
     }
     std::vector<Atom> out;
     for (const auto& [start, end] : runs) {
-        out.push_back(segment_atom(whole, start, end, chars.size()));
+        Atom atom = segment_atom(whole, start, end, chars.size());
+        if (marks) {
+            atom.value = u32_to_utf8(chars.substr(start, end - start));
+        }
+        out.push_back(std::move(atom));
     }
     return out;
 }
@@ -255,6 +323,30 @@ bool piece_inside(const BBox& piece, const BBox& bbox, bool trimmed) {
     return bbox_fully_inside(piece, bbox, CONTAIN_EPS + extra);
 }
 
+// Slanted lettering: the box of a glyph is the hull of its turned em square and
+// reaches far past its ink at two corners, so a box drawn tightly around the ink
+// cuts it. There a glyph counts as inside when its centre is (every glyph of the
+// piece, blanks aside).
+bool centres_inside(const Piece& piece, const BBox& bbox) {
+    bool any = false;
+    for (const ReadChar& ch : piece) {
+        if (is_unicode_white_space(ch.c)) {
+            continue;
+        }
+        if (!ch.has_box || !center_inside_bbox(bbox_center(ch.box), bbox)) {
+            return false;
+        }
+        any = true;
+    }
+    return any;
+}
+
+// Lettering further than the angle tolerance from every axis.
+bool slanted(double angle) {
+    const double off = std::fmod(std::abs(angle), 90.0);
+    return std::min(off, 90.0 - off) > ANGLE_TOL_DEG;
+}
+
 bool blank_piece(const Piece& piece) {
     return std::all_of(piece.begin(), piece.end(),
                        [](const ReadChar& ch) { return is_unicode_white_space(ch.c); });
@@ -264,14 +356,15 @@ bool blank_piece(const Piece& piece) {
 // edge white space, with the trimmed-inside lever) is inside; with that lever also
 // the words of a span that crosses the box edge, each fully inside (a chain of
 // dimensions written as one span).
+// `by_centres`: slanted lettering measured by its glyph centres (centres_inside).
 std::vector<Piece> inside_pieces(const Piece& chars, const BBox& span_box, const BBox& bbox, bool trimmed,
-                                 bool partial_clip) {
+                                 bool partial_clip, bool by_centres) {
     if (chars.empty() || blank_piece(chars)) {
         return {};
     }
     const std::optional<BBox> box =
         trimmed || partial_clip ? piece_box(chars, trimmed) : std::optional(span_box);
-    if (box && piece_inside(*box, bbox, trimmed)) {
+    if ((box && piece_inside(*box, bbox, trimmed)) || (by_centres && centres_inside(chars, bbox))) {
         return {chars};
     }
     if (!trimmed || partial_clip) {
@@ -282,7 +375,7 @@ std::vector<Piece> inside_pieces(const Piece& chars, const BBox& span_box, const
     auto close_word = [&] {
         if (!word.empty()) {
             const auto wb = piece_box(word, true);
-            if (wb && piece_inside(*wb, bbox, true)) {
+            if ((wb && piece_inside(*wb, bbox, true)) || (by_centres && centres_inside(word, bbox))) {
                 words.push_back(word);
             }
             word.clear();
@@ -302,7 +395,7 @@ std::vector<Piece> inside_pieces(const Piece& chars, const BBox& span_box, const
 // The atoms of one inside piece of a span.
 void add_piece_atoms(Piece chars, const pdf::TextSpan& span, double angle, int page_index,
                      const TextExtractionOptions& options, const std::optional<std::u32string>& allowed,
-                     unsigned levers, SeenGlyphs& seen, std::vector<Atom>& atoms) {
+                     EnhancedLevers levers, SeenGlyphs& seen, std::vector<Atom>& atoms) {
     const bool trimmed = (levers & LEVER_TRIMMED_INSIDE) != 0;
     const std::size_t read = chars.size();
     if ((levers & LEVER_DUPLICATE_GLYPHS) != 0) {
@@ -364,7 +457,7 @@ bool is_attached_word_char(char32_t c) {
 }
 
 std::vector<Atom> extract_text_atoms_enhanced(const pdf::TextLayer& layer, int page_index, const BBox& bbox,
-                                              const TextExtractionOptions& options, unsigned levers) {
+                                              const TextExtractionOptions& options, EnhancedLevers levers) {
     std::vector<Atom> atoms;
     const std::optional<std::u32string> allowed = allowed_chars(options, levers);
     if (allowed && allowed->empty()) {
@@ -412,7 +505,9 @@ std::vector<Atom> extract_text_atoms_enhanced(const pdf::TextLayer& layer, int p
                         return !ch.has_box || !center_inside_bbox(bbox_center(ch.box), bbox);
                     });
                 }
-                for (auto& piece : inside_pieces(chars, span_box, bbox, trimmed, options.partial_clip)) {
+                const bool by_centres = (levers & LEVER_SLANTED_INSIDE) != 0 && slanted(angle);
+                for (auto& piece :
+                     inside_pieces(chars, span_box, bbox, trimmed, options.partial_clip, by_centres)) {
                     add_piece_atoms(piece, span, angle, page_index, options, allowed, levers, seen, atoms);
                 }
             }

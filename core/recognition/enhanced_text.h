@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "core/recognition/enhanced_lever_set.h"
 #include "core/pdf/text_layer.h"
 #include "core/geometry/atom.h"
 #include "core/extraction/text_extraction.h"
@@ -43,7 +44,7 @@ inline constexpr std::u32string_view ATTACHED_SYMBOL_CHARS = U"φ↧⌴⌵□◎
 
 // `levers` is a set of EnhancedLever bits (pipeline.h).
 std::vector<Atom> extract_text_atoms_enhanced(const pdf::TextLayer& layer, int page_index, const BBox& bbox,
-                                              const TextExtractionOptions& options, unsigned levers);
+                                              const TextExtractionOptions& options, EnhancedLevers levers);
 
 // A letter in the sense of the attached-words lever: Latin letters (ASCII and
 // Latin-1), Greek, Cyrillic and CJK ideographs.

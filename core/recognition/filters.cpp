@@ -74,6 +74,44 @@ double divider_height(const Atom& a) {
 
 } // namespace
 
+bool stands_at_ordinate_line(const OrientedBox& box, const std::vector<LineSegment>& lines) {
+    const double h = box.h;
+    if (!(h > 0.0) || !(box.w > 0.0)) {
+        return false;
+    }
+    constexpr double PI = 3.14159265358979323846;
+    const double a = box.angle * PI / 180.0;
+    const Vec2 along{std::cos(a), std::sin(a)};
+    const Vec2 across{-along.y, along.x};
+    // A segment's endpoints in the text's frame: u along it from its centre, v across.
+    auto frame = [&](const SegmentPoint& p) {
+        const double dx = p.x - box.cx;
+        const double dy = p.y - box.cy;
+        return Vec2{dx * along.x + dy * along.y, dx * across.x + dy * across.y};
+    };
+    const double half = box.w / 2.0;
+    for (const LineSegment& line : lines) {
+        Vec2 p = frame(line.p1);
+        Vec2 q = frame(line.p2);
+        // Along the text (within 2°) and through the middle of its line.
+        const double length = std::hypot(q.x - p.x, q.y - p.y);
+        if (length < 2.0 * h || std::abs(q.y - p.y) > length * std::sin(2.0 * PI / 180.0) ||
+            std::abs((p.y + q.y) / 2.0) > 0.25 * h) {
+            continue;
+        }
+        if (p.x > q.x) {
+            std::swap(p, q);
+        }
+        // Ends at the start of the text and runs on before it, or at its end and on after.
+        const bool before = q.x >= -half - 0.6 * h && q.x <= -half + 0.2 * h;
+        const bool after = p.x <= half + 0.6 * h && p.x >= half - 0.2 * h;
+        if (before || after) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::vector<std::string> parse_filter_text_patterns(std::optional<std::string_view> patterns) {
     if (!patterns || is_blank(*patterns)) {
         return {};

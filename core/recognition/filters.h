@@ -15,6 +15,8 @@
 
 #include "core/recognition/aggregation.h"
 #include "core/geometry/atom.h"
+#include "core/geometry/line_segment.h"
+#include "core/geometry/oriented_box.h"
 #include "core/text/unicode_classes.h"
 
 namespace kestrona {
@@ -33,6 +35,13 @@ bool cluster_should_discard(std::string_view text, const std::vector<std::string
 std::vector<AtomCluster> filter_clusters_by_text_patterns(const std::vector<AtomCluster>& clusters,
                                                           std::string_view contains_patterns,
                                                           std::string_view exact_patterns = {});
+
+// An ordinate dimension's value at the end of its extension line (enhanced reading,
+// where a lone "0" is the origin of ordinate dimensions and no stray figure): a
+// straight segment along the text's reading direction, through the middle of its
+// line, that ends at the start or the end of the text and runs on away from it for
+// at least two text heights. `box` is the text's oriented box on the page.
+bool stands_at_ordinate_line(const OrientedBox& box, const std::vector<LineSegment>& lines);
 
 // ---- Size filters ----------------------------------------------------------------
 

@@ -50,7 +50,8 @@ struct PassContext {
     // Segments with this id or above are flattened curves: only the drawn-sign finders
     // see them (dividers and library symbols are straight lines).
     int curve_ids_from = NO_CURVE_PIECES;
-    bool from_image = false; // the text atoms were read from the box's image
+    bool from_image = false;     // the text atoms were read from the box's image
+    PageReading* page = nullptr; // the page read (for its segments outside the box)
 
     const SymbolLibrary& symbol_library() {
         if (!library) {
@@ -217,8 +218,9 @@ ClusterOutcome cluster_on_page(const AtomCluster& cluster, const BBox& recog_bbo
 // The text atoms of a pass as aggregation takes them; the enhanced mode joins
 // stacked deviations found by position and lone diameter signs to their numbers.
 std::vector<Atom> pass_text(const std::vector<Atom>& text, const RecognitionOptions& options) {
-    const std::vector<Atom> stacked =
-        options.uses(LEVER_STACKED_GEOMETRY) ? merge_stacked_deviations(text) : text;
+    const std::vector<Atom> stacked = options.uses(LEVER_STACKED_GEOMETRY)
+                                          ? merge_stacked_deviations(text, options.uses(LEVER_FIT_ORDER))
+                                          : text;
     return options.uses(LEVER_DIAMETER_SIGNS) ? join_prefix_signs(stacked) : stacked;
 }
 
@@ -233,12 +235,9 @@ PassClusters aggregate_pass(const std::vector<Atom>& atoms, const BBox& recog_bb
     return out;
 }
 
-std::vector<ClusterOutcome> clusters_in_reading_order(const std::vector<ClusterOutcome>& clusters) {
-    std::vector<BBox> boxes;
-    boxes.reserve(clusters.size());
-    for (const ClusterOutcome& c : clusters) {
-        boxes.push_back(c.bbox);
-    }
+// The clusters in the order of the rows by centre of `boxes` (one box a cluster).
+std::vector<ClusterOutcome> clusters_in_rows_of(const std::vector<ClusterOutcome>& clusters,
+                                                const std::vector<BBox>& boxes) {
     std::vector<ClusterOutcome> out;
     out.reserve(clusters.size());
     for (const auto& row : rows_by_centre(boxes)) {
@@ -249,13 +248,57 @@ std::vector<ClusterOutcome> clusters_in_reading_order(const std::vector<ClusterO
     return out;
 }
 
+std::vector<ClusterOutcome> clusters_in_reading_order(const std::vector<ClusterOutcome>& clusters) {
+    std::vector<BBox> boxes;
+    boxes.reserve(clusters.size());
+    for (const ClusterOutcome& c : clusters) {
+        boxes.push_back(c.bbox);
+    }
+    return clusters_in_rows_of(clusters, boxes);
+}
+
+// Enhanced mode: the clusters of lettering that reads at one angle other than 0° in
+// reading order along that lettering, as in the working area (rows of a slanted or
+// upside-down callout stand side by side on the page, where the page order reads
+// them from the left); clusters at different angles keep the page order.
+std::vector<ClusterOutcome> clusters_in_turned_order(const std::vector<ClusterOutcome>& clusters) {
+    const double angle = clusters.empty() ? 0.0 : clusters.front().angle;
+    const bool one_angle = std::all_of(clusters.begin(), clusters.end(), [&](const ClusterOutcome& c) {
+        return angle_diff(c.angle, angle) <= ANGLE_TOL_DEG;
+    });
+    if (!one_angle || angle_diff(angle, 0.0) <= CANONICAL_ANGLE_TOL_DEG) {
+        return clusters_in_reading_order(clusters);
+    }
+    // Each cluster's oriented box turned back to read at 0° about the page origin.
+    std::vector<BBox> boxes;
+    boxes.reserve(clusters.size());
+    for (const ClusterOutcome& c : clusters) {
+        const Vec2 centre = rotate_point(Vec2{c.box_cx, c.box_cy}, 0.0, 0.0, -c.angle);
+        boxes.push_back(BBox{centre.x - c.box_w / 2.0, centre.y - c.box_h / 2.0, centre.x + c.box_w / 2.0,
+                             centre.y + c.box_h / 2.0});
+    }
+    return clusters_in_rows_of(clusters, boxes);
+}
+
+// Enhanced mode: a lone 0 that the keyword filters drop is kept where it is the
+// origin of ordinate dimensions, at the end of its extension line.
+bool ordinate_zero(const ClusterOutcome& c, PassContext& ctx) {
+    if (!ctx.options.uses(LEVER_ORDINATE_ZERO) || ctx.page == nullptr || trim_unicode(c.text) != "0") {
+        return false;
+    }
+    return stands_at_ordinate_line(OrientedBox{c.box_cx, c.box_cy, c.box_w, c.box_h, c.angle},
+                                   ctx.page->lines());
+}
+
 RecognitionOutcome assemble_outcome(const std::vector<ClusterOutcome>& page_clusters, double ref_font_height,
-                                    const RecognitionOptions& options) {
+                                    PassContext& ctx) {
+    const RecognitionOptions& options = ctx.options;
     const auto contains = parse_filter_text_patterns(options.filter_text_patterns);
     const auto exact = parse_filter_text_patterns(options.filter_text_exact_patterns);
     std::vector<ClusterOutcome> kept;
     for (const ClusterOutcome& c : page_clusters) {
-        if ((contains.empty() && exact.empty()) || !cluster_should_discard(c.text, contains, exact)) {
+        if ((contains.empty() && exact.empty()) || !cluster_should_discard(c.text, contains, exact) ||
+            ordinate_zero(c, ctx)) {
             kept.push_back(c);
         }
     }
@@ -263,7 +306,8 @@ RecognitionOutcome assemble_outcome(const std::vector<ClusterOutcome>& page_clus
         return not_recognized_outcome();
     }
     RecognitionOutcome outcome;
-    outcome.clusters = clusters_in_reading_order(kept);
+    outcome.clusters =
+        options.uses(LEVER_TURNED_ORDER) ? clusters_in_turned_order(kept) : clusters_in_reading_order(kept);
     std::string text;
     for (const ClusterOutcome& c : outcome.clusters) {
         if (is_blank(c.text)) {
@@ -370,7 +414,7 @@ RecognitionOutcome single_pass_route(const BBox& bbox, std::vector<LineSegment> 
     for (const AtomCluster& c : aggregate.clusters) {
         page_clusters.push_back(cluster_on_page(c, bbox, snapshot.source_angle));
     }
-    return assemble_outcome(page_clusters, aggregate.ref_font_height, ctx.options);
+    return assemble_outcome(page_clusters, aggregate.ref_font_height, ctx);
 }
 
 std::vector<LineSegment> available_lines(const std::vector<LineSegment>& lines, const LineIdSet& consumed) {
@@ -432,7 +476,7 @@ RecognitionOutcome multi_pass_route(const BBox& bbox, const std::vector<LineSegm
             bucket_pass(b);
         }
     }
-    return assemble_outcome(page_clusters, ref_height, ctx.options);
+    return assemble_outcome(page_clusters, ref_height, ctx);
 }
 
 bool finite_box(const BBox& b) {
@@ -458,7 +502,7 @@ bool outcome_is_finite(const RecognitionOutcome& o) {
 RecognitionOutcome read_atoms(PageReading& page, const BBox& bbox, const std::vector<LineSegment>& lines,
                               const std::vector<Atom>& text_atoms, const RecognitionOptions& options,
                               int curve_ids_from, bool from_image) {
-    PassContext ctx{page.page_index(), options, {}, std::nullopt, curve_ids_from, from_image};
+    PassContext ctx{page.page_index(), options, {}, std::nullopt, curve_ids_from, from_image, &page};
     const std::vector<AngleBucket> buckets = bucket_text_atoms_by_angle(text_atoms);
     if (buckets.size() > 1) {
         return multi_pass_route(bbox, lines, text_atoms, buckets, ctx);

@@ -19,6 +19,8 @@
 // library configuration errors through.
 #pragma once
 
+#include <cstdint>
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -26,6 +28,7 @@
 
 #include "core/pdf/document.h"
 #include "core/geometry/atom.h"
+#include "core/recognition/enhanced_lever_set.h"
 #include "core/recognition/page_reading.h"
 #include "core/geometry/recognition_outcome.h"
 #include "core/settings/app_settings.h"
@@ -49,45 +52,51 @@ struct SymbolPassSettings {
 
 // The changes the enhanced mode makes, one bit each, so that each can be measured
 // alone (kestrona-cli eval --levers). Strict mode uses none of them.
-enum EnhancedLever : unsigned {
-    LEVER_TRIMMED_INSIDE = 1u << 0,     // inside test on span boxes without edge white space
-    LEVER_STACKED_GEOMETRY = 1u << 1,   // stacked deviations found by position; lone signs joined
-    LEVER_DIAMETER_SIGNS = 1u << 2,     // every diameter encoding read as φ
-    LEVER_DUPLICATE_GLYPHS = 1u << 3,   // coincident duplicate glyphs read once
-    LEVER_NO_MEANING_CHANGE = 1u << 4,  // dropped characters leave a separator; digit x digit is ×
-    LEVER_STARTER_SYMBOLS = 1u << 5,    // the shipped starter symbol library; frame dividers up to 2× text
-    LEVER_SYMBOL_FONT_MAPS = 1u << 6,   // glyph maps of CAD symbol fonts without ToUnicode
-    LEVER_ATTACHED_WORDS = 1u << 7,     // words and units that belong to a dimension kept
-    LEVER_OCR = 1u << 8,                // boxes with ink but no text read from their image
-    LEVER_GLYPH_IMAGES = 1u << 9,       // sign glyphs mapped to nothing usable read from their image
-    LEVER_GRID_IMAGES = 1u << 10,       // margin-grid labels that are not text read from the margins
-    LEVER_DRAWN_PLUS_MINUS = 1u << 11,  // ± drawn as a plus over a bar read as ±
-    LEVER_DRAWN_COUNTERSINK = 1u << 12, // ⌵ drawn as a V before a diameter read as ⌵
-    LEVER_RANGE_TILDE = 1u << 13,       // a tilde between two numbers kept as the range mark
-    LEVER_LOOK_ALIKE_CHARS = 1u << 14,  // dashes, full-width forms, º Φ ø read as - ASCII ° φ
-    LEVER_LEGACY_CODE_PAGES = 1u << 15, // 8-bit fonts without ToUnicode read in their code page
-    LEVER_SIGN_FONT_LETTERS = 1u << 16, // letters of CAD sign fonts (AIGDT "n") read as their signs
-    LEVER_GLYPH_OUTLINES = 1u << 17,    // glyphs nothing maps read from their outline
+enum EnhancedLever : EnhancedLevers {
+    LEVER_TRIMMED_INSIDE = lever_bit(0),    // inside test on span boxes without edge white space
+    LEVER_STACKED_GEOMETRY = lever_bit(1),  // stacked deviations found by position; lone signs joined
+    LEVER_DIAMETER_SIGNS = lever_bit(2),    // every diameter encoding read as φ
+    LEVER_DUPLICATE_GLYPHS = lever_bit(3),  // coincident duplicate glyphs read once
+    LEVER_NO_MEANING_CHANGE = lever_bit(4), // dropped characters leave a separator; digit x digit is ×
+    LEVER_STARTER_SYMBOLS = lever_bit(5), // the shipped starter symbol library; frame dividers up to 2× text
+    LEVER_SYMBOL_FONT_MAPS = lever_bit(6),   // glyph maps of CAD symbol fonts without ToUnicode
+    LEVER_ATTACHED_WORDS = lever_bit(7),     // words and units that belong to a dimension kept
+    LEVER_OCR = lever_bit(8),                // boxes with ink but no text read from their image
+    LEVER_GLYPH_IMAGES = lever_bit(9),       // sign glyphs mapped to nothing usable read from their image
+    LEVER_GRID_IMAGES = lever_bit(10),       // margin-grid labels that are not text read from the margins
+    LEVER_DRAWN_PLUS_MINUS = lever_bit(11),  // ± drawn as a plus over a bar read as ±
+    LEVER_DRAWN_COUNTERSINK = lever_bit(12), // ⌵ drawn as a V before a diameter read as ⌵
+    LEVER_RANGE_TILDE = lever_bit(13),       // a tilde between two numbers kept as the range mark
+    LEVER_LOOK_ALIKE_CHARS = lever_bit(14),  // dashes, full-width forms, º Φ ø read as - ASCII ° φ
+    LEVER_LEGACY_CODE_PAGES = lever_bit(15), // 8-bit fonts without ToUnicode read in their code page
+    LEVER_SIGN_FONT_LETTERS = lever_bit(16), // letters of CAD sign fonts (AIGDT "n") read as their signs
+    LEVER_GLYPH_OUTLINES = lever_bit(17),    // glyphs nothing maps read from their outline
     // Signs drawn as lines or curves instead of glyphs, read by their shape:
-    LEVER_DRAWN_CHARACTERISTICS = 1u << 18, // the characteristic sign of a frame's first cell
-    LEVER_DRAWN_SQUARE = 1u << 19,          // □ as a square beside a number
-    LEVER_CURVE_SIGNS = 1u << 20,           // signs of curves: the finders see them flattened
-    LEVER_DIAMETER_STYLES = 1u << 21,       // Ø whose slash ends at the ring or leans further
-    LEVER_DRAWN_MODIFIERS = 1u << 22,       // Ⓜ Ⓛ Ⓟ Ⓔ Ⓕ: a modifier letter inside a circle
-    LEVER_DRAWN_COUNTERBORE = 1u << 23,     // ⌴ as an open-topped box before a diameter
-    LEVER_DEPTH_ARROWS = 1u << 24,          // depth as a plain ↓ before a number, read as ↧
+    LEVER_DRAWN_CHARACTERISTICS = lever_bit(18), // the characteristic sign of a frame's first cell
+    LEVER_DRAWN_SQUARE = lever_bit(19),          // □ as a square beside a number
+    LEVER_CURVE_SIGNS = lever_bit(20),           // signs of curves: the finders see them flattened
+    LEVER_DIAMETER_STYLES = lever_bit(21),       // Ø whose slash ends at the ring or leans further
+    LEVER_DRAWN_MODIFIERS = lever_bit(22),       // Ⓜ Ⓛ Ⓟ Ⓔ Ⓕ: a modifier letter inside a circle
+    LEVER_DRAWN_COUNTERBORE = lever_bit(23),     // ⌴ as an open-topped box before a diameter
+    LEVER_DEPTH_ARROWS = lever_bit(24),          // depth as a plain ↓ before a number, read as ↧
     // The image route, run by run, with the vector signs:
-    LEVER_OCR_RUNS = 1u << 25,       // image read run by run at each orientation the ink allows
-    LEVER_OCR_SIGN_MERGE = 1u << 26, // a sign drawn as vectors wins over the image reading there
-    LEVER_GRID_TICKS = 1u << 27,     // zone cells from the frame's ticks; cells named from them alone
+    LEVER_OCR_RUNS = lever_bit(25),       // image read run by run at each orientation the ink allows
+    LEVER_OCR_SIGN_MERGE = lever_bit(26), // a sign drawn as vectors wins over the image reading there
+    LEVER_GRID_TICKS = lever_bit(27),     // zone cells from the frame's ticks; cells named from them alone
+    // Lettering at a slant, fits and the marks of a dimension:
+    LEVER_SLANTED_INSIDE = lever_bit(28),  // slanted lettering inside the box by its glyph centres
+    LEVER_TURNED_ORDER = lever_bit(29),    // the lines of turned lettering ordered along the text
+    LEVER_FIT_ORDER = lever_bit(30),       // fits and one-sided deviations read in their drawn order
+    LEVER_REFERENCE_MARKS = lever_bit(31), // * and ** next to a number, ″ after one, kept
+    LEVER_ORDINATE_ZERO = lever_bit(32),   // a lone 0 at the end of an ordinate line kept
 };
-inline constexpr int ENHANCED_LEVER_COUNT = 28;
-inline constexpr unsigned ALL_ENHANCED_LEVERS = (1u << ENHANCED_LEVER_COUNT) - 1u;
+inline constexpr int ENHANCED_LEVER_COUNT = 33;
+inline constexpr EnhancedLevers ALL_ENHANCED_LEVERS = lever_bit(ENHANCED_LEVER_COUNT) - 1u;
 
 // The named parameters of recognize_bbox with their defaults.
 struct RecognitionOptions {
     RecognitionMode mode = DEFAULT_RECOGNITION_MODE;
-    unsigned enhanced_levers = ALL_ENHANCED_LEVERS; // used in enhanced mode only
+    EnhancedLevers enhanced_levers = ALL_ENHANCED_LEVERS; // used in enhanced mode only
     SymbolPassSettings symbol_pass;
     double cluster_x_expand_height_percent = 80.0;
     int max_line_count = 0; // 0: no limit

@@ -2,10 +2,13 @@
 #include "core/recognition/stacked_deviations.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 #include "core/geometry/grid_index.h"
+#include "core/recognition/aggregation.h"
 #include "core/text/utf8.h"
 
 namespace kestrona {
@@ -15,6 +18,9 @@ namespace {
 // in nominal heights.
 constexpr double MAX_GAP_RATIO = 1.2;
 constexpr double MAX_OVERLAP_RATIO = 0.3;
+// The same for what the fit rules join: the lengths of turned lettering are estimates
+// from the font size and reach a little further.
+constexpr double FIT_OVERLAP_RATIO = 0.5;
 // The deviations may reach this far above and below the nominal, in its heights.
 constexpr double MAX_REACH_RATIO = 1.2;
 // A lone sign joins a number that starts within this many of its heights.
@@ -148,16 +154,117 @@ bool is_deviation_text(std::string_view text) {
     return digits;
 }
 
-std::vector<Atom> merge_stacked_deviations(const std::vector<Atom>& input) {
+namespace {
+
+// A deviation as the fit rules read it: enclosing brackets, or the one bracket of a
+// stack written into its first or last line, removed ("(+0,018)", "(+0.018", "0)").
+std::string without_brackets(std::string_view text) {
+    std::string s = compact(text);
+    if (!s.empty() && s.front() == '(') {
+        s.erase(0, 1);
+    }
+    if (!s.empty() && s.back() == ')') {
+        s.pop_back();
+    }
+    return s;
+}
+
+// The text a stack line is written with.
+std::string stack_value(const Atom& a, bool fits) {
+    return fits ? without_brackets(a.value) : compact(a.value);
+}
+
+bool is_stack_deviation(const Atom& a, bool fits) {
+    return a.is_text() && is_deviation_text(fits ? without_brackets(a.value) : a.value);
+}
+
+// A one-sided deviation: a deviation with its sign (a symmetric ± is written on the
+// nominal's line, never alone in a stack).
+bool is_signed_deviation(const Atom& a) {
+    const std::string s = without_brackets(a.value);
+    return is_deviation_text(s) && (s[0] == '+' || s[0] == '-' || s.rfind("\u2212", 0) == 0);
+}
+
+// A tolerance class of ISO 286: one or two letters and a grade of one or two digits
+// (H7, g6, JS9, cd10); a hole's class is written in capitals, a shaft's in small
+// letters.
+bool is_fit_class(std::string_view text) {
+    const std::string s = compact(text);
+    std::size_t letters = 0;
+    while (letters < s.size() && std::isalpha(static_cast<unsigned char>(s[letters])) != 0) {
+        ++letters;
+    }
+    const std::size_t digits = s.size() - letters;
+    return letters >= 1 && letters <= 2 && digits >= 1 && digits <= 2 &&
+           std::all_of(s.begin() + static_cast<std::ptrdiff_t>(letters), s.end(),
+                       [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool is_bracket(const Atom& a, std::string_view which) {
+    return a.is_text() && compact(a.value) == which;
+}
+
+// The nominal and the stack lines `taken`, merged into one atom on the nominal's line
+// reaching to the stack's right edge; brackets drawn around the stack as texts of
+// their own (at any size) are taken too.
+Atom merge_into_nominal(std::vector<std::optional<Atom>>& atoms, std::size_t n,
+                        const std::vector<std::size_t>& taken, std::string value, bool brackets) {
+    const Atom& nominal = *atoms[n];
+    const double h = nominal.h;
+    // The first and the last line of the stack give its extent.
+    double left = std::numeric_limits<double>::infinity();
+    double right = nominal.x + nominal.w;
+    double top = nominal.y;
+    double bottom = nominal.y + nominal.h;
+    for (const std::size_t k : {taken.front(), taken.back()}) {
+        left = std::min(left, atoms[k]->x);
+        right = std::max(right, atoms[k]->x + atoms[k]->w);
+        top = std::min(top, atoms[k]->y);
+        bottom = std::max(bottom, atoms[k]->y + atoms[k]->h);
+    }
+    const double stack_right = right;
+    for (std::size_t k : taken) {
+        atoms[k].reset();
+    }
+    if (brackets) {
+        for (auto& a : atoms) {
+            if (!a) {
+                continue;
+            }
+            const bool level = a->y < bottom && a->y + a->h > top;
+            // Bracket glyph boxes overlap the lines they enclose: their middles decide.
+            const double middle = a->x + a->w / 2.0;
+            const bool opening = is_bracket(*a, "(") &&
+                                 middle >= nominal.x + nominal.w - FIT_OVERLAP_RATIO * h &&
+                                 middle <= left + 0.3 * h;
+            const bool closing = is_bracket(*a, ")") && middle >= stack_right - 0.3 * h &&
+                                 middle <= stack_right + SIGN_GAP_RATIO * h;
+            if (level && (opening || closing)) {
+                right = std::max(right, a->x + a->w);
+                a.reset();
+            }
+        }
+    }
+    Atom merged = nominal;
+    merged.value = std::move(value);
+    merged.w = right - nominal.x;
+    return merged;
+}
+
+} // namespace
+
+std::vector<Atom> merge_stacked_deviations(const std::vector<Atom>& input, bool fits) {
     std::vector<std::optional<Atom>> atoms = join_signs(input);
-    // The deviations, filed by their top left corner; one stops being a deviation
-    // when it is taken or becomes a nominal with its deviations.
-    std::vector<bool> deviation(atoms.size(), false);
+    // The stack lines (deviations; with the fit rules also tolerance classes), filed
+    // by their top left corner; one stops being a stack line when it is taken or
+    // becomes a nominal with its stack.
+    std::vector<bool> line(atoms.size(), false);
     std::vector<std::size_t> filed; // grid id -> atom position
     std::vector<BBox> corners;
     for (std::size_t k = 0; k < atoms.size(); ++k) {
-        if (atoms[k] && atoms[k]->is_text() && is_deviation_text(atoms[k]->value)) {
-            deviation[k] = true;
+        if (atoms[k] && (is_stack_deviation(*atoms[k], fits) ||
+                         (fits && atoms[k]->is_text() && is_fit_class(atoms[k]->value)))) {
+            line[k] = true;
             filed.push_back(k);
             corners.push_back(regular_atom(*atoms[k]) ? point_box(atoms[k]->x, atoms[k]->y)
                                                       : everywhere_box());
@@ -170,57 +277,111 @@ std::vector<Atom> merge_stacked_deviations(const std::vector<Atom>& input) {
         }
     }
     const GridIndex grid(std::move(corners), 2.0 * tallest);
-    for (std::size_t n = 0; n < atoms.size(); ++n) {
-        if (!atoms[n] || !atoms[n]->is_text() || !has_digit(atoms[n]->value)) {
-            continue;
-        }
+    // The stack lines right after nominal n, of the kind `accepts` takes.
+    auto beside_nominal = [&](std::size_t n, double overlap, auto accepts) {
         const Atom& nominal = *atoms[n];
         const double h = nominal.h;
         const double right = nominal.x + nominal.w;
-        // A deviation's corner lies in this area (its height is not negative).
+        // A stack line's corner lies in this area (its height is not negative).
         const BBox area = regular_atom(nominal)
-                              ? BBox{right - MAX_OVERLAP_RATIO * h, nominal.y - MAX_REACH_RATIO * h,
+                              ? BBox{right - overlap * h, nominal.y - MAX_REACH_RATIO * h,
                                      right + MAX_GAP_RATIO * h, nominal.y + nominal.h + MAX_REACH_RATIO * h}
                               : everywhere_box();
         std::vector<std::size_t> beside;
         for (int id : grid.query(area)) {
             const std::size_t k = filed[static_cast<std::size_t>(id)];
-            if (k == n || !atoms[k] || !deviation[k]) {
+            if (k == n || !atoms[k] || !line[k] || !accepts(*atoms[k])) {
                 continue;
             }
             const Atom& d = *atoms[k];
-            const bool after = d.x >= right - MAX_OVERLAP_RATIO * h && d.x <= right + MAX_GAP_RATIO * h;
+            const bool after = d.x >= right - overlap * h && d.x <= right + MAX_GAP_RATIO * h;
             const bool level = d.y >= nominal.y - MAX_REACH_RATIO * h &&
                                d.y + d.h <= nominal.y + nominal.h + MAX_REACH_RATIO * h;
             if (after && level && d.h <= 1.15 * h) {
                 beside.push_back(k);
             }
         }
-        if (beside.size() < 2) {
-            continue;
-        }
         std::stable_sort(beside.begin(), beside.end(), [&](std::size_t a, std::size_t b) {
             return centre_y(*atoms[a]) < centre_y(*atoms[b]);
         });
-        const Atom& upper = *atoms[beside.front()];
-        const Atom& lower = *atoms[beside.back()];
-        // One over the other, the nominal's middle between them.
+        return beside;
+    };
+    // One over the other, the nominal's middle between them.
+    auto stacked_pair = [&](const Atom& nominal, const Atom& upper, const Atom& lower) {
+        const double h = nominal.h;
         const double cy = centre_y(nominal);
-        if (centre_y(lower) - centre_y(upper) < 0.35 * std::min(upper.h, lower.h) ||
-            cy < centre_y(upper) - 0.25 * h || cy > centre_y(lower) + 0.25 * h) {
+        return centre_y(lower) - centre_y(upper) >= 0.35 * std::min(upper.h, lower.h) &&
+               cy >= centre_y(upper) - 0.25 * h && cy <= centre_y(lower) + 0.25 * h;
+    };
+    auto nominal_at = [&](std::size_t n) {
+        return atoms[n] && atoms[n]->is_text() && has_digit(atoms[n]->value);
+    };
+    for (std::size_t n = 0; n < atoms.size(); ++n) {
+        if (!nominal_at(n)) {
+            continue;
+        }
+        const std::vector<std::size_t> beside =
+            beside_nominal(n, MAX_OVERLAP_RATIO, [&](const Atom& a) { return is_stack_deviation(a, fits); });
+        if (beside.size() < 2 || !stacked_pair(*atoms[n], *atoms[beside.front()], *atoms[beside.back()])) {
             continue;
         }
         // The joint atom stands on the nominal's line (so that a sign or word before the
-        // nominal still joins it) and reaches to the deviations' right edge.
-        Atom merged = nominal;
-        merged.value =
-            trim_unicode(nominal.value) + "(" + compact(upper.value) + "," + compact(lower.value) + ")";
-        merged.w = std::max({nominal.x + nominal.w, upper.x + upper.w, lower.x + lower.w}) - nominal.x;
-        for (std::size_t k : beside) { // deviations between the two are not written
-            atoms[k].reset();
+        // nominal still joins it); deviations between the two are not written.
+        const std::string value = trim_unicode(atoms[n]->value) + "(" +
+                                  stack_value(*atoms[beside.front()], fits) + "," +
+                                  stack_value(*atoms[beside.back()], fits) + ")";
+        atoms[n] = merge_into_nominal(atoms, n, beside, value, fits);
+        line[n] = false; // "(" makes it no stack line
+    }
+    if (fits) {
+        // What is left beside a nominal: a fit written as two classes one over the other
+        // (a bar between them drawn as a line, or a slash that is taken), or a one-sided
+        // deviation alone in the upper or lower place of a stack.
+        for (std::size_t n = 0; n < atoms.size(); ++n) {
+            if (!nominal_at(n) || is_fit_class(atoms[n]->value)) {
+                continue;
+            }
+            const Atom& nominal = *atoms[n];
+            const std::vector<std::size_t> classes =
+                beside_nominal(n, FIT_OVERLAP_RATIO, [](const Atom& a) { return is_fit_class(a.value); });
+            // The hole's class over the shaft's.
+            if (classes.size() == 2 &&
+                std::isupper(static_cast<unsigned char>(compact(atoms[classes[0]]->value)[0])) != 0 &&
+                std::islower(static_cast<unsigned char>(compact(atoms[classes[1]]->value)[0])) != 0 &&
+                stacked_pair(nominal, *atoms[classes[0]], *atoms[classes[1]])) {
+                std::vector<std::size_t> taken = classes;
+                const Atom& upper = *atoms[classes[0]];
+                const Atom& lower = *atoms[classes[1]];
+                for (std::size_t k = 0; k < atoms.size(); ++k) {
+                    const Atom* a = atoms[k] ? &*atoms[k] : nullptr;
+                    if (a && is_bracket(*a, "/") && a->x < std::max(upper.x + upper.w, lower.x + lower.w) &&
+                        a->x + a->w > std::min(upper.x, lower.x) && centre_y(*a) > centre_y(upper) &&
+                        centre_y(*a) < centre_y(lower)) {
+                        taken.push_back(k);
+                    }
+                }
+                const std::string value =
+                    trim_unicode(nominal.value) + compact(upper.value) + "/" + compact(lower.value);
+                atoms[n] = merge_into_nominal(atoms, n, taken, value, false);
+                continue;
+            }
+            const std::vector<std::size_t> deviations =
+                beside_nominal(n, FIT_OVERLAP_RATIO, [](const Atom& a) {
+                    return is_signed_deviation(a) && !is_fit_class(a.value);
+                });
+            if (deviations.size() != 1) {
+                continue;
+            }
+            const Atom& d = *atoms[deviations.front()];
+            // Off the nominal's line, or written in the smaller size of tolerances.
+            const bool off_line = std::abs(centre_y(d) - centre_y(nominal)) >= 0.25 * nominal.h;
+            const bool small = d.h < SIZE_TIER_RATIO * nominal.h;
+            if (!off_line && !small) {
+                continue;
+            }
+            const std::string value = trim_unicode(nominal.value) + "(" + without_brackets(d.value) + ")";
+            atoms[n] = merge_into_nominal(atoms, n, deviations, value, true);
         }
-        deviation[n] = false; // "(" makes it no deviation
-        atoms[n] = std::move(merged);
     }
     std::vector<Atom> out;
     for (auto& a : atoms) {

@@ -24,6 +24,14 @@ bool is_deviation_text(std::string_view text);
 // reaching to the deviations' right edge (at the nominal's place; the nominal's
 // angle, page and font size). Symbol atoms
 // and everything else pass unchanged, order kept.
-std::vector<Atom> merge_stacked_deviations(const std::vector<Atom>& atoms);
+//
+// With `fits` (fits read as drawn), also:
+//   - brackets around a stack, drawn as texts of their own or written into its
+//     first and last line, are taken into the joint atom;
+//   - a fit written as a hole's class over a shaft's right after a nominal (a bar
+//     between them drawn as a line, or a "/" text) becomes "nominal" + "H7/g6";
+//   - a one-sided deviation with its sign alone after a nominal, off its line or in
+//     the smaller size of tolerances, becomes "nominal(+0,018)".
+std::vector<Atom> merge_stacked_deviations(const std::vector<Atom>& atoms, bool fits = false);
 
 } // namespace kestrona

@@ -21,7 +21,7 @@ using fixture::Font;
 
 // Reads `box` with default settings in `mode`, the enhanced mode narrowed to `levers`.
 std::string read_box(const std::filesystem::path& file, const BBox& box, RecognitionMode mode,
-                     unsigned levers = ALL_ENHANCED_LEVERS) {
+                     EnhancedLevers levers = ALL_ENHANCED_LEVERS) {
     AppSettings settings;
     set_recognition_mode(settings, mode);
     RecognitionRequest r = recognition_request_from_settings(settings, false, {});
@@ -42,7 +42,7 @@ struct LeverCase {
     const char* name;
     std::vector<Lettering> runs;
     BBox box;
-    unsigned lever;
+    EnhancedLevers lever;
     const char* strict;   // strict mode
     const char* alone;    // enhanced mode with only this change
     const char* enhanced; // enhanced mode with every change

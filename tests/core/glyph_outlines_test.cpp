@@ -12,7 +12,7 @@ namespace kestrona {
 namespace {
 
 std::string read(const std::filesystem::path& file, RecognitionMode mode,
-                 unsigned levers = ALL_ENHANCED_LEVERS) {
+                 EnhancedLevers levers = ALL_ENHANCED_LEVERS) {
     return test_support::read_file_box(file, {290, 285, 420, 305}, mode, levers).text;
 }
 

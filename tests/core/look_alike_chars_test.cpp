@@ -19,7 +19,7 @@ namespace {
 const std::string CHARSET = "0123456789.,+-±°×φRMHhx()";
 
 std::string read(const std::filesystem::path& file, const BBox& box, RecognitionMode mode,
-                 unsigned levers = ALL_ENHANCED_LEVERS) {
+                 EnhancedLevers levers = ALL_ENHANCED_LEVERS) {
     return test_support::read_file_box(file, box, mode, levers, CHARSET).text;
 }
 

@@ -369,7 +369,7 @@ std::filesystem::path outlined_drawing(const fixture::TempFolder& dir, const std
 }
 
 RecognitionOutcome read(const std::filesystem::path& file, const BBox& box, RecognitionMode mode,
-                        unsigned levers = ALL_ENHANCED_LEVERS) {
+                        EnhancedLevers levers = ALL_ENHANCED_LEVERS) {
     return test_support::read_file_box(file, box, mode, levers);
 }
 

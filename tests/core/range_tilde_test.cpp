@@ -12,7 +12,7 @@ namespace {
 
 // A character set without the tilde, as the default one: the tilde is dropped.
 std::string read(const std::filesystem::path& file, const BBox& box, RecognitionMode mode,
-                 unsigned levers = ALL_ENHANCED_LEVERS) {
+                 EnhancedLevers levers = ALL_ENHANCED_LEVERS) {
     return test_support::read_file_box(file, box, mode, levers, std::string("0123456789.,+-")).text;
 }
 

@@ -15,7 +15,7 @@
 namespace kestrona::test_support {
 
 inline RecognitionOutcome read_file_box(const std::filesystem::path& file, const BBox& box,
-                                        RecognitionMode mode, unsigned levers = ALL_ENHANCED_LEVERS,
+                                        RecognitionMode mode, EnhancedLevers levers = ALL_ENHANCED_LEVERS,
                                         const std::optional<std::string>& charset = std::nullopt) {
     const pdf::Document doc = pdf::Document::open(file);
     RecognitionOptions options;
