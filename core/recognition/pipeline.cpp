@@ -52,6 +52,9 @@ struct PassContext {
     int curve_ids_from = NO_CURVE_PIECES;
     bool from_image = false;     // the text atoms were read from the box's image
     PageReading* page = nullptr; // the page read (for its segments outside the box)
+    // Set when every dimension read was dropped by the keyword filters: the box held
+    // text that was read and rejected, which its image would only read again worse.
+    bool keywords_dropped_all = false;
 
     const SymbolLibrary& symbol_library() {
         if (!library) {
@@ -303,6 +306,7 @@ RecognitionOutcome assemble_outcome(const std::vector<ClusterOutcome>& page_clus
         }
     }
     if (kept.empty()) {
+        ctx.keywords_dropped_all = !page_clusters.empty();
         return not_recognized_outcome();
     }
     RecognitionOutcome outcome;
@@ -501,13 +505,15 @@ bool outcome_is_finite(const RecognitionOutcome& o) {
 // The routes over one set of text atoms and the box's segments.
 RecognitionOutcome read_atoms(PageReading& page, const BBox& bbox, const std::vector<LineSegment>& lines,
                               const std::vector<Atom>& text_atoms, const RecognitionOptions& options,
-                              int curve_ids_from, bool from_image) {
+                              int curve_ids_from, bool from_image, bool* keywords_dropped_all = nullptr) {
     PassContext ctx{page.page_index(), options, {}, std::nullopt, curve_ids_from, from_image, &page};
     const std::vector<AngleBucket> buckets = bucket_text_atoms_by_angle(text_atoms);
-    if (buckets.size() > 1) {
-        return multi_pass_route(bbox, lines, text_atoms, buckets, ctx);
+    RecognitionOutcome outcome = buckets.size() > 1 ? multi_pass_route(bbox, lines, text_atoms, buckets, ctx)
+                                                    : single_pass_route(bbox, lines, text_atoms, ctx);
+    if (keywords_dropped_all != nullptr) {
+        *keywords_dropped_all = ctx.keywords_dropped_all;
     }
-    return single_pass_route(bbox, lines, text_atoms, ctx);
+    return outcome;
 }
 
 // The box read from its image (core/recognition/ocr_fallback.h), marked "ocr" when
@@ -566,14 +572,19 @@ RecognitionOutcome recognize_unguarded(PageReading& page, const BBox& bbox,
             with_curves.push_back(piece);
         }
     }
-    RecognitionOutcome outcome =
-        with_curves.size() > lines.size()
-            ? read_atoms(page, bbox, with_curves, text_atoms, options, curve_ids_from, false)
-            : read_atoms(page, bbox, lines, text_atoms, options, NO_CURVE_PIECES, false);
+    bool keywords_dropped_all = false;
+    RecognitionOutcome outcome = with_curves.size() > lines.size()
+                                     ? read_atoms(page, bbox, with_curves, text_atoms, options,
+                                                  curve_ids_from, false, &keywords_dropped_all)
+                                     : read_atoms(page, bbox, lines, text_atoms, options, NO_CURVE_PIECES,
+                                                  false, &keywords_dropped_all);
     // Ink without a usable text layer (none, only signs drawn as lines, or one that
     // is invisible and holds something else): the enhanced mode reads the box's
     // image, the signs found among the lines joining the words read.
-    if ((outcome.text == NOT_RECOGNIZED || text_atoms.empty()) && by_image &&
+    // Text that was read and dropped by the keyword filters is no reason to read it
+    // again from the image.
+    const bool text_rejected = keywords_dropped_all && !text_atoms.empty();
+    if ((outcome.text == NOT_RECOGNIZED || text_atoms.empty()) && by_image && !text_rejected &&
         !box_cuts_text_glyphs(page.text_layer(), bbox)) {
         RecognitionOutcome by_ocr = read_image(page, bbox, lines, options);
         if (by_ocr.text != NOT_RECOGNIZED || outcome.text == NOT_RECOGNIZED) {
