@@ -12,6 +12,7 @@
 #include "core/ocr/text_runs.h"
 #include "core/pdf/clip_render.h"
 #include "core/recognition/ocr_caps.h"
+#include "core/text/utf8.h"
 
 namespace kestrona {
 namespace {
@@ -579,18 +580,65 @@ bool box_cuts_text_glyphs(const pdf::TextLayer& layer, const BBox& bbox) {
     return false;
 }
 
+namespace {
+
+// The part of an image-read text from character `start` to `end` (of `count`), each
+// character taken as an equal share of its width (the working area reads along x).
+Atom text_part(const Atom& t, const std::u32string& chars, std::size_t start, std::size_t end) {
+    const double share = t.w / static_cast<double>(chars.size());
+    Atom part = t;
+    part.value = u32_to_utf8(chars.substr(start, end - start));
+    part.x = t.x + share * static_cast<double>(start);
+    part.w = share * static_cast<double>(end - start);
+    return part;
+}
+
+} // namespace
+
 std::vector<Atom> drop_text_under_signs(const std::vector<Atom>& text, const std::vector<Atom>& signs) {
     std::vector<Atom> out;
     for (const Atom& t : text) {
-        bool covered = false;
+        std::vector<Atom> pieces{t};
         for (const Atom& s : signs) {
-            const double overlap = std::min(t.x1(), s.x1()) - std::max(t.x0(), s.x0());
-            const bool row = t.cy() >= s.y0() && t.cy() <= s.y1();
-            covered = covered || (row && t.w > 0.0 && overlap >= SIGN_COVER * t.w);
+            std::vector<Atom> next;
+            for (const Atom& p : pieces) {
+                const double overlap = std::min(p.x1(), s.x1()) - std::max(p.x0(), s.x0());
+                const bool row = p.cy() >= s.y0() && p.cy() <= s.y1();
+                if (!row || !(p.w > 0.0) || overlap <= 0.0) {
+                    next.push_back(p);
+                    continue;
+                }
+                if (overlap >= SIGN_COVER * p.w) {
+                    continue; // the whole text is the sign misread
+                }
+                // A sign inside a longer reading ("M4Y10" where the lines show ↧): the
+                // characters whose share has its centre under the sign are that sign
+                // misread; the text on either side of it stays, apart.
+                const std::u32string chars = utf8_to_u32(p.value);
+                const double share = p.w / static_cast<double>(chars.size());
+                std::size_t first = chars.size();
+                std::size_t last = 0;
+                for (std::size_t i = 0; i < chars.size(); ++i) {
+                    const double centre = p.x + share * (static_cast<double>(i) + 0.5);
+                    if (centre >= s.x0() && centre <= s.x1()) {
+                        first = std::min(first, i);
+                        last = i + 1;
+                    }
+                }
+                if (first >= last) {
+                    next.push_back(p);
+                    continue;
+                }
+                if (first > 0) {
+                    next.push_back(text_part(p, chars, 0, first));
+                }
+                if (last < chars.size()) {
+                    next.push_back(text_part(p, chars, last, chars.size()));
+                }
+            }
+            pieces = std::move(next);
         }
-        if (!covered) {
-            out.push_back(t);
-        }
+        out.insert(out.end(), pieces.begin(), pieces.end());
     }
     return out;
 }

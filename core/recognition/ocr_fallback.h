@@ -53,9 +53,11 @@ OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBo
 // is not read.
 bool box_cuts_text_glyphs(const pdf::TextLayer& layer, const BBox& bbox);
 
-// The text atoms of an image reading without those that lie on the row of a sign
-// found among the vectors and under it for most of their width: the vector reading
-// of a drawn sign wins over the image reading of the same glyph. Order kept.
+// The text atoms of an image reading without what lies on the row of a sign found
+// among the vectors and under it: the vector reading of a drawn sign wins over the
+// image reading of the same glyph. A text under a sign for most of its width is
+// dropped; of a longer one, the characters under the sign (each character an equal
+// share of the text's width) are dropped and the text splits there. Order kept.
 std::vector<Atom> drop_text_under_signs(const std::vector<Atom>& text, const std::vector<Atom>& signs);
 
 } // namespace kestrona

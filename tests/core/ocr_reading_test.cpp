@@ -338,17 +338,28 @@ TEST(OcrSignMerge, VectorSignsWinOverTheImageReading) {
     const struct {
         const char* name;
         Atom text;
-        bool kept;
+        std::vector<std::string> kept; // the texts left, in order
     } cases[] = {
-        {"the glyph under the sign", atom(AtomKind::Text, "0", 100.5, 107.5), false},
-        {"the number after it", atom(AtomKind::Text, "25", 108, 122), true},
-        {"a text on another row", atom(AtomKind::Text, "0", 100.5, 107.5, 130, 140), true},
-        {"a text half under it", atom(AtomKind::Text, "125", 104, 120), true},
+        {"the glyph under the sign", atom(AtomKind::Text, "0", 100.5, 107.5), {}},
+        {"the number after it", atom(AtomKind::Text, "25", 108, 122), {"25"}},
+        {"a text on another row", atom(AtomKind::Text, "0", 100.5, 107.5, 130, 140), {"0"}},
+        {"its slash read as the first digit", atom(AtomKind::Text, "125", 104, 120), {"25"}},
+        {"the sign inside a longer reading", atom(AtomKind::Text, "M4Y10", 77.5, 122.5), {"M4", "10"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(drop_text_under_signs({c.text}, signs).size(), c.kept ? 1u : 0u);
+        std::vector<std::string> texts;
+        for (const Atom& a : drop_text_under_signs({c.text}, signs)) {
+            texts.push_back(a.value);
+        }
+        EXPECT_EQ(texts, c.kept);
     }
+    // The pieces keep their places: the sign stands between them.
+    const std::vector<Atom> split =
+        drop_text_under_signs({atom(AtomKind::Text, "M4Y10", 77.5, 122.5)}, signs);
+    ASSERT_EQ(split.size(), 2u);
+    EXPECT_NEAR(split[0].x1(), 95.5, 1e-9);
+    EXPECT_NEAR(split[1].x0(), 104.5, 1e-9);
 }
 
 using test_support::ghostscript_present;
