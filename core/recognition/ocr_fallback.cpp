@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "core/ocr/cut_glyphs.h"
 #include "core/ocr/drawn_signs.h"
 #include "core/ocr/ink_image.h"
 #include "core/ocr/text_reader.h"
@@ -26,7 +27,9 @@ constexpr std::size_t PROBE_PIXELS = std::size_t{4} << 20;
 constexpr std::size_t READ_PIXELS = std::size_t{6} << 20;
 constexpr double LONG_LINE_LETTERS = 2.5; // a segment longer than this many letter heights is a line
 constexpr double LOOSE_RING_REACH = 1.0 / 20.0;
-constexpr double SIGN_COVER = 0.6;       // a text this much under a drawn sign is the sign misread
+constexpr double CUT_GLYPH_LETTERS =
+    1.5;                           // ink at the edge up to this many letters tall and wide is a cut glyph
+constexpr double SIGN_COVER = 0.6; // a text this much under a drawn sign is the sign misread
 constexpr double SURE_CONFIDENCE = 75.0; // a first reading this sure is not tried the other way
 constexpr double MIN_CONFIDENCE = 40.0;  // a reading less sure than this is no reading
 constexpr int TURN_MARGIN = 16;
@@ -682,6 +685,9 @@ OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBo
     ocr::stretch_contrast(image);
     erase_segments(image, lines, LONG_LINE_LETTERS * letter_pt);
     const double letter_read_px = letter_pt * image.scale;
+    if (style.cut_glyphs) {
+        ocr::erase_cut_glyphs(image, static_cast<int>(CUT_GLYPH_LETTERS * letter_read_px));
+    }
 
     // A row within a few degrees of an axis is read along the axis.
     double row = row_angle;

@@ -42,6 +42,9 @@ struct OcrStyle {
     // detectors find there replaces it (drop_text_under_signs); a run that starts
     // with a ring crossed by a stroke reaching past its letters starts with Ø.
     bool sign_split = true;
+    // Letter-sized ink that the box's edge cuts (the next word, a neighbouring label)
+    // is whitened before reading, as the text layer leaves out glyphs not inside.
+    bool cut_glyphs = true;
 };
 
 OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBox& bbox,

@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "core/ocr/cut_glyphs.h"
 #include "core/ocr/drawn_signs.h"
 #include "core/ocr/ink_image.h"
 #include "core/ocr/text_reader.h"
@@ -333,6 +334,22 @@ Atom atom(AtomKind kind, const char* value, double x0, double x1, double y0 = 10
 
 // Catches: the image's guess at a drawn sign ("0" where the lines show Ø) kept
 // beside the sign, or text next to the sign or on another row dropped with it.
+// Catches: the part of a neighbouring word's letter inside the box read as a
+// character of the dimension ("26/0.24mm T"), a whole letter inside the box or a
+// line running out of it whitened.
+TEST(CutGlyphs, LetterSizedInkAtTheEdgeIsLeftOut) {
+    pdf::GrayImage image = blank(200, 60);
+    ink_rect(image, 0, 10, 12, 40);      // a letter cut by the left edge: 13 × 31 px
+    ink_rect(image, 60, 10, 80, 40);     // a letter inside
+    ink_rect(image, 185, 20, 200, 50);   // cut by the right edge
+    ink_line(image, 20, 59, 190, 59, 2); // a line along the bottom edge, longer than a letter
+    EXPECT_EQ(ocr::erase_cut_glyphs(image, 45), 2);
+    EXPECT_EQ(image.at(5, 20), 255) << "cut letter whitened";
+    EXPECT_EQ(image.at(190, 30), 255);
+    EXPECT_LT(image.at(70, 20), ocr::INK_LEVEL) << "letter inside kept";
+    EXPECT_LT(image.at(100, 59), ocr::INK_LEVEL) << "long line kept";
+}
+
 TEST(OcrSignMerge, VectorSignsWinOverTheImageReading) {
     const std::vector<Atom> signs{atom(AtomKind::Symbol, "φ", 100, 108)};
     const struct {
