@@ -95,12 +95,46 @@ std::vector<LineSegment> PageReading::curve_pieces_in(const BBox& bbox) {
     if (path_.empty()) {
         return {};
     }
-    std::vector<LineSegment> pieces;
-    for (const pdf::PathSegment& s :
-         pdf::page_curve_pieces(capture(), {bbox.x0, bbox.y0, bbox.x1, bbox.y1})) {
+    const auto as_line = [](const pdf::PathSegment& s) {
         LineSegment l;
         l.p1 = s.p1;
         l.p2 = s.p2;
+        return l;
+    };
+    std::vector<LineSegment> pieces;
+    if (!line_grid_) {
+        for (const pdf::PathSegment& s :
+             pdf::page_curve_pieces(capture(), {bbox.x0, bbox.y0, bbox.x1, bbox.y1})) {
+            const LineSegment l = as_line(s);
+            if (segment_fully_in_bbox(l, bbox)) {
+                pieces.push_back(l);
+            }
+        }
+        return pieces;
+    }
+    // Many boxes of one page: replaying the page for each would cost a walk of its
+    // whole drawing per box.
+    if (!curves_) {
+        constexpr double EVERYWHERE = 1e9;
+        std::vector<LineSegment> all;
+        for (const pdf::PathSegment& s :
+             pdf::page_curve_pieces(capture(), {-EVERYWHERE, -EVERYWHERE, EVERYWHERE, EVERYWHERE})) {
+            all.push_back(as_line(s));
+        }
+        std::vector<BBox> boxes;
+        boxes.reserve(all.size());
+        for (const LineSegment& l : all) {
+            boxes.push_back(ordered_bbox({l.p1.x, l.p1.y, l.p2.x, l.p2.y}));
+        }
+        curves_ = std::make_shared<const std::vector<LineSegment>>(std::move(all));
+        curve_grid_ = std::make_shared<const GridIndex>(std::move(boxes));
+    }
+    constexpr double SLACK = 1.0;
+    std::vector<int> ids =
+        curve_grid_->query({bbox.x0 - SLACK, bbox.y0 - SLACK, bbox.x1 + SLACK, bbox.y1 + SLACK});
+    std::sort(ids.begin(), ids.end()); // drawing order
+    for (int id : ids) {
+        const LineSegment& l = (*curves_)[static_cast<std::size_t>(id)];
         if (segment_fully_in_bbox(l, bbox)) {
             pieces.push_back(l);
         }

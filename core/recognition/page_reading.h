@@ -55,7 +55,8 @@ class PageReading {
     void index_lines();
     // The page's curves drawn over `bbox`, flattened into straight pieces fully inside
     // it (pdf::page_curve_pieces), in drawing order, without ids; none for prepared
-    // content. Read anew on every call.
+    // content. Read anew for the box on every call, unless index_lines() was called:
+    // then the whole page's pieces are read once and found through a grid.
     std::vector<LineSegment> curve_pieces_in(const BBox& bbox);
 
     // What has been read so far (null when not yet read).
@@ -72,6 +73,8 @@ class PageReading {
     SharedLines lines_;
     SharedTextLayer text_layer_;
     std::shared_ptr<const GridIndex> line_grid_;
+    SharedLines curves_; // the whole page's curve pieces (after index_lines())
+    std::shared_ptr<const GridIndex> curve_grid_;
 };
 
 // The file identity a cached reading belongs to.
