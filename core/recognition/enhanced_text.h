@@ -39,8 +39,8 @@ namespace kestrona {
 
 // The characters the attached-words lever adds to a character set (besides letters):
 // the signs of hole callouts, the characteristics and modifiers of tolerance frames,
-// and the marks of units and ranges.
-inline constexpr std::u32string_view ATTACHED_SYMBOL_CHARS = U"φ↧⌴⌵□◎⊥∥⌖▱⌓⌒∠⫽↗⌯○⌭⌰⏤⏥ⓂⓁⓅⒺⒻⓈⓉⓊ=/%\"×±°()";
+// the marks of units and ranges, and the brackets of a dual dimension ("12.7 [.500]").
+inline constexpr std::u32string_view ATTACHED_SYMBOL_CHARS = U"φ↧⌴⌵□◎⊥∥⌖▱⌓⌒∠⫽↗⌯○⌭⌰⏤⏥ⓂⓁⓅⒺⒻⓈⓉⓊ=/%\"×±°()[]";
 
 // `levers` is a set of EnhancedLever bits (pipeline.h).
 std::vector<Atom> extract_text_atoms_enhanced(const pdf::TextLayer& layer, int page_index, const BBox& bbox,

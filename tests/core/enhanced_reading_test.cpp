@@ -137,6 +137,13 @@ TEST(EnhancedReading, EachLeverAloneAndTogether) {
          "4 .M6",
          "4отв.M6",
          "4 отв. M6"},
+        {"dual dimension in brackets",
+         {{"12.7 [.500]", 100, 100, 10}},
+         {95, 85, 170, 106},
+         LEVER_ATTACHED_WORDS,
+         "12.7.500",
+         "12.7[.500]",
+         "12.7 [.500]"},
         // Deviations at the nominal's size, 0 over -0,02, the sign its own text.
         {"stacked same size",
          {{"3,99", 100, 100, 10}, {"0", 122, 95, 10}, {"-", 122, 106, 10}, {"0,02", 125.4, 106, 10}},
