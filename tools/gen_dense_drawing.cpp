@@ -6,7 +6,8 @@
 #include "tools/fixture/drawings.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
+    // An option is no file name: "gen_dense_drawing --help" wrote a drawing called --help.
+    if (argc != 2 || argv[1][0] == '-') {
         std::fprintf(stderr, "usage: gen_dense_drawing OUT.pdf\n");
         return 2;
     }

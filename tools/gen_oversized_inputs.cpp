@@ -10,7 +10,7 @@
 #include "tools/fixture/hostile_pdfs.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
+    if (argc != 2 || argv[1][0] == '-') { // an option is no folder name
         std::fprintf(stderr, "usage: gen_oversized_inputs OUT_DIR\n");
         return 2;
     }
