@@ -13,6 +13,7 @@
 #include "core/ocr/text_runs.h"
 #include "core/pdf/clip_render.h"
 #include "core/recognition/ocr_caps.h"
+#include "core/recognition/ocr_frames.h"
 #include "core/text/utf8.h"
 
 namespace kestrona {
@@ -219,6 +220,7 @@ constexpr double OTHER_SENSE_HANDICAP = 5.0;
 constexpr double ACROSS_HANDICAP = 10.0;
 constexpr double EM_PER_LETTER = 1.0 / 0.72; // type size per digit height
 constexpr double BOX_PAD_EM = 0.2;           // an atom's box reaches this far past its ink
+constexpr double UNREAD_LEAD = 0.5;          // letter heights of ink before the first character read
 
 struct RunLook {
     double stroke;  // strokes made this many letter heights wide
@@ -416,12 +418,14 @@ void lead_diameter_sign(RunText& t, const ocr::TextRun& run, const pdf::GrayImag
 }
 
 // The image read along `reading_angle`, run by run.
-RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, double letter_px, bool signs) {
+RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, double letter_px, bool signs,
+                         const std::vector<LineSegment>& cells) {
     RunsReading r;
     r.angle = reading_angle;
     r.turned = turned_clean(image, reading_angle, letter_px);
     const pdf::GrayImage& turned = r.turned.image;
-    std::vector<ocr::TextRun> runs = ocr::text_runs(ocr::ink_blobs(turned), letter_px);
+    std::vector<ocr::TextRun> runs =
+        runs_split_at_cells(ocr::text_runs(ocr::ink_blobs(turned), letter_px), cells, r.turned);
     if (runs.size() > MAX_RUNS) {
         // The runs with the most letters: a callout is read, not a hatching's specks.
         std::stable_sort(runs.begin(), runs.end(), [](const ocr::TextRun& a, const ocr::TextRun& b) {
@@ -517,14 +521,14 @@ std::vector<double> run_senses(double row) {
 }
 
 std::vector<Atom> read_by_runs(const pdf::GrayImage& image, double row, double letter_px, int page_index,
-                               bool split_signs) {
+                               bool split_signs, const std::vector<LineSegment>& cells) {
     RunsReading best;
     const std::vector<double> senses = run_senses(row);
     for (std::size_t k = 0; k < senses.size(); ++k) {
         if (k == 2 && best.score >= ACROSS_BELOW) {
             break; // the row's own direction reads well enough
         }
-        RunsReading r = read_runs_at(image, senses[k], letter_px, split_signs);
+        RunsReading r = read_runs_at(image, senses[k], letter_px, split_signs, cells);
         // Reading along the letter row is likelier than across it, and the usual
         // sense likelier than the other: a later orientation must be clearly surer.
         const double handicap = k == 0 ? 0.0 : k == 1 ? OTHER_SENSE_HANDICAP : ACROSS_HANDICAP;
@@ -541,7 +545,14 @@ std::vector<Atom> read_by_runs(const pdf::GrayImage& image, double row, double l
         return atoms;
     }
     for (const RunText& run : best.runs) {
-        const double x0 = run.box.x0, x1 = run.box.x1;
+        double x0 = run.box.x0;
+        const double x1 = run.box.x1;
+        if (!cells.empty() && run.first.x1 > run.first.x0 &&
+            run.first.x0 > x0 + UNREAD_LEAD * run.letter_px) {
+            // A leading glyph the reader left out (a sign it does not know) is no part
+            // of the text: the sign found among the lines stands there.
+            x0 = run.first.x0;
+        }
         const std::size_t lead = ring_lookalike_length(run.text);
         const double cut = run.first.x1;
         if (split_signs && lead > 0 && cut > x0 && cut < x1) {
@@ -684,6 +695,18 @@ OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBo
     }
     ocr::stretch_contrast(image);
     erase_segments(image, lines, LONG_LINE_LETTERS * letter_pt);
+    // The frame's segments in pixels of the image: erased, and the cells' edges.
+    std::vector<LineSegment> cells;
+    if (style.frames) {
+        for (LineSegment l : frame_segments(bbox, lines)) {
+            l.p1 = {(l.p1.x - image.box.x0) * image.scale, (l.p1.y - image.box.y0) * image.scale};
+            l.p2 = {(l.p2.x - image.box.x0) * image.scale, (l.p2.y - image.box.y0) * image.scale};
+            cells.push_back(l);
+        }
+        for (const LineSegment& l : cells) {
+            ocr::erase_line(image, l.p1.x, l.p1.y, l.p2.x, l.p2.y, std::max(3.0, image.scale * 0.6));
+        }
+    }
     const double letter_read_px = letter_pt * image.scale;
     if (style.cut_glyphs) {
         ocr::erase_cut_glyphs(image, static_cast<int>(CUT_GLYPH_LETTERS * letter_read_px));
@@ -697,7 +720,7 @@ OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBo
         }
     }
     if (style.by_runs) {
-        out.atoms = read_by_runs(image, row, letter_read_px, page_index, style.sign_split);
+        out.atoms = read_by_runs(image, row, letter_read_px, page_index, style.sign_split, cells);
         return out;
     }
     const std::vector<double> senses = reading_senses(row);

@@ -45,6 +45,9 @@ struct OcrStyle {
     // Letter-sized ink that the box's edge cuts (the next word, a neighbouring label)
     // is whitened before reading, as the text layer leaves out glyphs not inside.
     bool cut_glyphs = true;
+    // The edges and cell dividers of a tolerance frame are erased however short,
+    // and a run ends at a cell's edge (core/recognition/ocr_frames.h).
+    bool frames = true;
 };
 
 OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBox& bbox,

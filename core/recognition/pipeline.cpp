@@ -1,6 +1,7 @@
 // Box recognition pipeline: line limit, route decision, symbol passes, aggregation,
 // turning clusters back onto the page and outcome assembly.
 #include "core/recognition/pipeline.h"
+#include <cstdio>
 
 #include "core/pdf/pdf_error.h"
 
@@ -524,6 +525,7 @@ RecognitionOutcome read_image(PageReading& page, const BBox& bbox, const std::ve
     style.by_runs = options.uses(LEVER_OCR_RUNS);
     style.sign_split = options.uses(LEVER_OCR_SIGN_MERGE);
     style.cut_glyphs = options.uses(LEVER_OCR_CUT_GLYPHS);
+    style.frames = options.uses(LEVER_OCR_FRAMES);
     OcrAtoms read = ocr_text_atoms(*page.document(), page.page_index(), bbox, lines, style);
     RecognitionOutcome outcome =
         read.atoms.empty() ? not_recognized_outcome()
