@@ -1,7 +1,6 @@
 // Box recognition pipeline: line limit, route decision, symbol passes, aggregation,
 // turning clusters back onto the page and outcome assembly.
 #include "core/recognition/pipeline.h"
-#include <cstdio>
 
 #include "core/pdf/pdf_error.h"
 
