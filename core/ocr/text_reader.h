@@ -48,10 +48,18 @@ enum class OcrLayout {
     Sparse,     // scattered labels (a margin band)
 };
 
+// The language data a reading uses: English, or Simplified Chinese for lettering of
+// CJK ideographs (read as English when its data is missing).
+enum class OcrScript {
+    Latin,
+    Chinese,
+};
+
 struct OcrRequest {
     OcrLayout layout = OcrLayout::Block;
-    // Characters allowed; empty: any. Tesseract's confidences are lost with a
-    // whitelist, so it is applied to what was read: other characters are dropped.
+    OcrScript script = OcrScript::Latin;
+    // Characters allowed; empty: any (a Chinese reading also keeps every ideograph). Tesseract's confidences
+    // are lost with a whitelist, so it is applied to what was read: other characters are dropped.
     std::string whitelist;
 };
 
@@ -64,6 +72,8 @@ struct OcrResult {
 // eng.traineddata, else the system's folder; empty when none has it.
 std::string ocr_data_dir();
 bool ocr_available();
+// True when the folder of ocr_data_dir() also holds chi_sim.traineddata.
+bool chinese_available();
 
 // The words of `image` (dark text on light ground). Nothing without OCR.
 OcrResult read_image_text(const pdf::GrayImage& image, const OcrRequest& request) noexcept;

@@ -3,11 +3,17 @@
 #include "core/recognition/ocr_fallback.h"
 
 #include <algorithm>
+#include <array>
+#include <span>
+#include <tuple>
+#include <utility>
 #include <cctype>
 #include <cmath>
+#include <optional>
 
 #include "core/ocr/cut_glyphs.h"
 #include "core/ocr/drawn_signs.h"
+#include "core/ocr/ideographs.h"
 #include "core/ocr/ink_image.h"
 #include "core/ocr/text_reader.h"
 #include "core/ocr/text_runs.h"
@@ -228,6 +234,10 @@ struct RunLook {
 };
 constexpr RunLook RUN_LOOKS[] = {{0.2, 1.0}, {0.12, 1.0}, {0.15, 1.35}};
 constexpr double LOOK_SURE = 90.0; // a look this sure ends the looking
+// Ideographs are many strokes close together: read thin, at about the height the
+// Chinese reader knows best (here the crop is scaled to make its glyphs `upscale`
+// pixels tall).
+constexpr std::array<RunLook, 3> IDEOGRAPH_LOOKS{{{0.08, 30.0}, {0.1, 24.0}, {0.08, 36.0}}};
 
 struct RunText {
     std::string text;
@@ -417,9 +427,99 @@ void lead_diameter_sign(RunText& t, const ocr::TextRun& run, const pdf::GrayImag
                         : t.text);
 }
 
+// A run's crop read in a few looks (stroke weight, size), the surest kept, with the
+// factor it was scaled by: CAD lettering is thin and small, and no single look
+// reads every font. Ideographs are read in Chinese, at the size that reader knows.
+std::pair<ocr::OcrResult, double> read_piece(const pdf::GrayImage& piece, double letter_px, double stroke,
+                                             bool ideographs) {
+    ocr::OcrResult result;
+    double result_upscale = 1.0;
+    const std::span<const RunLook> looks =
+        ideographs ? std::span<const RunLook>(IDEOGRAPH_LOOKS) : std::span<const RunLook>(RUN_LOOKS);
+    for (const RunLook& l : looks) {
+        const RunLook look = ideographs ? RunLook{l.stroke, l.upscale / letter_px} : l;
+        pdf::GrayImage seen = look.upscale == 1.0 ? piece : ocr::scaled_image(piece, look.upscale);
+        const double px = letter_px * look.upscale;
+        ocr::thicken_strokes(seen, static_cast<int>(std::lround(look.stroke * px - stroke * look.upscale)));
+        ocr::OcrRequest request;
+        request.layout = ocr::OcrLayout::SingleLine;
+        request.whitelist = DIMENSION_CHARS;
+        request.script = ideographs ? ocr::OcrScript::Chinese : ocr::OcrScript::Latin;
+        ocr::OcrResult read = ocr::read_image_text(seen, request);
+        if (read.mean_confidence > result.mean_confidence) {
+            result = std::move(read);
+            result_upscale = look.upscale;
+        }
+        if (result.mean_confidence >= LOOK_SURE) {
+            break;
+        }
+    }
+    return {std::move(result), result_upscale};
+}
+
+// Only the run's own box, on white: a neighbour's ink (the other line of a stack,
+// the nominal before it) is no part of its reading.
+pdf::GrayImage run_crop(const pdf::GrayImage& turned, const ocr::TextRun& run) {
+    const int m = static_cast<int>(std::lround(RUN_MARGIN_LETTERS * run.letter_px));
+    return crop(turned, run.box.x0 - 1, run.box.y0 - 1, run.box.x1 + 1, run.box.y1 + 1, m + RUN_BORDER);
+}
+
+// A run to read, with its reading when it was read in Chinese already.
+struct RunPart {
+    ocr::TextRun run;
+    bool ideographs = false;
+    std::optional<std::pair<ocr::OcrResult, double>> read;
+    RunPart(ocr::TextRun r) : run(std::move(r)) {}
+};
+
+// The runs with their parts of ideographs apart, those read in Chinese. A run whose
+// ideographs do not read as such (ink that only looked like them: slanted digits,
+// a sign) is read whole as before, and so is every run that gave a piece to it.
+std::vector<RunPart> script_parts(const std::vector<ocr::TextRun>& runs, const pdf::GrayImage& turned,
+                                  double letter_px, double stroke) {
+    std::vector<ocr::ScriptRun> parts;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        for (ocr::ScriptRun& p : ocr::split_by_script(runs[i], turned, letter_px)) {
+            p.sources = {i};
+            parts.push_back(std::move(p));
+        }
+    }
+    ocr::join_ideograph_pieces(parts);
+    std::vector<char> whole(runs.size(), 0);
+    std::vector<RunPart> read;
+    for (const ocr::ScriptRun& p : parts) {
+        RunPart part(p.run);
+        if (p.ideographs) {
+            auto chinese = read_piece(run_crop(turned, p.run), p.run.letter_px, stroke, true);
+            if (ocr::mostly_ideographs(chinese.first)) {
+                part.ideographs = true;
+                part.read = std::move(chinese);
+            } else {
+                for (std::size_t s : p.sources) {
+                    whole[s] = 1;
+                }
+            }
+        }
+        read.push_back(std::move(part));
+    }
+    std::vector<RunPart> out;
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        const auto& sources = parts[k].sources;
+        if (std::none_of(sources.begin(), sources.end(), [&](std::size_t s) { return whole[s] != 0; })) {
+            out.push_back(std::move(read[k]));
+        }
+    }
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        if (whole[i] != 0) {
+            out.emplace_back(runs[i]);
+        }
+    }
+    return out;
+}
+
 // The image read along `reading_angle`, run by run.
 RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, double letter_px, bool signs,
-                         const std::vector<LineSegment>& cells) {
+                         const std::vector<LineSegment>& cells, bool ideographs) {
     RunsReading r;
     r.angle = reading_angle;
     r.turned = turned_clean(image, reading_angle, letter_px);
@@ -437,33 +537,13 @@ RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, doub
     double weighted = 0.0;
     double share = 0.0;
     int chars = 0;
-    for (const ocr::TextRun& run : runs) {
+    const std::vector<RunPart> parts = ideographs ? script_parts(runs, turned, letter_px, stroke)
+                                                  : std::vector<RunPart>(runs.begin(), runs.end());
+    for (const RunPart& part : parts) {
+        const ocr::TextRun& run = part.run;
         const int m = static_cast<int>(std::lround(RUN_MARGIN_LETTERS * run.letter_px));
-        // Only the run's own box, on white: a neighbour's ink (the other line of a
-        // stack, the nominal before it) is no part of its reading.
-        const pdf::GrayImage piece =
-            crop(turned, run.box.x0 - 1, run.box.y0 - 1, run.box.x1 + 1, run.box.y1 + 1, m + RUN_BORDER);
-        // Each run read in a few looks (stroke weight, size), the surest kept: CAD
-        // lettering is thin and small, and no single look reads every font.
-        ocr::OcrResult result;
-        double result_upscale = 1.0;
-        for (const RunLook& look : RUN_LOOKS) {
-            pdf::GrayImage seen = look.upscale == 1.0 ? piece : ocr::scaled_image(piece, look.upscale);
-            const double px = run.letter_px * look.upscale;
-            ocr::thicken_strokes(seen,
-                                 static_cast<int>(std::lround(look.stroke * px - stroke * look.upscale)));
-            ocr::OcrRequest request;
-            request.layout = ocr::OcrLayout::SingleLine;
-            request.whitelist = DIMENSION_CHARS;
-            ocr::OcrResult read = ocr::read_image_text(seen, request);
-            if (read.mean_confidence > result.mean_confidence) {
-                result = std::move(read);
-                result_upscale = look.upscale;
-            }
-            if (result.mean_confidence >= LOOK_SURE) {
-                break;
-            }
-        }
+        auto [result, result_upscale] =
+            part.read ? *part.read : read_piece(run_crop(turned, run), run.letter_px, stroke, false);
         RunText t;
         ocr::OcrChar first;
         t.text = line_text(result.words, first);
@@ -478,8 +558,8 @@ RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, doub
         if (t.text.empty() || t.text.find_first_not_of("-_.,'`~ ") == std::string::npos) {
             continue;
         }
-        t.text = zeros_in_numbers(t.text);
-        if (signs) {
+        t.text = part.ideographs ? t.text : zeros_in_numbers(t.text);
+        if (signs && !part.ideographs) {
             lead_diameter_sign(t, run, turned);
         }
         t.confidence = result.mean_confidence;
@@ -521,14 +601,14 @@ std::vector<double> run_senses(double row) {
 }
 
 std::vector<Atom> read_by_runs(const pdf::GrayImage& image, double row, double letter_px, int page_index,
-                               bool split_signs, const std::vector<LineSegment>& cells) {
+                               bool split_signs, const std::vector<LineSegment>& cells, bool ideographs) {
     RunsReading best;
     const std::vector<double> senses = run_senses(row);
     for (std::size_t k = 0; k < senses.size(); ++k) {
         if (k == 2 && best.score >= ACROSS_BELOW) {
             break; // the row's own direction reads well enough
         }
-        RunsReading r = read_runs_at(image, senses[k], letter_px, split_signs, cells);
+        RunsReading r = read_runs_at(image, senses[k], letter_px, split_signs, cells, ideographs);
         // Reading along the letter row is likelier than across it, and the usual
         // sense likelier than the other: a later orientation must be clearly surer.
         const double handicap = k == 0 ? 0.0 : k == 1 ? OTHER_SENSE_HANDICAP : ACROSS_HANDICAP;
@@ -720,7 +800,8 @@ OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBo
         }
     }
     if (style.by_runs) {
-        out.atoms = read_by_runs(image, row, letter_read_px, page_index, style.sign_split, cells);
+        out.atoms = read_by_runs(image, row, letter_read_px, page_index, style.sign_split, cells,
+                                 style.ideographs && ocr::chinese_available());
         return out;
     }
     const std::vector<double> senses = reading_senses(row);

@@ -48,6 +48,9 @@ struct OcrStyle {
     // The edges and cell dividers of a tolerance frame are erased however short,
     // and a run ends at a cell's edge (core/recognition/ocr_frames.h).
     bool frames = true;
+    // With by_runs: the parts of a run made of CJK ideographs (core/ocr/ideographs.h)
+    // are read in Chinese when its language data is there, the rest in English.
+    bool ideographs = true;
 };
 
 OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBox& bbox,
