@@ -71,7 +71,7 @@ constexpr double MIN_SQUARE = 0.6;    // its width at least this share of its he
 constexpr double MAX_SQUARE = 1.6;    // and at most this many times it
 constexpr double MIN_HEIGHT = 0.8;    // its height at least this share of the run's letters
 constexpr double PART_HEIGHT = 0.8;   // a glyph beside ideographs this tall (of theirs) is one of them
-constexpr double CLOSE_GAP = 0.35;    // when this close to them (their heights)
+constexpr double CLOSE_GAP = 0.25;    // when this close to them (their heights)
 constexpr int MIN_IDEOGRAPHS = 2;
 constexpr double THIN_PART = 0.3; // a stroke this narrow (of their height) beside ideographs is theirs
 constexpr double INSIDE = 0.6;    // a run this much inside a part of ideographs is a piece of it
@@ -184,31 +184,104 @@ bool mostly_ideographs(const OcrResult& result) {
     return ideographs >= MIN_IDEOGRAPHS && 2 * ideographs >= chars;
 }
 
-void join_ideograph_pieces(std::vector<ScriptRun>& parts) {
-    for (ScriptRun& host : parts) {
-        if (!host.ideographs) {
-            continue;
-        }
-        for (ScriptRun& piece : parts) {
-            if (&piece == &host || piece.ideographs || piece.run.blobs.empty()) {
-                continue;
-            }
-            const InkBlob& a = host.run.box;
-            const InkBlob& b = piece.run.box;
-            const double ix = std::min(a.x1, b.x1) - std::max(a.x0, b.x0);
-            const double iy = std::min(a.y1, b.y1) - std::max(a.y0, b.y0);
-            const double area = double(b.width()) * b.height();
-            if (ix > 0 && iy > 0 && ix * iy >= INSIDE * area) {
-                host.run.blobs.insert(host.run.blobs.end(), piece.run.blobs.begin(), piece.run.blobs.end());
-                host.run.box = blob_hull(host.run.blobs);
-                host.sources.insert(host.sources.end(), piece.sources.begin(), piece.sources.end());
-                piece.run.blobs.clear();
+namespace {
+
+constexpr double STACK_OVERLAP = 0.6;  // runs one over another share this much of the narrower's width
+constexpr double STACK_HEIGHT = 1.15;  // and together are at most this many of the tallest letters tall
+constexpr double BESIDE_OVERLAP = 0.6; // runs side by side share this much of the lower one's height
+
+double overlap(int a0, int a1, int b0, int b1) {
+    return std::min(a1, b1) - std::max(a0, b0);
+}
+
+// Two runs that may be pieces of one line of ideographs: one over the other within a
+// glyph's height (the top and the bottom of 贯), side by side at one height close
+// together (a glyph the letter rows left apart for its size), or one inside the other.
+bool pieces_of_a_line(const InkBlob& a, const InkBlob& b, double tallest) {
+    const double ix = overlap(a.x0, a.x1, b.x0, b.x1);
+    const double iy = overlap(a.y0, a.y1, b.y0, b.y1);
+    const double union_h = std::max(a.y1, b.y1) - std::min(a.y0, b.y0);
+    const bool stacked =
+        ix >= STACK_OVERLAP * std::min(a.width(), b.width()) && union_h <= STACK_HEIGHT * tallest;
+    const double gap = std::max(a.x0, b.x0) - std::min(a.x1, b.x1);
+    const bool beside = iy >= BESIDE_OVERLAP * std::min(a.height(), b.height()) && gap <= CLOSE_GAP * tallest;
+    const bool inside =
+        ix > 0 && iy > 0 &&
+        ix * iy >= INSIDE * std::min(double(a.width()) * a.height(), double(b.width()) * b.height());
+    return stacked || beside || inside;
+}
+
+bool has_ideographs(const std::vector<ScriptRun>& parts) {
+    return std::any_of(parts.begin(), parts.end(), [](const ScriptRun& p) { return p.ideographs; });
+}
+
+} // namespace
+
+std::vector<ScriptRun> script_runs(const std::vector<TextRun>& runs, const pdf::GrayImage& image,
+                                   double digit_px) {
+    // Runs grouped while any two are pieces of one line, by the tallest letters.
+    double tallest = digit_px;
+    for (const TextRun& r : runs) {
+        tallest = std::max(tallest, r.letter_px);
+    }
+    std::vector<std::size_t> group(runs.size());
+    for (std::size_t i = 0; i < group.size(); ++i) {
+        group[i] = i;
+    }
+    std::vector<InkBlob> boxes;
+    for (const TextRun& r : runs) {
+        boxes.push_back(r.box);
+    }
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            for (std::size_t j = i + 1; j < runs.size(); ++j) {
+                if (group[i] != group[j] && pieces_of_a_line(boxes[group[i]], boxes[group[j]], tallest)) {
+                    const std::size_t from = group[j], to = group[i];
+                    boxes[to] = blob_hull({boxes[to], boxes[from]});
+                    for (std::size_t& g : group) {
+                        g = g == from ? to : g;
+                    }
+                    changed = true;
+                }
             }
         }
     }
-    parts.erase(
-        std::remove_if(parts.begin(), parts.end(), [](const ScriptRun& p) { return p.run.blobs.empty(); }),
-        parts.end());
+    // A group is one run when, joined, it holds ideographs; otherwise its runs stay
+    // as they were.
+    std::vector<ScriptRun> out;
+    for (std::size_t g = 0; g < runs.size(); ++g) {
+        std::vector<std::size_t> sources;
+        TextRun joined;
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            if (group[i] == g) {
+                sources.push_back(i);
+                joined.blobs.insert(joined.blobs.end(), runs[i].blobs.begin(), runs[i].blobs.end());
+                joined.letter_px = std::max(joined.letter_px, runs[i].letter_px);
+            }
+        }
+        if (sources.empty()) {
+            continue;
+        }
+        if (sources.size() > 1) {
+            joined.box = blob_hull(joined.blobs);
+            std::vector<ScriptRun> parts = split_by_script(joined, image, digit_px);
+            if (has_ideographs(parts)) {
+                for (ScriptRun& p : parts) {
+                    p.sources = sources;
+                    out.push_back(std::move(p));
+                }
+                continue;
+            }
+        }
+        for (std::size_t i : sources) {
+            for (ScriptRun& p : split_by_script(runs[i], image, digit_px)) {
+                p.sources = {i};
+                out.push_back(std::move(p));
+            }
+        }
+    }
+    return out;
 }
 
 } // namespace kestrona::ocr

@@ -49,8 +49,11 @@ int count_ideographs(std::string_view utf8);
 // they are most of its characters.
 bool mostly_ideographs(const OcrResult& result);
 
-// The runs that lie mostly inside a part of ideographs (a stroke or the lower half
-// of a glyph that the letter rows took apart) joined to it; such runs removed.
-void join_ideograph_pieces(std::vector<ScriptRun>& parts);
+// The runs of an image split by script (split_by_script), each part with the
+// numbers of the runs it came from. A run that lies mostly inside another (a stroke
+// or the lower half of an ideograph that the letter rows took apart) is joined to
+// it when the two together hold ideographs.
+std::vector<ScriptRun> script_runs(const std::vector<TextRun>& runs, const pdf::GrayImage& image,
+                                   double digit_px);
 
 } // namespace kestrona::ocr

@@ -477,14 +477,7 @@ struct RunPart {
 // a sign) is read whole as before, and so is every run that gave a piece to it.
 std::vector<RunPart> script_parts(const std::vector<ocr::TextRun>& runs, const pdf::GrayImage& turned,
                                   double letter_px, double stroke) {
-    std::vector<ocr::ScriptRun> parts;
-    for (std::size_t i = 0; i < runs.size(); ++i) {
-        for (ocr::ScriptRun& p : ocr::split_by_script(runs[i], turned, letter_px)) {
-            p.sources = {i};
-            parts.push_back(std::move(p));
-        }
-    }
-    ocr::join_ideograph_pieces(parts);
+    const std::vector<ocr::ScriptRun> parts = ocr::script_runs(runs, turned, letter_px);
     std::vector<char> whole(runs.size(), 0);
     std::vector<RunPart> read;
     for (const ocr::ScriptRun& p : parts) {
