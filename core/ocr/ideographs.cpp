@@ -12,22 +12,11 @@ bool ink(const pdf::GrayImage& image, int x, int y) {
     return image.at(x, y) < INK;
 }
 
-// The strokes that the column x crosses between y0 and y1.
-int column_strokes(const pdf::GrayImage& image, int x, int y0, int y1) {
+// The strokes crossed along `steps` pixels from (x, y) in steps of (dx, dy).
+int strokes_along(const pdf::GrayImage& image, int x, int y, int dx, int dy, int steps) {
     int n = 0;
     bool in = false;
-    for (int y = y0; y < y1; ++y) {
-        const bool now = ink(image, x, y);
-        n += now && !in ? 1 : 0;
-        in = now;
-    }
-    return n;
-}
-
-int row_strokes(const pdf::GrayImage& image, int y, int x0, int x1) {
-    int n = 0;
-    bool in = false;
-    for (int x = x0; x < x1; ++x) {
+    for (int k = 0; k < steps; ++k, x += dx, y += dy) {
         const bool now = ink(image, x, y);
         n += now && !in ? 1 : 0;
         in = now;
@@ -54,10 +43,10 @@ std::vector<GlyphCell> glyph_cells(const TextRun& run, const pdf::GrayImage& ima
         const int x0 = std::max(0, c.box.x0), x1 = std::min(image.width, c.box.x1);
         const int y0 = std::max(0, c.box.y0), y1 = std::min(image.height, c.box.y1);
         for (int x = x0; x < x1; ++x) {
-            c.column_strokes = std::max(c.column_strokes, column_strokes(image, x, y0, y1));
+            c.column_strokes = std::max(c.column_strokes, strokes_along(image, x, y0, 0, 1, y1 - y0));
         }
         for (int y = y0; y < y1; ++y) {
-            c.row_strokes = std::max(c.row_strokes, row_strokes(image, y, x0, x1));
+            c.row_strokes = std::max(c.row_strokes, strokes_along(image, x0, y, 1, 0, x1 - x0));
         }
     }
     return cells;
