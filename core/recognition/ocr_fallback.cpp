@@ -14,6 +14,7 @@
 #include "core/ocr/cut_glyphs.h"
 #include "core/ocr/drawn_signs.h"
 #include "core/ocr/ideographs.h"
+#include "core/ocr/image_frames.h"
 #include "core/ocr/ink_image.h"
 #include "core/ocr/text_reader.h"
 #include "core/ocr/text_runs.h"
@@ -45,6 +46,7 @@ constexpr double DECIMAL_GAP_LETTERS = 1.0;     // after a decimal separator bet
 constexpr double SPACE_GAP_LETTERS = 0.15;      // unless both sides are letters or digits
 constexpr double LINE_THICKNESS_LETTERS = 0.25; // a line is at most this thick
 constexpr double STROKE_LETTERS = 0.2;          // strokes are made this many letter heights wide
+constexpr double IMAGE_LINE_LETTERS = 0.25;     // a frame's line in the image erased this wide
 
 // Characters that dimensions, tolerances and their notes use.
 constexpr const char* DIMENSION_CHARS = "0123456789.,+-±°Ø()/×*\"'~:=%<>"
@@ -224,9 +226,10 @@ constexpr double RUN_SURE = 82.0;           // a first orientation this sure is 
 constexpr double ACROSS_BELOW = 60.0;       // orientations across the row are tried below this
 constexpr double OTHER_SENSE_HANDICAP = 5.0;
 constexpr double ACROSS_HANDICAP = 10.0;
-constexpr double EM_PER_LETTER = 1.0 / 0.72; // type size per digit height
-constexpr double BOX_PAD_EM = 0.2;           // an atom's box reaches this far past its ink
-constexpr double UNREAD_LEAD = 0.5;          // letter heights of ink before the first character read
+constexpr double EM_PER_LETTER = 1.0 / 0.72;  // type size per digit height
+constexpr double BOX_PAD_EM = 0.2;            // an atom's box reaches this far past its ink
+constexpr double RING_SIGN_CONFIDENCE = 90.0; // two concentric rings in a frame cell are ◎ this surely
+constexpr double UNREAD_LEAD = 0.5;           // letter heights of ink before the first character read
 
 struct RunLook {
     double stroke;  // strokes made this many letter heights wide
@@ -535,6 +538,20 @@ RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, doub
     for (const RunPart& part : parts) {
         const ocr::TextRun& run = part.run;
         const int m = static_cast<int>(std::lround(RUN_MARGIN_LETTERS * run.letter_px));
+        if (!cells.empty() && ocr::is_concentric_rings(run.blobs, turned)) {
+            // The sign of a frame's first cell that the reader does not know.
+            RunText t;
+            t.text = "◎";
+            t.confidence = RING_SIGN_CONFIDENCE;
+            t.box = run.box;
+            t.letter_px = run.letter_px;
+            t.chars = 1;
+            weighted += t.confidence;
+            share += 1.0;
+            chars += 1;
+            r.runs.push_back(std::move(t));
+            continue;
+        }
         auto [result, result_upscale] =
             part.read ? *part.read : read_piece(run_crop(turned, run), run.letter_px, stroke, false);
         RunText t;
@@ -768,7 +785,10 @@ OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBo
     }
     ocr::stretch_contrast(image);
     erase_segments(image, lines, LONG_LINE_LETTERS * letter_pt);
-    // The frame's segments in pixels of the image: erased, and the cells' edges.
+    const double letter_read_px = letter_pt * image.scale;
+    // The frame's segments in pixels of the image: erased, and the cells' edges. A
+    // frame that is only ink (a raster page) is found in the image, its segments
+    // handed on as lines for the frame's cells.
     std::vector<LineSegment> cells;
     if (style.frames) {
         for (LineSegment l : frame_segments(bbox, lines)) {
@@ -776,11 +796,20 @@ OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBo
             l.p2 = {(l.p2.x - image.box.x0) * image.scale, (l.p2.y - image.box.y0) * image.scale};
             cells.push_back(l);
         }
+        double width = std::max(3.0, image.scale * 0.6);
+        if (cells.empty()) {
+            cells = image_frame_segments(image, letter_read_px);
+            width = std::max(width, IMAGE_LINE_LETTERS * letter_read_px);
+            for (LineSegment l : cells) {
+                l.p1 = {image.box.x0 + l.p1.x / image.scale, image.box.y0 + l.p1.y / image.scale};
+                l.p2 = {image.box.x0 + l.p2.x / image.scale, image.box.y0 + l.p2.y / image.scale};
+                out.lines.push_back(l);
+            }
+        }
         for (const LineSegment& l : cells) {
-            ocr::erase_line(image, l.p1.x, l.p1.y, l.p2.x, l.p2.y, std::max(3.0, image.scale * 0.6));
+            ocr::erase_line(image, l.p1.x, l.p1.y, l.p2.x, l.p2.y, width);
         }
     }
-    const double letter_read_px = letter_pt * image.scale;
     if (style.cut_glyphs) {
         ocr::erase_cut_glyphs(image, static_cast<int>(CUT_GLYPH_LETTERS * letter_read_px));
     }

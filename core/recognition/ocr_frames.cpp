@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 
+#include "core/ocr/image_frames.h"
 #include "core/symbols/cell_dividers.h"
 
 namespace kestrona {
@@ -17,6 +18,26 @@ std::vector<LineSegment> frame_segments(const BBox& bbox, const std::vector<Line
     for (const LineSegment& l : lines) {
         if (l.lid && ids.count(*l.lid) > 0) {
             out.push_back(l);
+        }
+    }
+    return out;
+}
+
+std::vector<LineSegment> image_frame_segments(const pdf::GrayImage& image, double letter_px) {
+    std::vector<LineSegment> out;
+    const auto add = [&](double x0, double y0, double x1, double y1) {
+        LineSegment l;
+        l.p1 = {x0, y0};
+        l.p2 = {x1, y1};
+        out.push_back(l);
+    };
+    for (const ocr::ImageFrame& f : ocr::image_frames(image, letter_px)) {
+        add(f.x0, f.top, f.x1, f.top);
+        add(f.x1, f.top, f.x1, f.bottom);
+        add(f.x1, f.bottom, f.x0, f.bottom);
+        add(f.x0, f.bottom, f.x0, f.top);
+        for (double x : f.dividers) {
+            add(x, f.top, x, f.bottom);
         }
     }
     return out;
@@ -52,6 +73,51 @@ std::optional<ocr::TextRun> run_part(const ocr::TextRun& run, double from, doubl
     return part;
 }
 
+struct Cut {
+    double x, y0, y1;
+};
+
+// The cell of a frame that holds the run: the cuts on either side of its middle
+// that reach its height; -1 outside a frame.
+int cell_of(const ocr::TextRun& run, const std::vector<Cut>& cuts) {
+    const double cx = run.box.cx(), cy = run.box.cy();
+    int left = 0, right = 0;
+    for (const Cut& c : cuts) {
+        if (cy >= c.y0 && cy <= c.y1) {
+            left += c.x < cx ? 1 : 0;
+            right += c.x > cx ? 1 : 0;
+        }
+    }
+    return left > 0 && right > 0 ? left : -1;
+}
+
+// The runs of one cell at one height made one: a cell holds one text (a sign and
+// its number that the letter rows left apart for the gap between them).
+std::vector<ocr::TextRun> joined_in_cells(std::vector<ocr::TextRun> runs, const std::vector<Cut>& cuts) {
+    std::vector<ocr::TextRun> out;
+    std::vector<int> cells;
+    for (ocr::TextRun& run : runs) {
+        const int cell = cell_of(run, cuts);
+        bool joined = false;
+        for (std::size_t k = 0; cell >= 0 && k < out.size(); ++k) {
+            const ocr::InkBlob& a = out[k].box;
+            const double iy = std::min(a.y1, run.box.y1) - std::max(a.y0, run.box.y0);
+            if (cells[k] == cell && iy >= 0.5 * std::min(a.height(), run.box.height())) {
+                out[k].blobs.insert(out[k].blobs.end(), run.blobs.begin(), run.blobs.end());
+                out[k].box = ocr::blob_hull(out[k].blobs);
+                out[k].letter_px = std::max(out[k].letter_px, run.letter_px);
+                joined = true;
+                break;
+            }
+        }
+        if (!joined) {
+            out.push_back(std::move(run));
+            cells.push_back(cell);
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 std::vector<ocr::TextRun> runs_split_at_cells(std::vector<ocr::TextRun> runs,
@@ -59,9 +125,6 @@ std::vector<ocr::TextRun> runs_split_at_cells(std::vector<ocr::TextRun> runs,
                                               const ocr::TurnedImage& turned) {
     // The cuts across the reading direction, as the x where they stand and their
     // extent along y in the turned image.
-    struct Cut {
-        double x, y0, y1;
-    };
     std::vector<Cut> across;
     for (const LineSegment& l : cuts) {
         const SegmentPoint a = turned_point(turned, l.p1.x, l.p1.y);
@@ -96,7 +159,7 @@ std::vector<ocr::TextRun> runs_split_at_cells(std::vector<ocr::TextRun> runs,
             from = to;
         }
     }
-    return out;
+    return joined_in_cells(std::move(out), across);
 }
 
 } // namespace kestrona
