@@ -127,7 +127,7 @@ constexpr double CENTRE_TOL = 0.1; // the rings' centres within this share of th
 constexpr double INNER_MIN = 0.3;  // the inner ring's width as a share of the outer's
 constexpr double INNER_MAX = 0.8;
 constexpr double RING_FILL = 0.65; // a ring's ink fills less than this share of its box
-constexpr double SPECK = 0.15;    // blobs smaller than this share of the outer's width are specks
+constexpr double SPECK = 0.15;     // blobs smaller than this share of the outer's width are specks
 
 bool ring(const InkBlob& b, const pdf::GrayImage& image) {
     const double w = b.width(), h = b.height();

@@ -135,103 +135,6 @@ TEST(FrameCells, FrameSegmentsAreItsEdgesAndDividers) {
     EXPECT_TRUE(frame_segments({90, 90, 210, 130}, rectangle).empty()) << "no divider, no frame";
 }
 
-pdf::GrayImage white(int w, int h) {
-    pdf::GrayImage image;
-    image.width = w;
-    image.height = h;
-    image.scale = 1.0;
-    image.pixels.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 255);
-    return image;
-}
-
-void ink_box(pdf::GrayImage& image, int x0, int y0, int x1, int y1) {
-    for (int y = y0; y < y1; ++y) {
-        for (int x = x0; x < x1; ++x) {
-            image.at(x, y) = 0;
-        }
-    }
-}
-
-void ink_ring(pdf::GrayImage& image, double cx, double cy, double r, double width) {
-    for (int y = 0; y < image.height; ++y) {
-        for (int x = 0; x < image.width; ++x) {
-            if (std::abs(std::hypot(x + 0.5 - cx, y + 0.5 - cy) - r) <= width / 2.0) {
-                image.at(x, y) = 0;
-            }
-        }
-    }
-}
-
-// Catches: a frame drawn only as ink (a raster page) not found, its dividers
-// missed, a box of lines without dividers, or two lines too far apart, taken for one.
-TEST(FrameCells, FramesOfARasterImageAreFoundFromTheirInk) {
-    constexpr double LETTER = 28.0;
-    const struct {
-        const char* name;
-        int height;                // of the frame
-        std::vector<int> uprights; // x of its uprights
-        std::size_t frames;
-    } cases[] = {
-        {"a frame of three cells", 60, {20, 80, 260, 330}, 1},
-        {"two cells", 56, {20, 90, 330}, 1},
-        {"a box without dividers", 60, {20, 330}, 0},
-        {"lines too far apart", 150, {20, 80, 260, 330}, 0},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        pdf::GrayImage image = white(360, 220);
-        const int top = 30, bottom = top + c.height;
-        ink_box(image, 20, top, 333, top + 3);
-        ink_box(image, 20, bottom, 333, bottom + 3);
-        for (int x : c.uprights) {
-            ink_box(image, x, top, x + 3, bottom + 3);
-        }
-        ink_box(image, 120, top + 15, 124, bottom - 15); // a digit 1 inside
-        const std::vector<ocr::ImageFrame> found = ocr::image_frames(image, LETTER);
-        ASSERT_EQ(found.size(), c.frames);
-        if (c.frames == 1) {
-            EXPECT_EQ(found[0].dividers.size(), c.uprights.size() - 2);
-            EXPECT_NEAR(found[0].dividers[0], c.uprights[1] + 1.0, 1.0);
-            EXPECT_NEAR(found[0].bottom - found[0].top, c.height, 1.0);
-        }
-    }
-}
-
-// Catches: the concentricity sign of a raster frame read as 0 or O, a ring with a
-// dot, a digit 0 or rings side by side taken for it.
-TEST(FrameCells, ConcentricRingsAreTheConcentricitySign) {
-    const struct {
-        const char* name;
-        double inner;  // radius of the inner ring (0: a dot of 3 px instead)
-        double offset; // of the inner ring's centre
-        double aspect; // of the outer ring (its height by its width)
-        bool expected;
-    } cases[] = {
-        {"concentric rings", 7.0, 0.0, 1.0, true},          {"a small inner ring", 4.5, 0.0, 1.0, true},
-        {"a ring and a dot", 0.0, 0.0, 1.0, false},         {"rings off centre", 6.0, 5.0, 1.0, false},
-        {"a tall zero round a ring", 6.0, 0.0, 1.6, false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        pdf::GrayImage image = white(60, 70);
-        // The outer ring, stretched to the aspect.
-        for (int y = 0; y < image.height; ++y) {
-            for (int x = 0; x < image.width; ++x) {
-                const double dx = x + 0.5 - 30.0, dy = (y + 0.5 - 35.0) / c.aspect;
-                if (std::abs(std::hypot(dx, dy) - 14.0) <= 1.5) {
-                    image.at(x, y) = 0;
-                }
-            }
-        }
-        if (c.inner > 0.0) {
-            ink_ring(image, 30.0 + c.offset, 35.0, c.inner, 2.5);
-        } else {
-            ink_box(image, 29, 34, 32, 37);
-        }
-        EXPECT_EQ(ocr::is_concentric_rings(ocr::ink_blobs(image), image), c.expected);
-    }
-}
-
 // A circle as a closed polygon of short chords.
 std::vector<Point> circle_points(Point c, double r) {
     std::vector<Point> points;
@@ -240,6 +143,91 @@ std::vector<Point> circle_points(Point c, double r) {
         points.push_back({c.x + r * std::cos(a), c.y + r * std::sin(a)});
     }
     return points;
+}
+
+// The image of a page drawn by `draw` over `box`, at 3 px per point.
+pdf::GrayImage rendered(const fixture::TempFolder& dir, const std::string& name, const BBox& box,
+                        const std::function<void(fixture::PageBuilder&)>& draw) {
+    fixture::PdfBuilder pdf;
+    draw(pdf.add_page(fixture::PageSetup::a4_landscape()));
+    const auto file = dir / (name + ".pdf");
+    pdf.save(file);
+    const pdf::Document doc = pdf::Document::open(file);
+    return pdf::render_box_gray(doc, 0, box, 3.0, std::size_t{4} << 20);
+}
+
+// Catches: a frame drawn only as ink (a raster page) not found, its dividers
+// missed, a box of lines without dividers, or two lines too far apart, taken for one.
+TEST(FrameCells, FramesOfARasterImageAreFoundFromTheirInk) {
+    constexpr double LETTER = 28.0; // px: 9.3 pt lettering
+    fixture::TempFolder dir("image_frames");
+    const struct {
+        const char* name;
+        double height;                // of the frame
+        std::vector<double> uprights; // x of its uprights
+        std::size_t frames;
+    } cases[] = {
+        {"a frame of three cells", 20.0, {100, 120, 180, 210}, 1},
+        {"two cells", 18.5, {100, 125, 210}, 1},
+        {"a box without dividers", 20.0, {100, 210}, 0},
+        {"lines too far apart", 50.0, {100, 120, 180, 210}, 0},
+    };
+    const BBox box{90, 90, 220, 160};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double top = 100.0, bottom = top + c.height;
+        const pdf::GrayImage image = rendered(dir, c.name, box, [&](fixture::PageBuilder& page) {
+            page.line({100, top}, {210, top}, 0.7);
+            page.line({100, bottom}, {210, bottom}, 0.7);
+            for (double x : c.uprights) {
+                page.line({x, top}, {x, bottom}, 0.7);
+            }
+            page.line({150, top + 5.0}, {150, bottom - 5.0}, 1.0); // a digit 1 inside
+        });
+        const std::vector<ocr::ImageFrame> found = ocr::image_frames(image, LETTER);
+        ASSERT_EQ(found.size(), c.frames);
+        if (c.frames == 1) {
+            EXPECT_EQ(found[0].dividers.size(), c.uprights.size() - 2);
+            EXPECT_NEAR(found[0].dividers[0], (c.uprights[1] - box.x0) * 3.0, 2.0);
+            EXPECT_NEAR(found[0].bottom - found[0].top, c.height * 3.0, 2.0);
+        }
+    }
+}
+
+// Catches: the concentricity sign of a raster frame read as 0 or O, a ring with a
+// dot, rings off centre or a tall zero round a ring taken for it.
+TEST(FrameCells, ConcentricRingsAreTheConcentricitySign) {
+    fixture::TempFolder dir("image_rings");
+    const struct {
+        const char* name;
+        double inner;  // radius of the inner ring (0: a dot instead)
+        double offset; // of the inner ring's centre
+        double aspect; // of the outer ring (its height by its width)
+        bool expected;
+    } cases[] = {
+        {"concentric rings", 2.5, 0.0, 1.0, true},          {"a small inner ring", 1.6, 0.0, 1.0, true},
+        {"a ring and a dot", 0.0, 0.0, 1.0, false},         {"rings off centre", 2.0, 1.7, 1.0, false},
+        {"a tall zero round a ring", 2.0, 0.0, 1.6, false},
+    };
+    const Point centre{110, 110};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const pdf::GrayImage image =
+            rendered(dir, c.name, {100, 98, 120, 122}, [&](fixture::PageBuilder& page) {
+                std::vector<Point> outer = circle_points(centre, 5.0);
+                for (Point& p : outer) {
+                    p.y = centre.y + (p.y - centre.y) * c.aspect;
+                }
+                page.polyline(outer, true, 0.5);
+                if (c.inner > 0.0) {
+                    page.polyline(circle_points({centre.x + c.offset, centre.y}, c.inner), true, 0.5);
+                } else {
+                    page.fill_rect({centre.x - 0.6, centre.y - 0.6, centre.x + 0.6, centre.y + 0.6},
+                                   fixture::BLACK);
+                }
+            });
+        EXPECT_EQ(ocr::is_concentric_rings(ocr::ink_blobs(image), image), c.expected);
+    }
 }
 
 // Catches: a frame's cells not read cell by cell from the image (a divider read as
