@@ -172,13 +172,13 @@ std::string ocr_data_dir() {
 }
 
 bool chinese_available() {
+#if KESTRONA_HAVE_TESSERACT
     static const bool present = [] {
         const std::string dir = ocr_data_dir();
         std::error_code ec;
         return !dir.empty() &&
                std::filesystem::is_regular_file(path_from_utf8(dir) / "chi_sim.traineddata", ec);
     }();
-#if KESTRONA_HAVE_TESSERACT
     return present;
 #else
     return false;

@@ -8,7 +8,9 @@
 // Availability: built without Tesseract (KESTRONA_HAVE_TESSERACT unset, as in a
 // build that does not find it) or without the English language data, nothing is
 // read: ocr_available() is false and read_image_text gives no words. Missing data
-// is no error. Nothing here throws.
+// is no error. A Chinese reading uses chi_sim.traineddata of the same folder, its
+// engine made on a thread's first Chinese reading (a box without ideographs never
+// loads it); without that file it is read in English. Nothing here throws.
 #pragma once
 
 #include <string>
