@@ -761,7 +761,8 @@ OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBo
     ocr::stretch_contrast(probe);
     std::vector<ocr::InkBlob> letters = ocr::letter_blobs(ocr::ink_blobs(probe), probe);
     if (auto overload = ocr_overload_notice(probe, letters.size())) {
-        return {{}, std::move(*overload)};
+        out.notice = std::move(*overload);
+        return out;
     }
     double letter_px = ocr::letter_height_px(letters);
     if (!(letter_px > 0.0)) {
