@@ -349,7 +349,8 @@ TEST(Ideographs, ChineseReadingMustGiveIdeographs) {
 }
 
 // Catches: outlined Chinese lettering read in English ("RR ØX 4 aR > ="), the
-// Latin part of its run read in Chinese, the lever not switching it.
+// Latin part of its run read in Chinese, the lever not switching it. Ghostscript
+// draws the built-in Chinese font with its CID substitute (fonts-droid-fallback).
 TEST_F(OcrFrameAndScript, OutlinedChineseLetteringIsReadInChinese) {
     if (tools_missing(true)) {
         GTEST_SKIP() << "Tesseract data or Ghostscript missing; skipped (set CI to fail instead)";
