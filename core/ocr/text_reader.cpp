@@ -11,6 +11,7 @@
 #include "core/common/thread_objects.h"
 #include "core/ocr/data_folders.h"
 #include "core/ocr/drawn_signs.h"
+#include "core/ocr/sign_shapes.h"
 #include "core/ocr/library_threads.h"
 
 #if KESTRONA_HAVE_TESSERACT
@@ -116,13 +117,24 @@ OcrResult read_with(tesseract::TessBaseAPI& api, const pdf::GrayImage& image, co
                        : request.layout == OcrLayout::SingleChar ? tesseract::PSM_SINGLE_CHAR
                        : request.layout == OcrLayout::Sparse     ? tesseract::PSM_SPARSE_TEXT
                                                                  : tesseract::PSM_SINGLE_BLOCK);
-    api.SetImage(image.pixels.data(), image.width, image.height, 1, image.width);
+    const std::vector<InkBlob> ink = ink_blobs(image);
+    // The letters round the image (as the caller knows them) tell x from X; a sign
+    // is sized against them or against the image's own letters, the taller.
+    const double own_px = request.sign_shapes ? letter_height_px(letter_blobs(ink, image)) : 0.0;
+    const double letter_px = request.letter_px > 0.0 ? request.letter_px : own_px;
+    const std::vector<InkBlob> signs =
+        request.sign_shapes && (request.whitelist.empty() || request.whitelist.find("±") != std::string::npos)
+            ? plus_minus_signs(image, ink, std::max(letter_px, own_px))
+            : std::vector<InkBlob>{};
+    const pdf::GrayImage cleared = signs.empty() ? pdf::GrayImage{} : without_signs(image, signs);
+    const pdf::GrayImage& seen = signs.empty() ? image : cleared;
+    api.SetImage(seen.pixels.data(), seen.width, seen.height, 1, seen.width);
     OcrResult result;
     if (api.Recognize(nullptr) != 0) {
         api.Clear();
         return result;
     }
-    const std::vector<InkBlob> blobs = ink_blobs(image);
+    const std::vector<InkBlob> blobs = signs.empty() ? ink : ink_blobs(seen);
     std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
     int line = -1;
     double confidence_sum = 0.0;
@@ -141,7 +153,7 @@ OcrResult read_with(tesseract::TessBaseAPI& api, const pdf::GrayImage& image, co
             word.confidence = it->Confidence(tesseract::RIL_WORD);
             word.line = std::max(line, 0);
             word.chars = word_chars(*it);
-            correct_drawn_signs(word, image, blobs);
+            correct_drawn_signs(word, seen, blobs, !request.sign_shapes);
             word.text = kept_text(word.chars, request.whitelist);
             if (word.text.empty()) {
                 continue;
@@ -153,6 +165,10 @@ OcrResult read_with(tesseract::TessBaseAPI& api, const pdf::GrayImage& image, co
     }
     if (!result.words.empty()) {
         result.mean_confidence = confidence_sum / static_cast<double>(result.words.size());
+    }
+    if (request.sign_shapes) {
+        settle_sign_shapes(result, seen, blobs, signs, letter_px);
+        put_back_plus_minus(result, signs);
     }
     api.Clear();
     return result;

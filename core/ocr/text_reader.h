@@ -53,6 +53,13 @@ struct OcrRequest {
     // Characters allowed; empty: any. Tesseract's confidences are lost with a
     // whitelist, so it is applied to what was read: other characters are dropped.
     std::string whitelist;
+    // Signs told by their shape (core/ocr/sign_shapes.h): each plus over a bar is
+    // whitened before reading and put back as ±; a guess of ± from a crossing x is
+    // undone.
+    bool sign_shapes = false;
+    // The height of the lettering round what is read, in the image's pixels (0:
+    // measured from the image): an x is told from an X by it.
+    double letter_px = 0.0;
 };
 
 struct OcrResult {

@@ -76,7 +76,7 @@ ocr::TurnedImage turned_clean(const pdf::GrayImage& image, double reading_angle,
 }
 
 // The image turned and cleaned (turned_clean), its strokes made bold, then read.
-Reading read_at(const pdf::GrayImage& image, double reading_angle, double letter_px) {
+Reading read_at(const pdf::GrayImage& image, double reading_angle, double letter_px, bool shapes) {
     Reading r;
     r.angle = reading_angle;
     r.turned = turned_clean(image, reading_angle, letter_px);
@@ -86,6 +86,8 @@ Reading read_at(const pdf::GrayImage& image, double reading_angle, double letter
     ocr::OcrRequest request;
     request.layout = ocr::OcrLayout::Block;
     request.whitelist = DIMENSION_CHARS;
+    request.sign_shapes = shapes;
+    request.letter_px = letter_px;
     r.result = ocr::read_image_text(turned, request);
     return r;
 }
@@ -416,7 +418,8 @@ void lead_diameter_sign(RunText& t, const ocr::TextRun& run, const pdf::GrayImag
 }
 
 // The image read along `reading_angle`, run by run.
-RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, double letter_px, bool signs) {
+RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, double letter_px, bool signs,
+                         bool shapes) {
     RunsReading r;
     r.angle = reading_angle;
     r.turned = turned_clean(image, reading_angle, letter_px);
@@ -451,6 +454,8 @@ RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, doub
             ocr::OcrRequest request;
             request.layout = ocr::OcrLayout::SingleLine;
             request.whitelist = DIMENSION_CHARS;
+            request.sign_shapes = shapes;
+            request.letter_px = letter_px * look.upscale;
             ocr::OcrResult read = ocr::read_image_text(seen, request);
             if (read.mean_confidence > result.mean_confidence) {
                 result = std::move(read);
@@ -517,14 +522,14 @@ std::vector<double> run_senses(double row) {
 }
 
 std::vector<Atom> read_by_runs(const pdf::GrayImage& image, double row, double letter_px, int page_index,
-                               bool split_signs) {
+                               bool split_signs, bool shapes) {
     RunsReading best;
     const std::vector<double> senses = run_senses(row);
     for (std::size_t k = 0; k < senses.size(); ++k) {
         if (k == 2 && best.score >= ACROSS_BELOW) {
             break; // the row's own direction reads well enough
         }
-        RunsReading r = read_runs_at(image, senses[k], letter_px, split_signs);
+        RunsReading r = read_runs_at(image, senses[k], letter_px, split_signs, shapes);
         // Reading along the letter row is likelier than across it, and the usual
         // sense likelier than the other: a later orientation must be clearly surer.
         const double handicap = k == 0 ? 0.0 : k == 1 ? OTHER_SENSE_HANDICAP : ACROSS_HANDICAP;
@@ -697,13 +702,13 @@ OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBo
         }
     }
     if (style.by_runs) {
-        out.atoms = read_by_runs(image, row, letter_read_px, page_index, style.sign_split);
+        out.atoms = read_by_runs(image, row, letter_read_px, page_index, style.sign_split, style.sign_shapes);
         return out;
     }
     const std::vector<double> senses = reading_senses(row);
-    Reading best = read_at(image, senses[0], letter_read_px);
+    Reading best = read_at(image, senses[0], letter_read_px, style.sign_shapes);
     if (best.result.mean_confidence < SURE_CONFIDENCE) {
-        Reading other = read_at(image, senses[1], letter_read_px);
+        Reading other = read_at(image, senses[1], letter_read_px, style.sign_shapes);
         if (other.result.mean_confidence > best.result.mean_confidence) {
             best = std::move(other);
         }
