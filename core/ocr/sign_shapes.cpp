@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <string_view>
 
 #include "core/ocr/drawn_signs.h"
 
@@ -293,6 +294,45 @@ void settle_sign_shapes(OcrResult& result, const pdf::GrayImage& image, const st
         }
         result.mean_confidence = result.words.empty() ? 0.0 : sum / static_cast<double>(result.words.size());
     }
+}
+
+void mark_plus_minus(OcrWord& word, const std::vector<InkBlob>& signs) {
+    static const std::string_view READINGS[] = {"+", "4", "t", "f", "F", "£", "#", "‡", "†", "¥", "$", "±"};
+    bool changed = false;
+    for (OcrChar& c : word.chars) {
+        const double cx = (c.x0 + c.x1) / 2.0;
+        const double cy = (c.y0 + c.y1) / 2.0;
+        const bool over = std::any_of(signs.begin(), signs.end(), [&](const InkBlob& s) {
+            return cx >= s.x0 && cx <= s.x1 && cy >= s.y0 && cy <= s.y1;
+        });
+        if (over && c.text != "±" &&
+            std::find(std::begin(READINGS), std::end(READINGS), c.text) != std::end(READINGS)) {
+            c.text = "±";
+            changed = true;
+        }
+    }
+    if (changed) {
+        rebuild(word);
+    }
+}
+
+bool plus_minus_read(const OcrResult& result, const std::vector<InkBlob>& signs) {
+    std::size_t read = 0;
+    std::size_t near = 0;
+    for (const OcrWord& w : result.words) {
+        for (const OcrChar& c : w.chars) {
+            if (c.text != "±") {
+                continue;
+            }
+            ++read;
+            const double cx = (c.x0 + c.x1) / 2.0;
+            near += std::any_of(signs.begin(), signs.end(),
+                                [&](const InkBlob& s) { return std::abs(cx - s.cx()) <= s.width(); })
+                        ? 1
+                        : 0;
+        }
+    }
+    return read == signs.size() && near == read;
 }
 
 void put_back_plus_minus(OcrResult& result, const std::vector<InkBlob>& signs) {

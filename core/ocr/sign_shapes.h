@@ -53,6 +53,15 @@ inline constexpr double CAPITAL_SHARE = 0.88;
 void settle_sign_shapes(OcrResult& result, const pdf::GrayImage& image, const std::vector<InkBlob>& blobs,
                         const std::vector<InkBlob>& whitened, double letter_px);
 
+// The characters of the word that the reader put over one of the plus-minus
+// `signs` (their middle inside its box) made ±, any other reading of a plus over
+// a bar (+, 4, t, £, # …); the word's text rebuilt.
+void mark_plus_minus(OcrWord& word, const std::vector<InkBlob>& signs);
+
+// True when every sign of `signs` was read as ±: one ± for each, within the sign's
+// width of it, and no other.
+bool plus_minus_read(const OcrResult& result, const std::vector<InkBlob>& signs);
+
 // The signs found by plus_minus_signs (and whitened before reading) put back as ±
 // characters into the words, in their place along the line: inside the word that
 // reaches over them, else at the end of the word before them, else at the start of

@@ -112,29 +112,18 @@ void fit_box_to_chars(OcrWord& word) {
     }
 }
 
-OcrResult read_with(tesseract::TessBaseAPI& api, const pdf::GrayImage& image, const OcrRequest& request) {
-    api.SetPageSegMode(request.layout == OcrLayout::SingleLine   ? tesseract::PSM_SINGLE_LINE
-                       : request.layout == OcrLayout::SingleChar ? tesseract::PSM_SINGLE_CHAR
-                       : request.layout == OcrLayout::Sparse     ? tesseract::PSM_SPARSE_TEXT
-                                                                 : tesseract::PSM_SINGLE_BLOCK);
-    const std::vector<InkBlob> ink = ink_blobs(image);
-    // The letters round the image (as the caller knows them) tell x from X; a sign
-    // is sized against them or against the image's own letters, the taller.
-    const double own_px = request.sign_shapes ? letter_height_px(letter_blobs(ink, image)) : 0.0;
-    const double letter_px = request.letter_px > 0.0 ? request.letter_px : own_px;
-    const std::vector<InkBlob> signs =
-        request.sign_shapes && (request.whitelist.empty() || request.whitelist.find("±") != std::string::npos)
-            ? plus_minus_signs(image, ink, std::max(letter_px, own_px))
-            : std::vector<InkBlob>{};
-    const pdf::GrayImage cleared = signs.empty() ? pdf::GrayImage{} : without_signs(image, signs);
-    const pdf::GrayImage& seen = signs.empty() ? image : cleared;
-    api.SetImage(seen.pixels.data(), seen.width, seen.height, 1, seen.width);
+// The words of `image` as read, each corrected by correct_drawn_signs (and what was
+// read over one of the plus-minus `signs` made ±) and cut to the whitelist; `blobs`
+// are the image's ink.
+OcrResult recognize(tesseract::TessBaseAPI& api, const pdf::GrayImage& image,
+                    const std::vector<InkBlob>& blobs, const OcrRequest& request,
+                    const std::vector<InkBlob>& signs) {
+    api.SetImage(image.pixels.data(), image.width, image.height, 1, image.width);
     OcrResult result;
     if (api.Recognize(nullptr) != 0) {
         api.Clear();
         return result;
     }
-    const std::vector<InkBlob> blobs = signs.empty() ? ink : ink_blobs(seen);
     std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
     int line = -1;
     double confidence_sum = 0.0;
@@ -153,7 +142,8 @@ OcrResult read_with(tesseract::TessBaseAPI& api, const pdf::GrayImage& image, co
             word.confidence = it->Confidence(tesseract::RIL_WORD);
             word.line = std::max(line, 0);
             word.chars = word_chars(*it);
-            correct_drawn_signs(word, seen, blobs, !request.sign_shapes);
+            correct_drawn_signs(word, image, blobs, !request.sign_shapes);
+            mark_plus_minus(word, signs);
             word.text = kept_text(word.chars, request.whitelist);
             if (word.text.empty()) {
                 continue;
@@ -166,11 +156,39 @@ OcrResult read_with(tesseract::TessBaseAPI& api, const pdf::GrayImage& image, co
     if (!result.words.empty()) {
         result.mean_confidence = confidence_sum / static_cast<double>(result.words.size());
     }
-    if (request.sign_shapes) {
-        settle_sign_shapes(result, seen, blobs, signs, letter_px);
-        put_back_plus_minus(result, signs);
-    }
     api.Clear();
+    return result;
+}
+
+OcrResult read_with(tesseract::TessBaseAPI& api, const pdf::GrayImage& image, const OcrRequest& request) {
+    api.SetPageSegMode(request.layout == OcrLayout::SingleLine   ? tesseract::PSM_SINGLE_LINE
+                       : request.layout == OcrLayout::SingleChar ? tesseract::PSM_SINGLE_CHAR
+                       : request.layout == OcrLayout::Sparse     ? tesseract::PSM_SPARSE_TEXT
+                                                                 : tesseract::PSM_SINGLE_BLOCK);
+    const std::vector<InkBlob> blobs = ink_blobs(image);
+    // The letters round the image (as the caller knows them) tell x from X; a sign
+    // is sized against them or against the image's own letters, the taller.
+    const double own_px = request.sign_shapes ? letter_height_px(letter_blobs(blobs, image)) : 0.0;
+    const double letter_px = request.letter_px > 0.0 ? request.letter_px : own_px;
+    const std::vector<InkBlob> signs =
+        request.sign_shapes && (request.whitelist.empty() || request.whitelist.find("±") != std::string::npos)
+            ? plus_minus_signs(image, blobs, std::max(letter_px, own_px))
+            : std::vector<InkBlob>{};
+    OcrResult result = recognize(api, image, blobs, request, signs);
+    if (!request.sign_shapes) {
+        return result;
+    }
+    if (signs.empty() || plus_minus_read(result, signs)) {
+        settle_sign_shapes(result, image, blobs, {}, letter_px);
+        return result;
+    }
+    // The reader missed a plus-minus sign or took it for something else: the image
+    // is read again without them, and they are put back in their places.
+    const pdf::GrayImage cleared = without_signs(image, signs);
+    const std::vector<InkBlob> cleared_blobs = ink_blobs(cleared);
+    result = recognize(api, cleared, cleared_blobs, request, {});
+    settle_sign_shapes(result, cleared, cleared_blobs, signs, letter_px);
+    put_back_plus_minus(result, signs);
     return result;
 }
 #endif
