@@ -30,6 +30,16 @@ constexpr double SIGN_TALL_MIN = 0.35; // and at least this many
 constexpr double CROSS_REACH = 0.3;    // crossing strokes reach this near the sides at top and bottom
 constexpr double MEET_NARROW = 0.6;    // where they meet, the ink is at most this wide
 constexpr double MEET_OFF_CENTRE = 0.25;
+constexpr double RING_SIZE = 0.55;       // a degree ring is at most this many letter heights tall
+constexpr double RING_HOLE = 0.2;        // and holds a hole of this share of its box
+constexpr double RING_LETTER = 0.7;      // the letter it follows is at least this tall
+constexpr double RING_GAP = 0.6;         // and at most this far before it (of its height)
+constexpr double RING_TOP = 0.25;        // the ring's top at most this far below the letter's
+constexpr double RING_ABOVE = 0.4;       // or this far above it
+constexpr double RING_LOW = 0.65;        // and its bottom above this share of the letter's height
+constexpr std::size_t SHORT_NUMBER = 3;  // the row of at most this many letters besides rings is mended
+constexpr double ROW_LETTER_MIN = 0.5;   // letters that give the row: this share of the letter height
+constexpr double ROW_LETTER_MAX = 1.4;   // up to this many letter heights tall and wide
 constexpr double SIGN_CONFIDENCE = 90.0; // a reading of signs alone, told by their shape
 
 struct Span {
@@ -215,6 +225,119 @@ std::vector<InkBlob> plus_minus_signs(const pdf::GrayImage& image, const std::ve
     return out;
 }
 
+namespace {
+
+// True when the blob holds white that no path of white from its box's edge reaches,
+// at least `share` of its box.
+bool holds_hole(const pdf::GrayImage& image, const InkBlob& b, double share) {
+    const int w = b.width();
+    const int h = b.height();
+    std::vector<unsigned char> outside(static_cast<std::size_t>(w) * h, 0);
+    std::vector<int> todo;
+    auto visit = [&](int x, int y) {
+        const std::size_t i = static_cast<std::size_t>(y) * w + x;
+        if (x >= 0 && y >= 0 && x < w && y < h && outside[i] == 0 && !ink_at(image, b.x0 + x, b.y0 + y)) {
+            outside[i] = 1;
+            todo.push_back(static_cast<int>(i));
+        }
+    };
+    for (int k = 0; k < std::max(w, h); ++k) {
+        visit(k, 0);
+        visit(k, h - 1);
+        visit(0, k);
+        visit(w - 1, k);
+    }
+    while (!todo.empty()) {
+        const int i = todo.back();
+        todo.pop_back();
+        visit(i % w + 1, i / w);
+        visit(i % w - 1, i / w);
+        visit(i % w, i / w + 1);
+        visit(i % w, i / w - 1);
+    }
+    int hole = 0;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            hole += outside[static_cast<std::size_t>(y) * w + x] == 0 && !ink_at(image, b.x0 + x, b.y0 + y)
+                        ? 1
+                        : 0;
+        }
+    }
+    return hole >= share * w * h;
+}
+
+} // namespace
+
+std::vector<InkBlob> degree_rings(const pdf::GrayImage& image, const std::vector<InkBlob>& blobs,
+                                  double letter_px) {
+    std::vector<InkBlob> out;
+    if (!(letter_px > 0.0)) {
+        return out;
+    }
+    for (const InkBlob& r : blobs) {
+        const int w = r.width();
+        const int h = r.height();
+        if (h > RING_SIZE * letter_px || h < 3 || w < 3 || w * 5 < h * 3 || h * 5 < w * 3 ||
+            !holds_hole(image, r, RING_HOLE)) {
+            continue;
+        }
+        // A letter before it, the ring at its top: beside the top of the letter, clear
+        // of its middle.
+        const bool after_letter = std::any_of(blobs.begin(), blobs.end(), [&](const InkBlob& l) {
+            const double lh = l.height();
+            return lh >= RING_LETTER * letter_px && l.cx() < r.x0 && r.x0 - l.x1 <= RING_GAP * lh &&
+                   r.y0 >= l.y0 - RING_ABOVE * lh && r.y0 <= l.y0 + RING_TOP * lh &&
+                   r.y1 <= l.y0 + RING_LOW * lh;
+        });
+        if (after_letter) {
+            out.push_back(r);
+        }
+    }
+    return out;
+}
+
+double row_angle_of_letters(const pdf::GrayImage& image, const std::vector<InkBlob>& letters,
+                            double letter_px) {
+    const std::vector<InkBlob> rings = degree_rings(image, letters, letter_px);
+    if (rings.empty() || letters.size() > rings.size() + SHORT_NUMBER) {
+        return letter_row_angle(letters);
+    }
+    std::vector<InkBlob> kept;
+    for (const InkBlob& b : letters) {
+        const bool ring = std::any_of(rings.begin(), rings.end(),
+                                      [&](const InkBlob& r) { return r.x0 == b.x0 && r.y0 == b.y0; });
+        if (!ring && b.height() >= ROW_LETTER_MIN * letter_px && b.height() <= ROW_LETTER_MAX * letter_px &&
+            b.width() <= ROW_LETTER_MAX * letter_px) {
+            kept.push_back(b);
+        }
+    }
+    if (kept.size() >= 2) {
+        return letter_row_angle(kept);
+    }
+    if (kept.size() == 1 && rings.size() == 1) {
+        const double towards = std::atan2(rings[0].cy() - kept[0].cy(), rings[0].cx() - kept[0].cx());
+        double angle = towards * 180.0 / 3.14159265358979323846 + RING_RISE;
+        angle = std::fmod(angle + 360.0, 180.0);
+        return angle;
+    }
+    return letter_row_angle(letters);
+}
+
+std::vector<InkBlob> blobs_in_crop(const std::vector<InkBlob>& blobs, const std::vector<InkBlob>& members,
+                                   int dx, int dy, double factor) {
+    std::vector<InkBlob> out;
+    auto at = [&](int v, int d) { return static_cast<int>(std::lround((v + d) * factor)); };
+    for (const InkBlob& b : blobs) {
+        const bool member = std::any_of(members.begin(), members.end(), [&](const InkBlob& m) {
+            return m.x0 == b.x0 && m.y0 == b.y0 && m.x1 == b.x1 && m.y1 == b.y1;
+        });
+        if (member) {
+            out.push_back({at(b.x0, dx), at(b.y0, dy), at(b.x1, dx), at(b.y1, dy), b.pixels});
+        }
+    }
+    return out;
+}
+
 pdf::GrayImage without_signs(const pdf::GrayImage& image, const std::vector<InkBlob>& signs) {
     pdf::GrayImage out = image;
     for (const InkBlob& s : signs) {
@@ -296,18 +419,23 @@ void settle_sign_shapes(OcrResult& result, const pdf::GrayImage& image, const st
     }
 }
 
-void mark_plus_minus(OcrWord& word, const std::vector<InkBlob>& signs) {
-    static const std::string_view READINGS[] = {"+", "4", "t", "f", "F", "£", "#", "‡", "†", "¥", "$", "±"};
+void mark_signs(OcrWord& word, const std::vector<InkBlob>& signs, const std::string& sign) {
+    static const std::string_view PLUS_MINUS[] = {"+", "4", "t", "f", "F", "£", "#", "‡", "†", "¥", "$"};
+    static const std::string_view RING[] = {"o", "O", "0", "º", "*", "'", "\""};
+    const bool ring = sign == "°";
     bool changed = false;
     for (OcrChar& c : word.chars) {
         const double cx = (c.x0 + c.x1) / 2.0;
         const double cy = (c.y0 + c.y1) / 2.0;
         const bool over = std::any_of(signs.begin(), signs.end(), [&](const InkBlob& s) {
-            return cx >= s.x0 && cx <= s.x1 && cy >= s.y0 && cy <= s.y1;
+            return cx >= s.x0 && cx <= s.x1 && cy >= s.y0 - (ring ? s.height() : 0) &&
+                   cy <= s.y1 + (ring ? s.height() : 0);
         });
-        if (over && c.text != "±" &&
-            std::find(std::begin(READINGS), std::end(READINGS), c.text) != std::end(READINGS)) {
-            c.text = "±";
+        const bool like =
+            ring ? std::find(std::begin(RING), std::end(RING), c.text) != std::end(RING)
+                 : std::find(std::begin(PLUS_MINUS), std::end(PLUS_MINUS), c.text) != std::end(PLUS_MINUS);
+        if (over && like) {
+            c.text = sign;
             changed = true;
         }
     }
@@ -316,12 +444,12 @@ void mark_plus_minus(OcrWord& word, const std::vector<InkBlob>& signs) {
     }
 }
 
-bool plus_minus_read(const OcrResult& result, const std::vector<InkBlob>& signs) {
+bool signs_read(const OcrResult& result, const std::vector<InkBlob>& signs, const std::string& sign) {
     std::size_t read = 0;
     std::size_t near = 0;
     for (const OcrWord& w : result.words) {
         for (const OcrChar& c : w.chars) {
-            if (c.text != "±") {
+            if (c.text != sign) {
                 continue;
             }
             ++read;
@@ -335,12 +463,12 @@ bool plus_minus_read(const OcrResult& result, const std::vector<InkBlob>& signs)
     return read == signs.size() && near == read;
 }
 
-void put_back_plus_minus(OcrResult& result, const std::vector<InkBlob>& signs) {
+void put_back_signs(OcrResult& result, const std::vector<InkBlob>& signs, const std::string& text) {
     const bool read_nothing = result.words.empty();
     for (const InkBlob& s : signs) {
         OcrChar sign;
         static_cast<PixelBox&>(sign) = {s.x0, s.y0, s.x1, s.y1};
-        sign.text = "±";
+        sign.text = text;
         auto on_row = [&](const OcrWord& w) { return w.y0 < s.y1 && w.y1 > s.y0; };
         OcrWord* into = nullptr;
         std::size_t at = 0;

@@ -10,6 +10,7 @@
 // Pure functions over values; safe from any thread; nothing throws but bad_alloc.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "core/ocr/ink_image.h"
@@ -39,6 +40,28 @@ bool is_crossed_diagonals(const pdf::GrayImage& image, const InkBlob& glyph);
 std::vector<InkBlob> plus_minus_signs(const pdf::GrayImage& image, const std::vector<InkBlob>& blobs,
                                       double letter_px);
 
+// The degree signs of the image: a small ring (at most RING_SIZE letter heights,
+// about as wide as tall, round a hole) at the top of the letter just before it,
+// its bottom clear of that letter's lower part. The reader often takes it with a thin 1 for a 7
+// or drops it.
+std::vector<InkBlob> degree_rings(const pdf::GrayImage& image, const std::vector<InkBlob>& blobs,
+                                  double letter_px);
+
+// The direction of the letter row (letter_row_angle) of a short number with degree
+// rings (at most SHORT_NUMBER other blobs), from its letters alone: the ring high beside the last digit, and
+// ink of other sizes (the end of an arc, a leader, a glyph cut by the box's edge), pull the row of a short
+// angle ("5°", "36°") across itself. A lone letter with a ring takes the row from where the ring stands: up
+// and to the right of it, about RING_RISE degrees above the row. Without rings, or without such letters, the
+// row of all.
+inline constexpr double RING_RISE = 35.0;
+double row_angle_of_letters(const pdf::GrayImage& image, const std::vector<InkBlob>& letters,
+                            double letter_px);
+
+// The blobs of `blobs` that are among `members` (a run's own blobs), moved by
+// (dx, dy) and then scaled by `factor` (into the pixels of a crop of the run).
+std::vector<InkBlob> blobs_in_crop(const std::vector<InkBlob>& blobs, const std::vector<InkBlob>& members,
+                                   int dx, int dy, double factor = 1.0);
+
 // The image with the ink of `signs` painted white.
 pdf::GrayImage without_signs(const pdf::GrayImage& image, const std::vector<InkBlob>& signs);
 
@@ -53,19 +76,20 @@ inline constexpr double CAPITAL_SHARE = 0.88;
 void settle_sign_shapes(OcrResult& result, const pdf::GrayImage& image, const std::vector<InkBlob>& blobs,
                         const std::vector<InkBlob>& whitened, double letter_px);
 
-// The characters of the word that the reader put over one of the plus-minus
-// `signs` (their middle inside its box) made ±, any other reading of a plus over
-// a bar (+, 4, t, £, # …); the word's text rebuilt.
-void mark_plus_minus(OcrWord& word, const std::vector<InkBlob>& signs);
+// The characters of the word that the reader put over one of the `signs` made
+// `sign`: for ±, any other reading of a plus over a bar (+, 4, t, £, # …) with its
+// middle inside the sign's box; for °, a reading of a ring (o, O, 0, º, * …) with
+// its middle inside the ring's box or just above or below it. Text rebuilt.
+void mark_signs(OcrWord& word, const std::vector<InkBlob>& signs, const std::string& sign = "±");
 
-// True when every sign of `signs` was read as ±: one ± for each, within the sign's
-// width of it, and no other.
-bool plus_minus_read(const OcrResult& result, const std::vector<InkBlob>& signs);
+// True when every one of `signs` was read as `sign`: one for each, within the
+// sign's width of it, and no other.
+bool signs_read(const OcrResult& result, const std::vector<InkBlob>& signs, const std::string& sign = "±");
 
-// The signs found by plus_minus_signs (and whitened before reading) put back as ±
-// characters into the words, in their place along the line: inside the word that
+// The signs found by plus_minus_signs or degree_rings (and whitened before
+// reading) put back as `sign` characters into the words, in their place along the line: inside the word that
 // reaches over them, else at the end of the word before them, else at the start of
 // the first word; a reading with no words becomes the signs alone.
-void put_back_plus_minus(OcrResult& result, const std::vector<InkBlob>& signs);
+void put_back_signs(OcrResult& result, const std::vector<InkBlob>& signs, const std::string& sign = "±");
 
 } // namespace kestrona::ocr

@@ -113,11 +113,11 @@ void fit_box_to_chars(OcrWord& word) {
 }
 
 // The words of `image` as read, each corrected by correct_drawn_signs (and what was
-// read over one of the plus-minus `signs` made ±) and cut to the whitelist; `blobs`
-// are the image's ink.
+// read over one of the plus-minus `signs` or degree `rings` made that sign) and cut
+// to the whitelist; `blobs` are the image's ink.
 OcrResult recognize(tesseract::TessBaseAPI& api, const pdf::GrayImage& image,
                     const std::vector<InkBlob>& blobs, const OcrRequest& request,
-                    const std::vector<InkBlob>& signs) {
+                    const std::vector<InkBlob>& signs, const std::vector<InkBlob>& rings) {
     api.SetImage(image.pixels.data(), image.width, image.height, 1, image.width);
     OcrResult result;
     if (api.Recognize(nullptr) != 0) {
@@ -143,7 +143,8 @@ OcrResult recognize(tesseract::TessBaseAPI& api, const pdf::GrayImage& image,
             word.line = std::max(line, 0);
             word.chars = word_chars(*it);
             correct_drawn_signs(word, image, blobs, !request.sign_shapes);
-            mark_plus_minus(word, signs);
+            mark_signs(word, signs, "±");
+            mark_signs(word, rings, "°");
             word.text = kept_text(word.chars, request.whitelist);
             if (word.text.empty()) {
                 continue;
@@ -170,25 +171,33 @@ OcrResult read_with(tesseract::TessBaseAPI& api, const pdf::GrayImage& image, co
     // is sized against them or against the image's own letters, the taller.
     const double own_px = request.sign_shapes ? letter_height_px(letter_blobs(blobs, image)) : 0.0;
     const double letter_px = request.letter_px > 0.0 ? request.letter_px : own_px;
+    auto allowed = [&](const char* sign) {
+        return request.sign_shapes &&
+               (request.whitelist.empty() || request.whitelist.find(sign) != std::string::npos);
+    };
+    const double size_px = std::max(letter_px, own_px);
     const std::vector<InkBlob> signs =
-        request.sign_shapes && (request.whitelist.empty() || request.whitelist.find("±") != std::string::npos)
-            ? plus_minus_signs(image, blobs, std::max(letter_px, own_px))
-            : std::vector<InkBlob>{};
-    OcrResult result = recognize(api, image, blobs, request, signs);
+        allowed("±") ? plus_minus_signs(image, blobs, size_px) : std::vector<InkBlob>{};
+    const std::vector<InkBlob> rings =
+        allowed("°") ? degree_rings(image, blobs, size_px) : std::vector<InkBlob>{};
+    OcrResult result = recognize(api, image, blobs, request, signs, rings);
     if (!request.sign_shapes) {
         return result;
     }
-    if (signs.empty() || plus_minus_read(result, signs)) {
+    if (signs_read(result, signs, "±") && signs_read(result, rings, "°")) {
         settle_sign_shapes(result, image, blobs, {}, letter_px);
         return result;
     }
-    // The reader missed a plus-minus sign or took it for something else: the image
-    // is read again without them, and they are put back in their places.
-    const pdf::GrayImage cleared = without_signs(image, signs);
+    // The reader missed a plus-minus or degree sign or took it for something else:
+    // the image is read again without them, and they are put back in their places.
+    std::vector<InkBlob> whitened = signs;
+    whitened.insert(whitened.end(), rings.begin(), rings.end());
+    const pdf::GrayImage cleared = without_signs(image, whitened);
     const std::vector<InkBlob> cleared_blobs = ink_blobs(cleared);
-    result = recognize(api, cleared, cleared_blobs, request, {});
-    settle_sign_shapes(result, cleared, cleared_blobs, signs, letter_px);
-    put_back_plus_minus(result, signs);
+    result = recognize(api, cleared, cleared_blobs, request, {}, {});
+    settle_sign_shapes(result, cleared, cleared_blobs, whitened, letter_px);
+    put_back_signs(result, signs, "±");
+    put_back_signs(result, rings, "°");
     return result;
 }
 #endif

@@ -9,6 +9,7 @@
 #include "core/ocr/cut_glyphs.h"
 #include "core/ocr/drawn_signs.h"
 #include "core/ocr/ink_image.h"
+#include "core/ocr/sign_shapes.h"
 #include "core/ocr/text_reader.h"
 #include "core/ocr/text_runs.h"
 #include "core/pdf/clip_render.h"
@@ -424,7 +425,12 @@ RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, doub
     r.angle = reading_angle;
     r.turned = turned_clean(image, reading_angle, letter_px);
     const pdf::GrayImage& turned = r.turned.image;
-    std::vector<ocr::TextRun> runs = ocr::text_runs(ocr::ink_blobs(turned), letter_px);
+    const std::vector<ocr::InkBlob> ink = ocr::ink_blobs(turned);
+    std::vector<ocr::TextRun> runs = ocr::text_runs(ink, letter_px);
+    // Degree rings are read apart from their letters: bold looks join a ring to
+    // the digit before it (5° read as 5, a thin 1° as 7).
+    const std::vector<ocr::InkBlob> rings =
+        shapes ? ocr::degree_rings(turned, ink, letter_px) : std::vector<ocr::InkBlob>{};
     if (runs.size() > MAX_RUNS) {
         // The runs with the most letters: a callout is read, not a hatching's specks.
         std::stable_sort(runs.begin(), runs.end(), [](const ocr::TextRun& a, const ocr::TextRun& b) {
@@ -440,13 +446,20 @@ RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, doub
         const int m = static_cast<int>(std::lround(RUN_MARGIN_LETTERS * run.letter_px));
         // Only the run's own box, on white: a neighbour's ink (the other line of a
         // stack, the nominal before it) is no part of its reading.
-        const pdf::GrayImage piece =
+        pdf::GrayImage piece =
             crop(turned, run.box.x0 - 1, run.box.y0 - 1, run.box.x1 + 1, run.box.y1 + 1, m + RUN_BORDER);
+        const int dx = m + RUN_BORDER + 1 - run.box.x0;
+        const int dy = m + RUN_BORDER + 1 - run.box.y0;
+        const std::vector<ocr::InkBlob> own_rings = ocr::blobs_in_crop(rings, run.blobs, dx, dy);
+        piece = own_rings.empty() ? std::move(piece) : ocr::without_signs(piece, own_rings);
         // Each run read in a few looks (stroke weight, size), the surest kept: CAD
         // lettering is thin and small, and no single look reads every font.
         ocr::OcrResult result;
         double result_upscale = 1.0;
         for (const RunLook& look : RUN_LOOKS) {
+            if (own_rings.size() == run.blobs.size()) {
+                break; // rings alone
+            }
             pdf::GrayImage seen = look.upscale == 1.0 ? piece : ocr::scaled_image(piece, look.upscale);
             const double px = run.letter_px * look.upscale;
             ocr::thicken_strokes(seen,
@@ -464,6 +477,9 @@ RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, doub
             if (result.mean_confidence >= LOOK_SURE) {
                 break;
             }
+        }
+        if (!own_rings.empty()) {
+            ocr::put_back_signs(result, ocr::blobs_in_crop(rings, run.blobs, dx, dy, result_upscale), "°");
         }
         RunText t;
         ocr::OcrChar first;
@@ -679,7 +695,8 @@ OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBo
     if (!(letter_px > 0.0)) {
         return out;
     }
-    const double row_angle = ocr::letter_row_angle(letters);
+    const double row_angle = style.sign_shapes ? ocr::row_angle_of_letters(probe, letters, letter_px)
+                                               : ocr::letter_row_angle(letters);
     const double letter_pt = letter_px / probe.scale;
     const double scale = std::clamp(LETTER_PX / letter_pt, MIN_SCALE, MAX_SCALE);
 

@@ -224,7 +224,7 @@ TEST(SignShapes, SignsArePutBackInTheirPlace) {
             }
         }
         result.mean_confidence = result.words.empty() ? 0.0 : 80.0;
-        ocr::put_back_plus_minus(result, {c.sign});
+        ocr::put_back_signs(result, {c.sign}, "±");
         std::string joined;
         for (const ocr::OcrWord& w : result.words) {
             joined += (joined.empty() ? "" : " ") + w.text;
@@ -240,12 +240,12 @@ TEST(SignShapes, ReadingsOverASignAreThatSign) {
     ocr::OcrResult result;
     result.words.push_back(word_of("1254", 0, 80)); // the 4 stands over the sign
     const ocr::InkBlob sign{60, 12, 80, 40, 1};
-    EXPECT_FALSE(ocr::plus_minus_read(result, {sign}));
-    ocr::mark_plus_minus(result.words[0], {sign});
+    EXPECT_FALSE(ocr::signs_read(result, {sign}, "±"));
+    ocr::mark_signs(result.words[0], {sign}, "±");
     EXPECT_EQ(result.words[0].text, "125±");
-    EXPECT_TRUE(ocr::plus_minus_read(result, {sign}));
+    EXPECT_TRUE(ocr::signs_read(result, {sign}, "±"));
     ocr::OcrWord digits = word_of("1254", 0, 80);
-    ocr::mark_plus_minus(digits, {});
+    ocr::mark_signs(digits, {}, "±");
     EXPECT_EQ(digits.text, "1254") << "no sign there, the 4 stays";
 }
 
