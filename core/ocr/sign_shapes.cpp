@@ -31,7 +31,7 @@ constexpr double CROSS_REACH = 0.3;    // crossing strokes reach this near the s
 constexpr double MEET_NARROW = 0.6;    // where they meet, the ink is at most this wide
 constexpr double MEET_OFF_CENTRE = 0.25;
 constexpr double RING_SIZE = 0.55;       // a degree ring is at most this many letter heights tall
-constexpr double RING_HOLE = 0.2;        // and holds a hole of this share of its box
+constexpr double RING_HOLE = 0.05;       // and holds a hole of this share of its box
 constexpr double RING_LETTER = 0.7;      // the letter it follows is at least this tall
 constexpr double RING_GAP = 0.6;         // and at most this far before it (of its height)
 constexpr double RING_TOP = 0.25;        // the ring's top at most this far below the letter's
@@ -269,7 +269,7 @@ bool holds_hole(const pdf::GrayImage& image, const InkBlob& b, double share) {
 } // namespace
 
 std::vector<InkBlob> degree_rings(const pdf::GrayImage& image, const std::vector<InkBlob>& blobs,
-                                  double letter_px) {
+                                  double letter_px, bool upright) {
     std::vector<InkBlob> out;
     if (!(letter_px > 0.0)) {
         return out;
@@ -284,8 +284,14 @@ std::vector<InkBlob> degree_rings(const pdf::GrayImage& image, const std::vector
         // A letter before it, the ring at its top: beside the top of the letter, clear
         // of its middle.
         const bool after_letter = std::any_of(blobs.begin(), blobs.end(), [&](const InkBlob& l) {
-            const double lh = l.height();
-            return lh >= RING_LETTER * letter_px && l.cx() < r.x0 && r.x0 - l.x1 <= RING_GAP * lh &&
+            const double lh = std::max(l.height(), l.width());
+            if (!upright) { // beside a letter, on any side
+                const int gap_x = std::max({0, r.x0 - l.x1, l.x0 - r.x1});
+                const int gap_y = std::max({0, r.y0 - l.y1, l.y0 - r.y1});
+                return lh >= RING_LETTER * letter_px && !(l.x0 == r.x0 && l.y0 == r.y0) &&
+                       std::max(gap_x, gap_y) <= RING_GAP * lh;
+            }
+            return l.height() >= RING_LETTER * letter_px && l.cx() < r.x0 && r.x0 - l.x1 <= RING_GAP * lh &&
                    r.y0 >= l.y0 - RING_ABOVE * lh && r.y0 <= l.y0 + RING_TOP * lh &&
                    r.y1 <= l.y0 + RING_LOW * lh;
         });
@@ -298,7 +304,7 @@ std::vector<InkBlob> degree_rings(const pdf::GrayImage& image, const std::vector
 
 double row_angle_of_letters(const pdf::GrayImage& image, const std::vector<InkBlob>& letters,
                             double letter_px) {
-    const std::vector<InkBlob> rings = degree_rings(image, letters, letter_px);
+    const std::vector<InkBlob> rings = degree_rings(image, letters, letter_px, false);
     if (rings.empty() || letters.size() > rings.size() + SHORT_NUMBER) {
         return letter_row_angle(letters);
     }
@@ -306,8 +312,9 @@ double row_angle_of_letters(const pdf::GrayImage& image, const std::vector<InkBl
     for (const InkBlob& b : letters) {
         const bool ring = std::any_of(rings.begin(), rings.end(),
                                       [&](const InkBlob& r) { return r.x0 == b.x0 && r.y0 == b.y0; });
-        if (!ring && b.height() >= ROW_LETTER_MIN * letter_px && b.height() <= ROW_LETTER_MAX * letter_px &&
-            b.width() <= ROW_LETTER_MAX * letter_px) {
+        // Not yet turned: a letter's size is its longer side.
+        const int longer = std::max(b.width(), b.height());
+        if (!ring && longer >= ROW_LETTER_MIN * letter_px && longer <= ROW_LETTER_MAX * letter_px) {
             kept.push_back(b);
         }
     }

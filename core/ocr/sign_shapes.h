@@ -44,8 +44,10 @@ std::vector<InkBlob> plus_minus_signs(const pdf::GrayImage& image, const std::ve
 // about as wide as tall, round a hole) at the top of the letter just before it,
 // its bottom clear of that letter's lower part. The reader often takes it with a thin 1 for a 7
 // or drops it.
+// Not `upright` (lettering not yet turned to read left to right): a ring beside a
+// letter on any side.
 std::vector<InkBlob> degree_rings(const pdf::GrayImage& image, const std::vector<InkBlob>& blobs,
-                                  double letter_px);
+                                  double letter_px, bool upright = true);
 
 // The direction of the letter row (letter_row_angle) of a short number with degree
 // rings (at most SHORT_NUMBER other blobs), from its letters alone: the ring high beside the last digit, and

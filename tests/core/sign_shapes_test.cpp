@@ -249,6 +249,76 @@ TEST(SignShapes, ReadingsOverASignAreThatSign) {
     EXPECT_EQ(digits.text, "1254") << "no sign there, the 4 stays";
 }
 
+void ring(pdf::GrayImage& image, double cx, double cy, double r, double width) {
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            if (std::abs(std::hypot(x + 0.5 - cx, y + 0.5 - cy) - r) <= width / 2.0) {
+                image.at(x, y) = 0;
+            }
+        }
+    }
+}
+
+// Catches: a degree sign missed beside its number (then read with the digit as
+// one glyph), a lower-case o, a full-size 0 or a ring with no number before it
+// taken for one.
+TEST(SignShapes, SmallRingAtTheTopOfTheLetterBeforeItIsADegreeSign) {
+    const struct {
+        const char* name;
+        double ring_size; // of the letter height
+        double ring_top;  // of the letter height, from the letter's top
+        bool letter_before;
+        std::size_t rings;
+    } cases[] = {
+        {"degree sign", 0.35, 0.0, true, 1}, {"degree sign standing higher", 0.35, -0.2, true, 1},
+        {"lower-case o", 0.5, 0.5, true, 0}, {"digit 0", 1.0, 0.0, true, 0},
+        {"ring alone", 0.35, 0.0, false, 0},
+    };
+    for (const auto& c : cases) {
+        for (const Look& look : LOOKS) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(look.size));
+            const double size = look.size;
+            pdf::GrayImage image = white(static_cast<int>(size * 3), static_cast<int>(size * 2));
+            const double top = size * 0.5;
+            if (c.letter_before) { // a 1 as tall as the letters
+                Pen{image, size * 0.2, top - 0.1 * size, size, look.weight, 0.0}.stroke(0.3, 0.1, 0.3, 0.9);
+            }
+            const double r = c.ring_size * size / 2.0;
+            const double width = std::max(2.0, look.weight * size * 0.6);
+            ring(image, size * 0.75 + r, top + c.ring_top * size + r, r - width / 2.0, width);
+            const auto blobs = ocr::ink_blobs(image);
+            EXPECT_EQ(ocr::degree_rings(image, blobs, size).size(), c.rings);
+        }
+    }
+}
+
+// Catches: the row of a short angle ("5°") taken across it because the ring stands
+// high beside the digit, at any turn of the lettering.
+TEST(SignShapes, ADegreeRingDoesNotTurnTheRowOfItsNumber) {
+    for (double turn : {0.0, 30.0, 90.0, 150.0}) {
+        SCOPED_TRACE(turn);
+        const double a = turn * 3.14159265358979323846 / 180.0;
+        const double size = 40.0;
+        pdf::GrayImage image = white(200, 200);
+        // A digit-sized blob and a ring up and to the right of it, both turned.
+        auto at = [&](double along, double up, double& x, double& y) {
+            x = 100 + along * std::cos(a) + up * std::sin(a);
+            y = 100 + along * std::sin(a) - up * std::cos(a);
+        };
+        double x0, y0, x1, y1, rx, ry;
+        at(0.0, -0.5 * size, x0, y0);
+        at(0.0, 0.5 * size, x1, y1);
+        at(0.55 * size, 0.38 * size, rx, ry);
+        Pen{image, 0.0, 0.0, 1.0, 6.0, 0.0}.stroke(x0, y0, x1, y1);
+        ring(image, rx, ry, 5.0, 3.0);
+        const std::vector<ocr::InkBlob> letters = ocr::ink_blobs(image);
+        ASSERT_EQ(letters.size(), 2u);
+        const double row = ocr::row_angle_of_letters(image, letters, size);
+        const double off = std::fmod(std::abs(row - turn) + 180.0, 180.0);
+        EXPECT_LT(std::min(off, 180.0 - off), 15.0) << "row " << row;
+    }
+}
+
 // A build with Tesseract (and CI set) must have its data and Ghostscript.
 #if KESTRONA_HAVE_TESSERACT
 constexpr bool OCR_BUILT = true;
@@ -273,7 +343,8 @@ TEST(SignShapes, OutlinedCalloutsKeepTheirSigns) {
         bool lever_matters;
     } cases[] = {
         {"4xM3", 12.0, false},      {"M3x0.5", 12.0, false}, {"125±0.15", 12.0, false},
-        {"24.00±0.20", 9.0, false}, {"2X 45°", 12.0, true},
+        {"24.00±0.20", 9.0, false}, {"2X 45°", 12.0, true},  {"5°", 12.0, true},
+        {"36°", 12.0, false},       {"90°±1°", 10.0, false},
     };
     fixture::TempFolder dir("sign_shapes");
     int index = 0;
@@ -292,12 +363,16 @@ TEST(SignShapes, OutlinedCalloutsKeepTheirSigns) {
             test_support::read_file_box(outlined, box, RecognitionMode::Enhanced, ALL_ENHANCED_LEVERS);
         EXPECT_EQ(read.text, c.text);
         EXPECT_EQ(read.source, "ocr");
+        std::fprintf(stderr, "OFF [%s]\n",
+                     test_support::read_file_box(outlined, box, RecognitionMode::Enhanced,
+                                                 ALL_ENHANCED_LEVERS & ~LEVER_OCR_SIGN_SHAPES)
+                         .text.c_str());
         if (c.lever_matters) {
             EXPECT_NE(test_support::read_file_box(outlined, box, RecognitionMode::Enhanced,
                                                   ALL_ENHANCED_LEVERS & ~LEVER_OCR_SIGN_SHAPES)
                           .text,
                       c.text)
-                << "without the lever the X is guessed to be ±";
+                << "without the lever the sign is guessed";
         }
     }
 }
