@@ -1,4 +1,4 @@
-// Plus-minus and multiplication signs told by the strokes of their ink, row by row.
+// Plus-minus, multiplication and degree signs told by the strokes of their ink.
 #include "core/ocr/sign_shapes.h"
 
 #include <algorithm>

@@ -1,10 +1,11 @@
-// The plus-minus and multiplication signs of an image reading told by their shape
-// rather than by what the character reader guessed: a plus over a separate flat bar
-// is ±, two strokes that cross in the middle are x (X when as tall as the letters).
-// The reader often gives such a ± no character at all (between two numbers) or
-// a wrong one (£, 4, 0, #), and takes a bold x for a plus over a bar; the shapes
-// below decide, at any scale, stroke weight and slant (strokes are followed row by
-// row, so a slanted stem or diagonal is found as well as an upright one).
+// The plus-minus, multiplication and degree signs of an image reading told by their
+// shape rather than by what the character reader guessed: a plus over a flat bar is
+// ±, two strokes that cross in the middle are x (X when as tall as the capitals), a
+// small ring at the top of the letter before it is °. The reader often gives such
+// a ± no character at all (between two numbers) or a wrong one (£, 4, 0, #), takes
+// a bold x for a plus over a bar, and joins a ring to the digit before it; the
+// shapes below decide, at any scale, stroke weight and slant (strokes are followed
+// row by row, so a slanted stem or diagonal is found as well as an upright one).
 //
 // Space: pixels of the image that was read (origin top-left, y down).
 // Pure functions over values; safe from any thread; nothing throws but bad_alloc.
@@ -41,20 +42,18 @@ std::vector<InkBlob> plus_minus_signs(const pdf::GrayImage& image, const std::ve
                                       double letter_px);
 
 // The degree signs of the image: a small ring (at most RING_SIZE letter heights,
-// about as wide as tall, round a hole) at the top of the letter just before it,
-// its bottom clear of that letter's lower part. The reader often takes it with a thin 1 for a 7
-// or drops it.
-// Not `upright` (lettering not yet turned to read left to right): a ring beside a
-// letter on any side.
+// about as wide as tall, round a hole) at the top of the letter just before it, its
+// bottom clear of that letter's lower part. Not `upright` (lettering not yet turned
+// to read left to right): a ring beside a letter on any side.
 std::vector<InkBlob> degree_rings(const pdf::GrayImage& image, const std::vector<InkBlob>& blobs,
                                   double letter_px, bool upright = true);
 
-// The direction of the letter row (letter_row_angle) of a short number with degree
-// rings (at most SHORT_NUMBER other blobs), from its letters alone: the ring high beside the last digit, and
-// ink of other sizes (the end of an arc, a leader, a glyph cut by the box's edge), pull the row of a short
-// angle ("5°", "36°") across itself. A lone letter with a ring takes the row from where the ring stands: up
-// and to the right of it, about RING_RISE degrees above the row. Without rings, or without such letters, the
-// row of all.
+// The direction of the letter row (letter_row_angle) of a short angle ("5°",
+// "36°": a few blobs besides degree rings) from its letters alone: the ring high
+// beside the last digit, and ink of other sizes (the end of an arc, a leader, a
+// glyph cut by the box's edge), pull such a row across itself. A lone letter with a
+// ring takes the row from where the ring stands: up and to the right of it, about
+// RING_RISE degrees above the row. Otherwise the row of all the letters.
 inline constexpr double RING_RISE = 35.0;
 double row_angle_of_letters(const pdf::GrayImage& image, const std::vector<InkBlob>& letters,
                             double letter_px);
@@ -89,9 +88,10 @@ void mark_signs(OcrWord& word, const std::vector<InkBlob>& signs, const std::str
 bool signs_read(const OcrResult& result, const std::vector<InkBlob>& signs, const std::string& sign = "±");
 
 // The signs found by plus_minus_signs or degree_rings (and whitened before
-// reading) put back as `sign` characters into the words, in their place along the line: inside the word that
-// reaches over them, else at the end of the word before them, else at the start of
-// the first word; a reading with no words becomes the signs alone.
+// reading) put back as `sign` characters into the words, in their place along the
+// line: inside the word that reaches over them, else at the end of the word before
+// them, else at the start of the first word; a reading with no words becomes the
+// signs alone.
 void put_back_signs(OcrResult& result, const std::vector<InkBlob>& signs, const std::string& sign = "±");
 
 } // namespace kestrona::ocr

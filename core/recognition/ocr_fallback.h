@@ -45,9 +45,10 @@ struct OcrStyle {
     // Letter-sized ink that the box's edge cuts (the next word, a neighbouring label)
     // is whitened before reading, as the text layer leaves out glyphs not inside.
     bool cut_glyphs = true;
-    // ± and x told by their shape (core/ocr/sign_shapes.h): a plus over a separate
-    // bar is ±, whatever the reader gave it (often nothing between two numbers);
-    // two crossing strokes are x or X (by their height), never ±.
+    // ±, x and ° told by their shape (core/ocr/sign_shapes.h): a plus over a bar is
+    // ±, whatever the reader gave it (often nothing between two numbers); two
+    // crossing strokes are x or X (by their height), never ±; a small ring at the top
+    // of the digit before it is read apart as ° and kept out of the row direction.
     bool sign_shapes = true;
 };
 

@@ -90,7 +90,7 @@ enum EnhancedLever : EnhancedLevers {
     LEVER_REFERENCE_MARKS = lever_bit(31), // * and ** next to a number, ″ after one, kept
     LEVER_ORDINATE_ZERO = lever_bit(32),   // a lone 0 at the end of an ordinate line kept
     LEVER_OCR_CUT_GLYPHS = lever_bit(33),  // letters cut by the box's edge left out of its image
-    LEVER_OCR_SIGN_SHAPES = lever_bit(35), // ± and x of an image reading told by their shape
+    LEVER_OCR_SIGN_SHAPES = lever_bit(35), // ±, x and ° of an image reading told by their shape
 };
 inline constexpr int ENHANCED_LEVER_COUNT = 36;
 inline constexpr EnhancedLevers ALL_ENHANCED_LEVERS = lever_bit(ENHANCED_LEVER_COUNT) - 1u;

@@ -21,12 +21,11 @@ namespace kestrona {
 namespace {
 
 pdf::GrayImage white(int w, int h) {
-    pdf::GrayImage image;
-    image.width = w;
-    image.height = h;
-    image.scale = 1.0;
-    image.pixels.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 255);
-    return image;
+    return {w,
+            h,
+            std::vector<std::uint8_t>(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 255),
+            1.0,
+            {}};
 }
 
 // Glyph strokes in a unit box (x right, y down, 0..1) drawn into the image at
@@ -59,37 +58,37 @@ struct Pen {
 
 enum class Glyph { PlusMinusApart, PlusMinusJoined, Plus, Equals, CrossedX, Stacked, Vee };
 
-// One glyph about 0.8 of the unit box wide; the plus-minus as drawn by CAD fonts:
-// a plus in the upper part, a bar at the bottom (apart, or reached by the stem).
-void draw(const Pen& pen, Glyph g) {
+struct Stroke {
+    double x0, y0, x1, y1;
+};
+
+// The strokes of a glyph about 0.8 of the unit box wide; the plus-minus as drawn by
+// CAD fonts: a plus in the upper part, a bar at the bottom (apart, or reached by
+// the stem).
+std::vector<Stroke> strokes(Glyph g) {
     switch (g) {
     case Glyph::PlusMinusApart:
+        return {{0.45, 0.1, 0.45, 0.62}, {0.1, 0.36, 0.8, 0.36}, {0.1, 0.9, 0.8, 0.9}};
     case Glyph::PlusMinusJoined:
-        pen.stroke(0.45, 0.1, 0.45, g == Glyph::PlusMinusJoined ? 0.9 : 0.62);
-        pen.stroke(0.1, 0.36, 0.8, 0.36);
-        pen.stroke(0.1, 0.9, 0.8, 0.9);
-        break;
+        return {{0.45, 0.1, 0.45, 0.9}, {0.1, 0.36, 0.8, 0.36}, {0.1, 0.9, 0.8, 0.9}};
     case Glyph::Plus:
-        pen.stroke(0.45, 0.1, 0.45, 0.8);
-        pen.stroke(0.1, 0.45, 0.8, 0.45);
-        break;
+        return {{0.45, 0.1, 0.45, 0.8}, {0.1, 0.45, 0.8, 0.45}};
     case Glyph::Equals:
-        pen.stroke(0.1, 0.35, 0.8, 0.35);
-        pen.stroke(0.1, 0.7, 0.8, 0.7);
-        break;
+        return {{0.1, 0.35, 0.8, 0.35}, {0.1, 0.7, 0.8, 0.7}};
     case Glyph::CrossedX:
-        pen.stroke(0.1, 0.1, 0.8, 0.9);
-        pen.stroke(0.8, 0.1, 0.1, 0.9);
-        break;
-    case Glyph::Stacked: // the plus of an upper deviation over the minus of the lower one
-        pen.stroke(0.45, 0.1, 0.45, 0.5);
-        pen.stroke(0.25, 0.3, 0.65, 0.3);
-        pen.stroke(0.25, 1.3, 0.65, 1.3);
-        break;
+        return {{0.1, 0.1, 0.8, 0.9}, {0.8, 0.1, 0.1, 0.9}};
+    // The plus of an upper deviation over the minus of the lower one.
+    case Glyph::Stacked:
+        return {{0.45, 0.1, 0.45, 0.5}, {0.25, 0.3, 0.65, 0.3}, {0.25, 1.3, 0.65, 1.3}};
     case Glyph::Vee:
-        pen.stroke(0.1, 0.1, 0.45, 0.9);
-        pen.stroke(0.8, 0.1, 0.45, 0.9);
-        break;
+        return {{0.1, 0.1, 0.45, 0.9}, {0.8, 0.1, 0.45, 0.9}};
+    }
+    return {};
+}
+
+void draw(const Pen& pen, Glyph g) {
+    for (const Stroke& s : strokes(g)) {
+        pen.stroke(s.x0, s.y0, s.x1, s.y1);
     }
 }
 
