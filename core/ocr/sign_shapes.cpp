@@ -155,8 +155,9 @@ bool is_plus_over_bar(const pdf::GrayImage& image, const InkBlob& g) {
         return false;
     }
     const std::string p = stroke_profile(image, g);
-    if (p.size() < 4 || p.compare(0, 2, "NW") != 0 || p.back() != 'W' ||
-        p.substr(2, p.size() - 3).find_first_not_of("NE") != std::string::npos) {
+    const bool between =
+        p.size() >= 4 && std::all_of(p.begin() + 2, p.end() - 1, [](char c) { return c == 'N' || c == 'E'; });
+    if (!between || p[0] != 'N' || p[1] != 'W' || p.back() != 'W') {
         return false;
     }
     // The bar is a stroke at the bottom, not the lower half of the glyph.
@@ -410,7 +411,7 @@ void settle_sign_shapes(OcrResult& result, const pdf::GrayImage& image, const st
             }
             if (reads_as_crossing(c.text) && ink.pixels > 0 && is_crossed_diagonals(image, ink)) {
                 const double tall = capital > 0.0 ? ink.height() / capital : 1.0;
-                c.text = tall >= CAPITAL_SHARE ? "X" : "x";
+                c.text.assign(1, tall >= CAPITAL_SHARE ? 'X' : 'x');
             }
             kept.push_back(std::move(c));
         }
