@@ -427,14 +427,27 @@ void settle_sign_shapes(OcrResult& result, const pdf::GrayImage& image, const st
     }
 }
 
-void mark_signs(OcrWord& word, const std::vector<InkBlob>& signs, const std::string& sign) {
+namespace {
+
+// The middle of the character's own ink (the reader's boxes reach over white and
+// into their neighbours), or of its box without ink or blobs.
+void char_middle(const OcrChar& c, const std::vector<InkBlob>& blobs, double& cx, double& cy) {
+    const InkBlob ink = blobs.empty() ? InkBlob{} : glyph_ink(blobs, c);
+    cx = ink.pixels > 0 ? ink.cx() : (c.x0 + c.x1) / 2.0;
+    cy = ink.pixels > 0 ? ink.cy() : (c.y0 + c.y1) / 2.0;
+}
+
+} // namespace
+
+void mark_signs(OcrWord& word, const std::vector<InkBlob>& signs, const std::string& sign,
+                const std::vector<InkBlob>& blobs) {
     static const std::string_view PLUS_MINUS[] = {"+", "4", "t", "f", "F", "£", "#", "‡", "†", "¥", "$"};
     static const std::string_view RING[] = {"o", "O", "0", "º", "*", "'", "\""};
     const bool ring = sign == "°";
     bool changed = false;
     for (OcrChar& c : word.chars) {
-        const double cx = (c.x0 + c.x1) / 2.0;
-        const double cy = (c.y0 + c.y1) / 2.0;
+        double cx = 0.0, cy = 0.0;
+        char_middle(c, blobs, cx, cy);
         const bool over = std::any_of(signs.begin(), signs.end(), [&](const InkBlob& s) {
             return cx >= s.x0 && cx <= s.x1 && cy >= s.y0 - (ring ? s.height() : 0) &&
                    cy <= s.y1 + (ring ? s.height() : 0);
@@ -471,7 +484,8 @@ bool signs_read(const OcrResult& result, const std::vector<InkBlob>& signs, cons
     return read == signs.size() && near == read;
 }
 
-void put_back_signs(OcrResult& result, const std::vector<InkBlob>& signs, const std::string& text) {
+void put_back_signs(OcrResult& result, const std::vector<InkBlob>& signs, const std::string& text,
+                    const std::vector<InkBlob>& blobs) {
     const bool read_nothing = result.words.empty();
     for (const InkBlob& s : signs) {
         OcrChar sign;
@@ -487,7 +501,8 @@ void put_back_signs(OcrResult& result, const std::vector<InkBlob>& signs, const 
             if (w.x0 < s.cx() && w.x1 > s.cx()) {
                 into = &w; // the word reaches over the sign
                 at = 0;
-                while (at < w.chars.size() && (w.chars[at].x0 + w.chars[at].x1) / 2.0 < s.cx()) {
+                double cx = 0.0, cy = 0.0;
+                while (at < w.chars.size() && (char_middle(w.chars[at], blobs, cx, cy), cx < s.cx())) {
                     ++at;
                 }
                 break;

@@ -81,7 +81,10 @@ void settle_sign_shapes(OcrResult& result, const pdf::GrayImage& image, const st
 // `sign`: for ±, any other reading of a plus over a bar (+, 4, t, £, # …) with its
 // middle inside the sign's box; for °, a reading of a ring (o, O, 0, º, * …) with
 // its middle inside the ring's box or just above or below it. Text rebuilt.
-void mark_signs(OcrWord& word, const std::vector<InkBlob>& signs, const std::string& sign = "±");
+// Where a character stands is the middle of its ink among `blobs` (the reader's
+// boxes reach over white and into their neighbours), without them of its box.
+void mark_signs(OcrWord& word, const std::vector<InkBlob>& signs, const std::string& sign = "±",
+                const std::vector<InkBlob>& blobs = {});
 
 // True when every one of `signs` was read as `sign`: one for each, within the
 // sign's width of it, and no other.
@@ -89,9 +92,11 @@ bool signs_read(const OcrResult& result, const std::vector<InkBlob>& signs, cons
 
 // The signs found by plus_minus_signs or degree_rings (and whitened before
 // reading) put back as `sign` characters into the words, in their place along the
-// line: inside the word that reaches over them, else at the end of the word before
-// them, else at the start of the first word; a reading with no words becomes the
+// line (a character's place by its ink among `blobs`, as in mark_signs): inside
+// the word that reaches over them, else at the end of the word before them, else
+// at the start of the first word; a reading with no words becomes the
 // signs alone.
-void put_back_signs(OcrResult& result, const std::vector<InkBlob>& signs, const std::string& sign = "±");
+void put_back_signs(OcrResult& result, const std::vector<InkBlob>& signs, const std::string& sign = "±",
+                    const std::vector<InkBlob>& blobs = {});
 
 } // namespace kestrona::ocr

@@ -143,8 +143,8 @@ OcrResult recognize(tesseract::TessBaseAPI& api, const pdf::GrayImage& image,
             word.line = std::max(line, 0);
             word.chars = word_chars(*it);
             correct_drawn_signs(word, image, blobs, !request.sign_shapes);
-            mark_signs(word, signs, "±");
-            mark_signs(word, rings, "°");
+            mark_signs(word, signs, "±", blobs);
+            mark_signs(word, rings, "°", blobs);
             word.text = kept_text(word.chars, request.whitelist);
             if (word.text.empty()) {
                 continue;
@@ -194,10 +194,16 @@ OcrResult read_with(tesseract::TessBaseAPI& api, const pdf::GrayImage& image, co
     whitened.insert(whitened.end(), rings.begin(), rings.end());
     const pdf::GrayImage cleared = without_signs(image, whitened);
     const std::vector<InkBlob> cleared_blobs = ink_blobs(cleared);
-    result = recognize(api, cleared, cleared_blobs, request, {}, {});
-    settle_sign_shapes(result, cleared, cleared_blobs, whitened, letter_px);
-    put_back_signs(result, signs, "±");
-    put_back_signs(result, rings, "°");
+    OcrResult again = recognize(api, cleared, cleared_blobs, request, {}, {});
+    settle_sign_shapes(again, cleared, cleared_blobs, whitened, letter_px);
+    if (again.words.empty() && !letter_blobs(cleared_blobs, cleared).empty()) {
+        // Nothing read of the letters left beside the signs: the first reading stays.
+        settle_sign_shapes(result, image, blobs, {}, letter_px);
+        return result;
+    }
+    result = std::move(again);
+    put_back_signs(result, signs, "±", cleared_blobs);
+    put_back_signs(result, rings, "°", cleared_blobs);
     return result;
 }
 #endif

@@ -207,12 +207,24 @@ TEST(SignShapes, SignsArePutBackInTheirPlace) {
         const char* name;
         std::vector<std::pair<std::string, std::pair<int, int>>> words;
         ocr::InkBlob sign;
+        std::vector<ocr::InkBlob> ink; // the glyphs' own ink, where known
         std::string expected;
     } cases[] = {
-        {"between two numbers", {{"125", {0, 60}}, {"0.15", {90, 170}}}, {64, 14, 86, 40, 1}, "125± 0.15"},
-        {"inside a word", {{"5.90.2", {0, 150}}, {}}, {70, 14, 90, 40, 1}, "5.9±0.2"},
-        {"before the number", {{"0.15", {40, 120}}, {}}, {5, 14, 30, 40, 1}, "±0.15"},
-        {"alone", {{}, {}}, {5, 14, 30, 40, 1}, "±"},
+        {"between two numbers",
+         {{"125", {0, 60}}, {"0.15", {90, 170}}},
+         {64, 14, 86, 40, 1},
+         {},
+         "125± 0.15"},
+        {"inside a word", {{"5.90.2", {0, 150}}, {}}, {70, 14, 90, 40, 1}, {}, "5.9±0.2"},
+        {"before the number", {{"0.15", {40, 120}}, {}}, {5, 14, 30, 40, 1}, {}, "±0.15"},
+        // The reader's box of the first 0 reaches left over the whitened sign; its
+        // ink stands after it.
+        {"a box over the sign",
+         {{"0.02", {20, 120}}, {}},
+         {26, 14, 40, 40, 1},
+         {{41, 12, 45, 40, 90}, {55, 34, 59, 40, 9}, {75, 12, 90, 40, 90}, {100, 12, 115, 40, 90}},
+         "±0.02"},
+        {"alone", {{}, {}}, {5, 14, 30, 40, 1}, {}, "±"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -223,7 +235,7 @@ TEST(SignShapes, SignsArePutBackInTheirPlace) {
             }
         }
         result.mean_confidence = result.words.empty() ? 0.0 : 80.0;
-        ocr::put_back_signs(result, {c.sign}, "±");
+        ocr::put_back_signs(result, {c.sign}, "±", c.ink);
         std::string joined;
         for (const ocr::OcrWord& w : result.words) {
             joined += (joined.empty() ? "" : " ") + w.text;
@@ -362,10 +374,6 @@ TEST(SignShapes, OutlinedCalloutsKeepTheirSigns) {
             test_support::read_file_box(outlined, box, RecognitionMode::Enhanced, ALL_ENHANCED_LEVERS);
         EXPECT_EQ(read.text, c.text);
         EXPECT_EQ(read.source, "ocr");
-        std::fprintf(stderr, "OFF [%s]\n",
-                     test_support::read_file_box(outlined, box, RecognitionMode::Enhanced,
-                                                 ALL_ENHANCED_LEVERS & ~LEVER_OCR_SIGN_SHAPES)
-                         .text.c_str());
         if (c.lever_matters) {
             EXPECT_NE(test_support::read_file_box(outlined, box, RecognitionMode::Enhanced,
                                                   ALL_ENHANCED_LEVERS & ~LEVER_OCR_SIGN_SHAPES)
