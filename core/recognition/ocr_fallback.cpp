@@ -451,7 +451,9 @@ RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, doub
         const int dx = m + RUN_BORDER + 1 - run.box.x0;
         const int dy = m + RUN_BORDER + 1 - run.box.y0;
         const std::vector<ocr::InkBlob> own_rings = ocr::blobs_in_crop(rings, run.blobs, dx, dy);
-        piece = own_rings.empty() ? std::move(piece) : ocr::without_signs(piece, own_rings);
+        if (!own_rings.empty()) {
+            piece = ocr::without_signs(piece, own_rings);
+        }
         // Each run read in a few looks (stroke weight, size), the surest kept: CAD
         // lettering is thin and small, and no single look reads every font.
         ocr::OcrResult result;
