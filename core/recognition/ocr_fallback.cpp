@@ -16,6 +16,7 @@
 #include "core/ocr/ideographs.h"
 #include "core/ocr/image_frames.h"
 #include "core/ocr/ink_image.h"
+#include "core/ocr/sign_shapes.h"
 #include "core/ocr/text_reader.h"
 #include "core/ocr/text_runs.h"
 #include "core/pdf/clip_render.h"
@@ -85,7 +86,7 @@ ocr::TurnedImage turned_clean(const pdf::GrayImage& image, double reading_angle,
 }
 
 // The image turned and cleaned (turned_clean), its strokes made bold, then read.
-Reading read_at(const pdf::GrayImage& image, double reading_angle, double letter_px) {
+Reading read_at(const pdf::GrayImage& image, double reading_angle, double letter_px, bool shapes) {
     Reading r;
     r.angle = reading_angle;
     r.turned = turned_clean(image, reading_angle, letter_px);
@@ -95,6 +96,8 @@ Reading read_at(const pdf::GrayImage& image, double reading_angle, double letter
     ocr::OcrRequest request;
     request.layout = ocr::OcrLayout::Block;
     request.whitelist = DIMENSION_CHARS;
+    request.sign_shapes = shapes;
+    request.letter_px = letter_px;
     r.result = ocr::read_image_text(turned, request);
     return r;
 }
@@ -433,8 +436,11 @@ void lead_diameter_sign(RunText& t, const ocr::TextRun& run, const pdf::GrayImag
 // A run's crop read in a few looks (stroke weight, size), the surest kept, with the
 // factor it was scaled by: CAD lettering is thin and small, and no single look
 // reads every font. Ideographs are read in Chinese, at the size that reader knows.
+// With `shapes`, ±, x and ° are told by their ink's shape (core/ocr/sign_shapes.h) at
+// the box's letter height `sign_letter_px`.
 std::pair<ocr::OcrResult, double> read_piece(const pdf::GrayImage& piece, double letter_px, double stroke,
-                                             bool ideographs) {
+                                             bool ideographs, bool shapes = false,
+                                             double sign_letter_px = 0.0) {
     ocr::OcrResult result;
     double result_upscale = 1.0;
     const std::span<const RunLook> looks =
@@ -448,6 +454,8 @@ std::pair<ocr::OcrResult, double> read_piece(const pdf::GrayImage& piece, double
         request.layout = ocr::OcrLayout::SingleLine;
         request.whitelist = DIMENSION_CHARS;
         request.script = ideographs ? ocr::OcrScript::Chinese : ocr::OcrScript::Latin;
+        request.sign_shapes = shapes;
+        request.letter_px = sign_letter_px * look.upscale;
         ocr::OcrResult read = ocr::read_image_text(seen, request);
         if (read.mean_confidence > result.mean_confidence) {
             result = std::move(read);
@@ -515,13 +523,17 @@ std::vector<RunPart> script_parts(const std::vector<ocr::TextRun>& runs, const p
 
 // The image read along `reading_angle`, run by run.
 RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, double letter_px, bool signs,
-                         const std::vector<LineSegment>& cells, bool ideographs) {
+                         const std::vector<LineSegment>& cells, bool ideographs, bool shapes) {
     RunsReading r;
     r.angle = reading_angle;
     r.turned = turned_clean(image, reading_angle, letter_px);
     const pdf::GrayImage& turned = r.turned.image;
-    std::vector<ocr::TextRun> runs =
-        runs_split_at_cells(ocr::text_runs(ocr::ink_blobs(turned), letter_px), cells, r.turned);
+    const std::vector<ocr::InkBlob> ink = ocr::ink_blobs(turned);
+    std::vector<ocr::TextRun> runs = runs_split_at_cells(ocr::text_runs(ink, letter_px), cells, r.turned);
+    // Degree rings are read apart from their letters: bold looks join a ring to
+    // the digit before it (5° read as 5, a thin 1° as 7).
+    const std::vector<ocr::InkBlob> rings =
+        shapes ? ocr::degree_rings(turned, ink, letter_px) : std::vector<ocr::InkBlob>{};
     if (runs.size() > MAX_RUNS) {
         // The runs with the most letters: a callout is read, not a hatching's specks.
         std::stable_sort(runs.begin(), runs.end(), [](const ocr::TextRun& a, const ocr::TextRun& b) {
@@ -552,8 +564,23 @@ RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, doub
             r.runs.push_back(std::move(t));
             continue;
         }
-        auto [result, result_upscale] =
-            part.read ? *part.read : read_piece(run_crop(turned, run), run.letter_px, stroke, false);
+        pdf::GrayImage piece = run_crop(turned, run);
+        const int dx = m + RUN_BORDER + 1 - run.box.x0;
+        const int dy = m + RUN_BORDER + 1 - run.box.y0;
+        const std::vector<ocr::InkBlob> own_rings = ocr::blobs_in_crop(rings, run.blobs, dx, dy);
+        if (!own_rings.empty()) {
+            piece = ocr::without_signs(piece, own_rings);
+        }
+        std::pair<ocr::OcrResult, double> read{ocr::OcrResult{}, 1.0};
+        if (part.read) {
+            read = *part.read;
+        } else if (own_rings.size() != run.blobs.size()) { // not rings alone
+            read = read_piece(piece, run.letter_px, stroke, false, shapes, letter_px);
+        }
+        auto& [result, result_upscale] = read;
+        if (!own_rings.empty()) {
+            ocr::put_back_signs(result, ocr::blobs_in_crop(rings, run.blobs, dx, dy, result_upscale), "°");
+        }
         RunText t;
         ocr::OcrChar first;
         t.text = line_text(result.words, first);
@@ -611,14 +638,15 @@ std::vector<double> run_senses(double row) {
 }
 
 std::vector<Atom> read_by_runs(const pdf::GrayImage& image, double row, double letter_px, int page_index,
-                               bool split_signs, const std::vector<LineSegment>& cells, bool ideographs) {
+                               bool split_signs, const std::vector<LineSegment>& cells, bool ideographs,
+                               bool shapes) {
     RunsReading best;
     const std::vector<double> senses = run_senses(row);
     for (std::size_t k = 0; k < senses.size(); ++k) {
         if (k == 2 && best.score >= ACROSS_BELOW) {
             break; // the row's own direction reads well enough
         }
-        RunsReading r = read_runs_at(image, senses[k], letter_px, split_signs, cells, ideographs);
+        RunsReading r = read_runs_at(image, senses[k], letter_px, split_signs, cells, ideographs, shapes);
         // Reading along the letter row is likelier than across it, and the usual
         // sense likelier than the other: a later orientation must be clearly surer.
         const double handicap = k == 0 ? 0.0 : k == 1 ? OTHER_SENSE_HANDICAP : ACROSS_HANDICAP;
@@ -776,7 +804,8 @@ OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBo
     if (!(letter_px > 0.0)) {
         return out;
     }
-    const double row_angle = ocr::letter_row_angle(letters);
+    const double row_angle = style.sign_shapes ? ocr::row_angle_of_letters(probe, letters, letter_px)
+                                               : ocr::letter_row_angle(letters);
     const double letter_pt = letter_px / probe.scale;
     const double scale = std::clamp(LETTER_PX / letter_pt, MIN_SCALE, MAX_SCALE);
 
@@ -824,13 +853,13 @@ OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBo
     }
     if (style.by_runs) {
         out.atoms = read_by_runs(image, row, letter_read_px, page_index, style.sign_split, cells,
-                                 style.ideographs && ocr::chinese_available());
+                                 style.ideographs && ocr::chinese_available(), style.sign_shapes);
         return out;
     }
     const std::vector<double> senses = reading_senses(row);
-    Reading best = read_at(image, senses[0], letter_read_px);
+    Reading best = read_at(image, senses[0], letter_read_px, style.sign_shapes);
     if (best.result.mean_confidence < SURE_CONFIDENCE) {
-        Reading other = read_at(image, senses[1], letter_read_px);
+        Reading other = read_at(image, senses[1], letter_read_px, style.sign_shapes);
         if (other.result.mean_confidence > best.result.mean_confidence) {
             best = std::move(other);
         }
