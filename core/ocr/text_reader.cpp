@@ -64,7 +64,7 @@ tesseract::TessBaseAPI* thread_engine() {
 }
 
 // The characters of the word the iterator stands at (the iterator is left there).
-std::vector<OcrChar> word_chars(const tesseract::ResultIterator& word) {
+std::vector<OcrChar> word_chars(const tesseract::ResultIterator& word, bool choices) {
     std::vector<OcrChar> chars;
     std::unique_ptr<tesseract::ResultIterator> it(new tesseract::ResultIterator(word));
     do {
@@ -73,6 +73,16 @@ std::vector<OcrChar> word_chars(const tesseract::ResultIterator& word) {
             OcrChar c;
             c.text = text.get();
             it->BoundingBox(tesseract::RIL_SYMBOL, &c.x0, &c.y0, &c.x1, &c.y1);
+            c.confidence = it->Confidence(tesseract::RIL_SYMBOL);
+            if (choices) {
+                tesseract::ChoiceIterator choice(*it);
+                do {
+                    const char* t = choice.GetUTF8Text();
+                    if (t != nullptr && t[0] != '\0') {
+                        c.choices.push_back({t, choice.Confidence()});
+                    }
+                } while (choice.Next());
+            }
             chars.push_back(std::move(c));
         }
     } while (it->Next(tesseract::RIL_SYMBOL) && !it->IsAtBeginningOf(tesseract::RIL_WORD));
@@ -116,6 +126,8 @@ OcrResult read_with(tesseract::TessBaseAPI& api, const pdf::GrayImage& image, co
                        : request.layout == OcrLayout::SingleChar ? tesseract::PSM_SINGLE_CHAR
                        : request.layout == OcrLayout::Sparse     ? tesseract::PSM_SPARSE_TEXT
                                                                  : tesseract::PSM_SINGLE_BLOCK);
+    // Mode 2: the likeliest characters of each glyph kept for the choice iterator.
+    api.SetVariable("lstm_choice_mode", request.choices ? "2" : "0");
     api.SetImage(image.pixels.data(), image.width, image.height, 1, image.width);
     OcrResult result;
     if (api.Recognize(nullptr) != 0) {
@@ -140,7 +152,7 @@ OcrResult read_with(tesseract::TessBaseAPI& api, const pdf::GrayImage& image, co
             it->BoundingBox(tesseract::RIL_WORD, &word.x0, &word.y0, &word.x1, &word.y1);
             word.confidence = it->Confidence(tesseract::RIL_WORD);
             word.line = std::max(line, 0);
-            word.chars = word_chars(*it);
+            word.chars = word_chars(*it, request.choices);
             correct_drawn_signs(word, image, blobs);
             word.text = kept_text(word.chars, request.whitelist);
             if (word.text.empty()) {

@@ -28,9 +28,19 @@ struct PixelBox {
     int y1 = 0;
 };
 
+// One other character the reader weighed for a glyph, and how likely it found it.
+struct OcrChoice {
+    std::string text;         // UTF-8
+    float probability = 0.0F; // 0–1
+};
+
 // One recognised character of a word and its pixel box.
 struct OcrChar : PixelBox {
-    std::string text; // UTF-8
+    std::string text;        // UTF-8
+    float confidence = 0.0F; // 0–100
+    // With OcrRequest::choices: the characters weighed for the glyph, likeliest
+    // first (the one read among them); empty otherwise.
+    std::vector<OcrChoice> choices;
 };
 
 // One recognised word, with its line of the image (0, 1, … top-down).
@@ -53,6 +63,8 @@ struct OcrRequest {
     // Characters allowed; empty: any. Tesseract's confidences are lost with a
     // whitelist, so it is applied to what was read: other characters are dropped.
     std::string whitelist;
+    // Each character's alternatives kept (OcrChar::choices).
+    bool choices = false;
 };
 
 struct OcrResult {

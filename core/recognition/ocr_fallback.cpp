@@ -13,6 +13,7 @@
 #include "core/ocr/text_runs.h"
 #include "core/pdf/clip_render.h"
 #include "core/recognition/ocr_caps.h"
+#include "core/recognition/ocr_dimension_grammar.h"
 #include "core/text/utf8.h"
 
 namespace kestrona {
@@ -415,8 +416,40 @@ void lead_diameter_sign(RunText& t, const ocr::TextRun& run, const pdf::GrayImag
                         : t.text);
 }
 
+// The turned image's point that is the origin of a run's crop.
+ocr::PixelBox piece_origin(const ocr::TextRun& run, int margin) {
+    const int x = run.box.x0 - 1 - margin - RUN_BORDER;
+    const int y = run.box.y0 - 1 - margin - RUN_BORDER;
+    return {x, y, x, y};
+}
+
+// One look at a run repaired by the grammar and judged: how sure, whether it parses
+// as a dimension, how many of the run's letters it leaves unread.
+LookVerdict run_look_verdict(ocr::OcrResult& read, const ocr::TextRun& run, const ocr::PixelBox& origin,
+                             double upscale) {
+    repair_line_words(read.words);
+    std::vector<ocr::PixelBox> letters;
+    for (const ocr::InkBlob& b : run.blobs) {
+        if (b.height() >= run.letter_px / 2) {
+            letters.push_back({static_cast<int>(std::lround((b.x0 - origin.x0) * upscale)), 0,
+                               static_cast<int>(std::lround((b.x1 - origin.x0) * upscale)), 0});
+        }
+    }
+    ocr::OcrChar first;
+    const std::string text = line_text(read.words, first);
+    const bool digits = text.find_first_of("0123456789") != std::string::npos;
+    return {read.mean_confidence, parses_as_dimension(text), unread_letters(read.words, letters), digits};
+}
+
+// A look that needs no other: it reads all the run's letters and, holding a digit,
+// parses as a dimension.
+bool settled(const LookVerdict& v) {
+    return v.unread == 0 && (v.parses || !v.digits);
+}
+
 // The image read along `reading_angle`, run by run.
-RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, double letter_px, bool signs) {
+RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, double letter_px, bool signs,
+                         bool grammar) {
     RunsReading r;
     r.angle = reading_angle;
     r.turned = turned_clean(image, reading_angle, letter_px);
@@ -443,6 +476,7 @@ RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, doub
         // lettering is thin and small, and no single look reads every font.
         ocr::OcrResult result;
         double result_upscale = 1.0;
+        LookVerdict chosen;
         for (const RunLook& look : RUN_LOOKS) {
             pdf::GrayImage seen = look.upscale == 1.0 ? piece : ocr::scaled_image(piece, look.upscale);
             const double px = run.letter_px * look.upscale;
@@ -451,12 +485,21 @@ RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, doub
             ocr::OcrRequest request;
             request.layout = ocr::OcrLayout::SingleLine;
             request.whitelist = DIMENSION_CHARS;
+            request.choices = grammar;
             ocr::OcrResult read = ocr::read_image_text(seen, request);
-            if (read.mean_confidence > result.mean_confidence) {
+            bool take = read.mean_confidence > result.mean_confidence;
+            LookVerdict verdict;
+            if (grammar) {
+                verdict = run_look_verdict(read, run, piece_origin(run, m), look.upscale);
+                take = take ? result.words.empty() || !better_look(chosen, verdict)
+                            : better_look(verdict, chosen);
+            }
+            if (take) {
                 result = std::move(read);
                 result_upscale = look.upscale;
+                chosen = verdict;
             }
-            if (result.mean_confidence >= LOOK_SURE) {
+            if (result.mean_confidence >= LOOK_SURE && (!grammar || settled(chosen))) {
                 break;
             }
         }
@@ -475,6 +518,9 @@ RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, doub
             continue;
         }
         t.text = zeros_in_numbers(t.text);
+        if (grammar) {
+            t.text = repair_dimension_text(t.text);
+        }
         if (signs) {
             lead_diameter_sign(t, run, turned);
         }
@@ -517,14 +563,14 @@ std::vector<double> run_senses(double row) {
 }
 
 std::vector<Atom> read_by_runs(const pdf::GrayImage& image, double row, double letter_px, int page_index,
-                               bool split_signs) {
+                               bool split_signs, bool grammar) {
     RunsReading best;
     const std::vector<double> senses = run_senses(row);
     for (std::size_t k = 0; k < senses.size(); ++k) {
         if (k == 2 && best.score >= ACROSS_BELOW) {
             break; // the row's own direction reads well enough
         }
-        RunsReading r = read_runs_at(image, senses[k], letter_px, split_signs);
+        RunsReading r = read_runs_at(image, senses[k], letter_px, split_signs, grammar);
         // Reading along the letter row is likelier than across it, and the usual
         // sense likelier than the other: a later orientation must be clearly surer.
         const double handicap = k == 0 ? 0.0 : k == 1 ? OTHER_SENSE_HANDICAP : ACROSS_HANDICAP;
@@ -540,7 +586,13 @@ std::vector<Atom> read_by_runs(const pdf::GrayImage& image, double row, double l
     if (best.score < MIN_CONFIDENCE) {
         return atoms;
     }
+    const bool numbers = std::any_of(best.runs.begin(), best.runs.end(), [](const RunText& run) {
+        return run.text.find_first_of("0123456789") != std::string::npos;
+    });
     for (const RunText& run : best.runs) {
+        if (grammar && numbers && is_stray_run(run.text, run.confidence)) {
+            continue; // a speck beside the dimension read as letters
+        }
         const double x0 = run.box.x0, x1 = run.box.x1;
         const std::size_t lead = ring_lookalike_length(run.text);
         const double cut = run.first.x1;
@@ -697,7 +749,8 @@ OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBo
         }
     }
     if (style.by_runs) {
-        out.atoms = read_by_runs(image, row, letter_read_px, page_index, style.sign_split);
+        out.atoms =
+            read_by_runs(image, row, letter_read_px, page_index, style.sign_split, style.dimension_grammar);
         return out;
     }
     const std::vector<double> senses = reading_senses(row);

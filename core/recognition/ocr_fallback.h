@@ -45,6 +45,11 @@ struct OcrStyle {
     // Letter-sized ink that the box's edge cuts (the next word, a neighbouring label)
     // is whitened before reading, as the text layer leaves out glyphs not inside.
     bool cut_glyphs = true;
+    // With by_runs: what the reader confuses between letters and digits, and the
+    // specks it reads as letters, repaired by the grammar of dimensions
+    // (ocr_dimension_grammar.h); of a run's looks, one that reads all its letters or
+    // parses as a dimension is taken over a slightly surer one that does not.
+    bool dimension_grammar = true;
 };
 
 OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBox& bbox,
