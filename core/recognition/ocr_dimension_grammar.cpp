@@ -16,7 +16,7 @@ constexpr double LINE_MARK_BASE = 0.15;        // of the letter height: a mark t
 constexpr double SPECK_CONFIDENCE = 70.0;      // a trailing speck is read less surely than this
 constexpr double STRAY_CONFIDENCE = 60.0;      // a stray run is read less surely than this
 constexpr double STRAY_CAPS_CONFIDENCE = 45.0; // and, in capitals alone (a datum letter), than this
-constexpr double LOOK_MARGIN = 25.0;           // a better-formed look may be this much less sure
+constexpr double LOOK_MARGIN = 15.0;           // a better-formed look may be this much less sure
 constexpr double LOOK_FLOOR = 50.0;            // and no less sure than this
 
 // Extra hole and feature words an image reading meets besides the shared callout
@@ -24,8 +24,7 @@ constexpr double LOOK_FLOOR = 50.0;            // and no less sure than this
 constexpr std::string_view HOLE_WORDS[] = {"PTH", "NPTH", "THROUGH", "CBORE", "CSK", "DP", "SQ", "EQ"};
 // Words of notes that stand after a number, one letter away from a callout word:
 // never repaired into it.
-constexpr std::string_view NOTE_WORDS[] = {"DIA", "PCS", "TOP", "THK", "QTY",
-                                           "MAT", "REQ", "SEE", "ALL", "MAY"};
+constexpr std::string_view NOTE_WORDS[] = {"DIA", "PCS", "TOP", "THK", "QTY", "MAT", "REQ", "SEE", "ALL"};
 
 bool listed(std::string_view upper, const std::string_view* begin, const std::string_view* end) {
     return std::find(begin, end, upper) != end;
@@ -213,6 +212,10 @@ std::string repair_dimension_text(const std::string& text) {
     // The N of a thread's size and pitch at a word's start.
     static const std::regex thread("(^|[ x×X])N([0-9]+([.,][0-9]+)?[xX×][0-9])");
     out = std::regex_replace(out, thread, "$1M$2");
+    // The depth sign after a thread read as the letter it looks like ("M4Y10").
+    static const std::regex depth(
+        "(^|[ x×X])(M[0-9]+([.,][0-9]+)?([xX×][0-9]+([.,][0-9]+)?)?) ?[YyVv]([0-9])");
+    out = std::regex_replace(out, depth, "$1$2↧$6");
     // Callout words after a number, missed by one letter or followed by specks.
     std::string result;
     std::size_t start = 0;
@@ -279,10 +282,13 @@ bool parses_as_dimension(const std::string& text) {
             s.replace(p, sign.size(), stand_in);
         }
     }
+    // A sign between two numbers holds them together, as aggregation joins them.
+    static const std::regex joined_sign(" *([#+/-]) *");
+    s = std::regex_replace(s, joined_sign, "$1");
     static const std::string NUM = "(?:[0-9]+(?:[.,][0-9]+)?|[.,][0-9]+)";
-    static const std::regex part("(?:[0-9]+[xX])?"             // count
-                                 "(?:[@&(#+-]|SR|S@|R|M|C)*" + // prefix signs
-                                 NUM +                         // nominal
+    static const std::regex part("(?:[0-9]+[xX])?"                    // count
+                                 "(?:[@&(#+-]|SR|S@|R|M|C|[DGQ%])*" + // prefix signs, a diameter sign misread
+                                 NUM +                                // nominal
                                  "(?:[xX]" +
                                  NUM +
                                  ")?\\^?"                               // pitch or second size
