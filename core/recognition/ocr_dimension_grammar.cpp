@@ -99,6 +99,19 @@ void rebuild_text(ocr::OcrWord& w) {
     }
 }
 
+// True when what follows a word's first glyph continues a number: nothing, digits
+// and separators, or a callout word ("SMAX" after "20.", not "TYP").
+bool number_rest(const ocr::OcrWord& w) {
+    std::string rest;
+    for (std::size_t i = 1; i < w.chars.size(); ++i) {
+        rest += w.chars[i].text;
+    }
+    const bool digits = std::all_of(rest.begin(), rest.end(), [](char c) {
+        return std::isdigit(static_cast<unsigned char>(c)) != 0 || c == '.' || c == ',';
+    });
+    return digits || is_word(upper(rest));
+}
+
 } // namespace
 
 void repair_number_glyphs(std::vector<ocr::OcrWord>& words) {
@@ -123,8 +136,9 @@ void repair_number_glyphs(std::vector<ocr::OcrWord>& words) {
         const bool digit_after = k + 1 < at.size() && same_word(k, k + 1) && is_digit(text(k + 1));
         // After a decimal separator that follows a digit (the reader may have split
         // the word there: "20." "SMAX").
-        const bool decimal_before = k > 1 && is_separator(text(k - 1)) && same_word(k - 2, k - 1) &&
-                                    is_digit(text(k - 2)) && (same_word(k - 1, k) || at[k].index == 0);
+        const bool decimal_before =
+            k > 1 && is_separator(text(k - 1)) && same_word(k - 2, k - 1) && is_digit(text(k - 2)) &&
+            (same_word(k - 1, k) || (at[k].index == 0 && number_rest(words[at[k].word])));
         // Before a separator and a digit, after a digit: "1S.5".
         const bool decimal_after = digit_before && k + 2 < at.size() && same_word(k, k + 2) &&
                                    is_separator(text(k + 1)) && is_digit(text(k + 2));
@@ -270,6 +284,23 @@ std::string repair_dimension_text(const std::string& text) {
     return result;
 }
 
+namespace {
+
+// The callout words as alternatives of a pattern: written against the number
+// ("20.5MAX").
+std::string glued_words() {
+    std::string out;
+    for (std::string_view w : callout_words()) {
+        out += (out.empty() ? "" : "|") + std::string(w);
+    }
+    for (std::string_view w : HOLE_WORDS) {
+        out += "|" + std::string(w);
+    }
+    return out;
+}
+
+} // namespace
+
 bool parses_as_dimension(const std::string& text) {
     // The signs as one ASCII stand-in each: @ diameter, & hole and shape signs,
     // # plus-minus, ^ degree.
@@ -294,7 +325,8 @@ bool parses_as_dimension(const std::string& text) {
                                  ")?\\^?"                               // pitch or second size
                                  "(?:-?[0-9]?[A-Za-z]{1,2}[0-9]{0,2})?" // fit or thread class
                                  "(?:[#+-]" +
-                                 NUM + "\\^?|\\([^)]*\\)|/" + NUM + "|mm|\\^|%|&" + NUM + ")*\\)?");
+                                 NUM + "\\^?|\\([^)]*\\)|/" + NUM + "|mm|\\^|%|&" + NUM + "|" +
+                                 glued_words() + ")*\\)?");
     static const std::regex count("[0-9]+[xX]|[xX]|[@&#]");
     if (text.empty()) {
         return false;
