@@ -11,9 +11,13 @@
 namespace kestrona {
 namespace {
 
-constexpr float MIN_DIGIT_CHOICE = 1.0F;       // an alternative digit at least this likely is taken
-constexpr double LINE_MARK_BASE = 0.15;        // of the letter height: a mark this near the baseline
-constexpr double SPECK_CONFIDENCE = 70.0;      // a trailing speck is read less surely than this
+constexpr float MIN_DIGIT_CHOICE = 1.0F; // an alternative digit at least this likely is taken
+constexpr double LINE_MARK_BASE = 0.15;  // of the letter height: a mark this near the baseline
+constexpr double SPECK_CONFIDENCE = 75.0;
+constexpr std::size_t LEAD_SPECK_GLYPHS = 2;   // a leading speck has at most this many glyphs
+constexpr double LEAD_SPECK_CONFIDENCE = 50.0; // is read less surely than this
+constexpr double SURE_WORD =
+    80.0; // before a number read at least this surely      // a trailing speck is read less surely than this
 constexpr double STRAY_CONFIDENCE = 60.0;      // a stray run is read less surely than this
 constexpr double STRAY_CAPS_CONFIDENCE = 45.0; // and, in capitals alone (a datum letter), than this
 constexpr double LOOK_MARGIN = 15.0;           // a better-formed look may be this much less sure
@@ -381,8 +385,23 @@ bool better_look(const LookVerdict& look, const LookVerdict& chosen) {
     return look.parses && !chosen.parses;
 }
 
+void drop_leading_specks(std::vector<ocr::OcrWord>& words) {
+    if (words.size() < 2) {
+        return;
+    }
+    const ocr::OcrWord& first = words[0];
+    const ocr::OcrWord& next = words[1];
+    const bool number_next =
+        !next.text.empty() && std::isdigit(static_cast<unsigned char>(next.text[0])) != 0;
+    if (first.chars.size() <= LEAD_SPECK_GLYPHS && first.confidence < LEAD_SPECK_CONFIDENCE &&
+        next.confidence >= SURE_WORD && number_next && !is_word(upper(first.text))) {
+        words.erase(words.begin());
+    }
+}
+
 void repair_line_words(std::vector<ocr::OcrWord>& words) {
     drop_line_marks(words);
+    drop_leading_specks(words);
     repair_number_glyphs(words);
     drop_trailing_specks(words);
 }

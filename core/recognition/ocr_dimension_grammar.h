@@ -36,7 +36,12 @@ void drop_line_marks(std::vector<ocr::OcrWord>& words);
 // read as letters: dropped.
 void drop_trailing_specks(std::vector<ocr::OcrWord>& words);
 
-// The three repairs above in turn, on the words of one line.
+// A first word of one or two glyphs read with little confidence before a number read
+// surely is ink the reader could not read (the ring of a sign read "2" or "a)"):
+// dropped, so that what the sign detectors find there takes its place.
+void drop_leading_specks(std::vector<ocr::OcrWord>& words);
+
+// The repairs above in turn, on the words of one line.
 void repair_line_words(std::vector<ocr::OcrWord>& words);
 
 // The run's text with the grammar's repairs: a separator doubled between digits

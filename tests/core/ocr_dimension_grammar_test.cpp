@@ -155,6 +155,28 @@ TEST(OcrDimensionGrammar, UnsureTrailingLettersAfterANumberAreSpecks) {
     }
 }
 
+// Catches: a sign's ring read as a glyph or two before a number ("2 5,50", "a) 5,50")
+// kept, and a count, a prefix or a word read surely, or before no number, dropped.
+TEST(OcrDimensionGrammar, UnsureLeadingGlyphsBeforeASureNumberAreSpecks) {
+    const struct {
+        const char* in;
+        float first, next;
+        const char* out;
+    } cases[] = {
+        {"2 5,50", 35.0F, 97.0F, "5,50"},   {"a) 5,50", 40.0F, 94.0F, "5,50"},
+        {"2 5,50", 90.0F, 97.0F, "2 5,50"}, {"2 5,50", 35.0F, 60.0F, "2 5,50"},
+        {"2 x", 35.0F, 97.0F, "2 x"},       {"abc 5,50", 35.0F, 97.0F, "abc 5,50"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.in);
+        std::vector<ocr::OcrWord> words = words_of(c.in);
+        words[0].confidence = c.first;
+        words[1].confidence = c.next;
+        drop_leading_specks(words);
+        EXPECT_EQ(joined(words), c.out);
+    }
+}
+
 // Catches: a doubled separator, a callout word missed by a letter or with specks
 // after it, the N of a thread and the depth sign read as a letter left as read; and
 // any change to texts that are right, words that only look like a callout word
