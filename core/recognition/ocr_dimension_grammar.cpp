@@ -79,11 +79,13 @@ bool no_fit_letter(const std::string& t) {
     return t == "I" || t == "l" || t == "O" || t == "o" || t == "Q" || t == "|" || t == "i";
 }
 
-// The likeliest digit among the reader's alternatives for `c`; 0 when none.
-char choice_digit(const ocr::OcrChar& c) {
+// The likeliest digit among the reader's alternatives for `c` (a leading one, as a
+// thread's size, is never 0); 0 when none.
+char choice_digit(const ocr::OcrChar& c, bool leading = false) {
     const ocr::OcrChoice* best = nullptr;
     for (const ocr::OcrChoice& choice : c.choices) {
-        if (is_digit(choice.text) && choice.probability >= MIN_DIGIT_CHOICE &&
+        if (is_digit(choice.text) && !(leading && choice.text == "0") &&
+            choice.probability >= MIN_DIGIT_CHOICE &&
             (best == nullptr || choice.probability > best->probability)) {
             best = &choice;
         }
@@ -157,13 +159,13 @@ void repair_number_glyphs(std::vector<ocr::OcrWord>& words) {
             thread = !(letters_only && word.chars.size() >= 4);
         }
         char digit = 0;
-        if ((digit_before && digit_after && no_fit_letter(c.text)) || decimal_before || decimal_after) {
+        if (((digit_before || digit_after) && no_fit_letter(c.text)) || decimal_before || decimal_after) {
             digit = choice_digit(c);
             if (digit == 0) {
                 digit = look_alike_digit(c.text);
             }
         } else if (thread) {
-            digit = choice_digit(c);
+            digit = choice_digit(c, true);
         }
         if (digit != 0) {
             c.text = std::string(1, digit);

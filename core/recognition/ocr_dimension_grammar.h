@@ -20,7 +20,7 @@ namespace kestrona {
 // The characters of one line's words (in reading order) that stand where a dimension
 // has a digit, read as that digit: the likeliest digit among the reader's
 // alternatives, else the digit the glyph looks like. Where a digit stands: a letter
-// between two digits that no fit uses (I l O Q), any look-alike after a decimal
+// that no fit uses (I l O Q) against a digit of its word, any look-alike after a decimal
 // separator that follows a digit, or before a separator and a digit after one, and
 // the glyph after the M of a thread (the reader's alternatives only). Word texts
 // are rebuilt.

@@ -75,7 +75,8 @@ TEST(OcrDimensionGrammar, LooksAlikeInNumbersAreDigits) {
         {"SR10", "SR10"},         {"2X", "2X"},     {"0.5 MAX", "0.5 MAX"},
         {"M5x0.8", "M5x0.8"},     {"10H7", "10H7"}, {"10G6", "10G6"},
         {"5 S", "5 S"},           {"MAX", "MAX"},   {"10. TYP", "10. TYP"},
-        {"2. S5", "2. 55"},
+        {"2. S5", "2. 55"},       {"I2.5", "12.5"}, {"Rl0", "R10"},
+        {"OD4", "OD4"},           {"ID4", "ID4"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.in);
@@ -106,6 +107,9 @@ TEST(OcrDimensionGrammar, ThreadSizeTakesTheReadersDigit) {
         repair_number_glyphs(words);
         EXPECT_EQ(joined(words), c.out);
     }
+    std::vector<ocr::OcrWord> zero = words_of("MU", 95.0F, {{1, {{"U", 84.0F}, {"0", 40.0F}}}});
+    repair_number_glyphs(zero);
+    EXPECT_EQ(joined(zero), "MU") << "no thread is M0";
     std::vector<ocr::OcrWord> without = words_of("MAY10");
     repair_number_glyphs(without);
     EXPECT_EQ(joined(without), "MAY10") << "no digit weighed, none put there";
