@@ -47,6 +47,12 @@ std::string upper(std::string_view s) {
     return out;
 }
 
+// Letters that are never a speck: a word, or the times sign of a count or a size.
+bool is_kept_letters(const std::string& text) {
+    const std::string up = upper(text);
+    return is_word(up) || up == "X";
+}
+
 bool is_digit(const std::string& t) {
     return t.size() == 1 && std::isdigit(static_cast<unsigned char>(t[0])) != 0;
 }
@@ -220,7 +226,7 @@ void drop_trailing_specks(std::vector<ocr::OcrWord>& words) {
     const bool letters = !last.chars.empty() && last.chars.size() <= 3 &&
                          std::all_of(last.chars.begin(), last.chars.end(),
                                      [](const ocr::OcrChar& c) { return is_letter(c.text); });
-    if (after_number && letters && last.confidence < SPECK_CONFIDENCE && !is_word(upper(last.text))) {
+    if (after_number && letters && last.confidence < SPECK_CONFIDENCE && !is_kept_letters(last.text)) {
         words.pop_back();
     }
 }
@@ -371,7 +377,7 @@ bool is_stray_run(const std::string& text, double confidence) {
         }
         lower = lower || std::islower(static_cast<unsigned char>(c)) != 0;
     }
-    if (is_word(upper(text))) {
+    if (is_kept_letters(text)) {
         return false;
     }
     return confidence < (lower ? STRAY_CONFIDENCE : STRAY_CAPS_CONFIDENCE);
@@ -396,7 +402,7 @@ void drop_leading_specks(std::vector<ocr::OcrWord>& words) {
     const bool number_next =
         !next.text.empty() && std::isdigit(static_cast<unsigned char>(next.text[0])) != 0;
     if (first.chars.size() <= LEAD_SPECK_GLYPHS && first.confidence < LEAD_SPECK_CONFIDENCE &&
-        next.confidence >= SURE_WORD && number_next && !is_word(upper(first.text))) {
+        next.confidence >= SURE_WORD && number_next && !is_kept_letters(first.text)) {
         words.erase(words.begin());
     }
 }

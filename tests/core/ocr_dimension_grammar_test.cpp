@@ -146,9 +146,9 @@ TEST(OcrDimensionGrammar, UnsureTrailingLettersAfterANumberAreSpecks) {
         float confidence;
         const char* out;
     } cases[] = {
-        {"5,50 a", 63.0F, "5,50"},     {"2.5 eee", 34.0F, "2.5"},   {"5,50 a", 90.0F, "5,50 a"},
-        {"10 TYP", 40.0F, "10 TYP"},   {"10 ab2", 40.0F, "10 ab2"}, {"AB CD", 40.0F, "AB CD"},
-        {"10 abcd", 40.0F, "10 abcd"}, {"a", 20.0F, "a"},
+        {"5,50 a", 63.0F, "5,50"},   {"2.5 eee", 34.0F, "2.5"},     {"5,50 a", 90.0F, "5,50 a"},
+        {"10 TYP", 40.0F, "10 TYP"}, {"4 x", 40.0F, "4 x"},         {"10 ab2", 40.0F, "10 ab2"},
+        {"AB CD", 40.0F, "AB CD"},   {"10 abcd", 40.0F, "10 abcd"}, {"a", 20.0F, "a"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.in);
@@ -241,9 +241,9 @@ TEST(OcrDimensionGrammar, UnsureRunsOfAFewLettersAreStray) {
         double confidence;
         bool stray;
     } cases[] = {
-        {"eee", 34.0, true}, {"Es", 56.0, true},    {"a", 59.0, true},    {"a", 75.0, false},
-        {"A", 50.0, false},  {"A", 40.0, true},     {"TYP", 30.0, false}, {"2X", 30.0, false},
-        {"±", 30.0, false},  {"abcd", 20.0, false},
+        {"eee", 34.0, true},  {"Es", 56.0, true},  {"a", 59.0, true},  {"a", 75.0, false},
+        {"A", 50.0, false},   {"x", 20.0, false},  {"X", 20.0, false}, {"A", 40.0, true},
+        {"TYP", 30.0, false}, {"2X", 30.0, false}, {"±", 30.0, false}, {"abcd", 20.0, false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(is_stray_run(c.text, c.confidence), c.stray) << c.text << " " << c.confidence;
