@@ -28,7 +28,8 @@ constexpr double LOOK_FLOOR = 50.0;            // and no less sure than this
 constexpr std::string_view HOLE_WORDS[] = {"PTH", "NPTH", "THROUGH", "CBORE", "CSK", "DP", "SQ", "EQ"};
 // Words of notes that stand after a number, one letter away from a callout word:
 // never repaired into it.
-constexpr std::string_view NOTE_WORDS[] = {"DIA", "PCS", "TOP", "THK", "QTY", "MAT", "REQ", "SEE", "ALL"};
+constexpr std::string_view NOTE_WORDS[] = {"DIA", "DIM", "PCS", "TOP", "THK", "QTY",
+                                           "MAT", "REQ", "REV", "MIL", "SEE", "ALL"};
 
 bool listed(std::string_view upper, const std::string_view* begin, const std::string_view* end) {
     return std::find(begin, end, upper) != end;
@@ -165,7 +166,9 @@ void repair_number_glyphs(std::vector<ocr::OcrWord>& words) {
             thread = !(letters_only && word.chars.size() >= 4);
         }
         char digit = 0;
-        if (((digit_before || digit_after) && no_fit_letter(c.text)) || decimal_before || decimal_after) {
+        const bool look_alike = look_alike_digit(c.text) != 0;
+        if (((digit_before || digit_after) && no_fit_letter(c.text)) ||
+            (look_alike && (decimal_before || decimal_after))) {
             digit = choice_digit(c);
             if (digit == 0) {
                 digit = look_alike_digit(c.text);

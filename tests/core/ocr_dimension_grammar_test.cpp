@@ -75,8 +75,9 @@ TEST(OcrDimensionGrammar, LooksAlikeInNumbersAreDigits) {
         {"SR10", "SR10"},         {"2X", "2X"},     {"0.5 MAX", "0.5 MAX"},
         {"M5x0.8", "M5x0.8"},     {"10H7", "10H7"}, {"10G6", "10G6"},
         {"5 S", "5 S"},           {"MAX", "MAX"},   {"10. TYP", "10. TYP"},
-        {"2. S5", "2. 55"},       {"I2.5", "12.5"}, {"Rl0", "R10"},
-        {"OD4", "OD4"},           {"ID4", "ID4"},
+        {"2. S5", "2. 55"},       {"I2.5", "12.5"}, {"20.-", "20.-"},
+        {"IT7", "IT7"},           {"Rl0", "R10"},   {"OD4", "OD4"},
+        {"ID4", "ID4"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.in);
@@ -207,6 +208,7 @@ TEST(OcrDimensionGrammar, TextsAreRepairedByTheGrammar) {
         {"0.5 MAX", "0.5 MAX"},
         {"TYE", "TYE"},
         {"3 DIA", "3 DIA"},
+        {"5 MIL", "5 MIL"},
         {"5 MAN", "5 MAN"},
         {"NOTE", "NOTE"},
         {"1.5.", "1.5."},
