@@ -241,10 +241,24 @@ std::string repair_dimension_text(const std::string& text) {
     // The N of a thread's size and pitch at a word's start.
     static const std::regex thread("(^|[ x×X])N([0-9]+([.,][0-9]+)?[xX×][0-9])");
     out = std::regex_replace(out, thread, "$1M$2");
-    // The depth sign after a thread read as the letter it looks like ("M4Y10").
-    static const std::regex depth(
-        "(^|[ x×X])(M[0-9]+([.,][0-9]+)?([xX×][0-9]+([.,][0-9]+)?)?) ?[YyVv]([0-9])");
-    out = std::regex_replace(out, depth, "$1$2↧$6");
+    // The tolerance class after a thread's pitch with its dash and digit read as T
+    // ("M22X1.5TH").
+    static const std::regex thread_class(
+        "(M[0-9]+([.,][0-9]+)?[xX×][0-9]+([.,][0-9]+)?)T([HhGg])(?=$| |[YyVv]($| |[0-9]))");
+    out = std::regex_replace(out, thread_class, "$1-7$4");
+    // The depth sign after a thread read as the letter it looks like ("M4Y10"; after
+    // a tolerance class also where no depth follows), and a 1 or 0 after it read as
+    // a letter ("M3 vi0").
+    static const std::regex depth("(^|[ x×X])(M[0-9]+([.,][0-9]+)?([xX×][0-9]+([.,][0-9]+)?)?) ?[YyVv]"
+                                  "(?=[0-9]|[Iil|Oo][0-9])");
+    out = std::regex_replace(out, depth, "$1$2↧");
+    static const std::regex class_depth(
+        "(M[0-9]+([.,][0-9]+)?[xX×][0-9]+([.,][0-9]+)?-[0-9][HhGg]) ?[YyVv](?= |$)");
+    out = std::regex_replace(out, class_depth, "$1↧");
+    static const std::regex depth_one("↧[Iil|](?=[0-9])");
+    out = std::regex_replace(out, depth_one, "↧1");
+    static const std::regex depth_zero("↧[Oo](?=[0-9])");
+    out = std::regex_replace(out, depth_zero, "↧0");
     // Callout words after a number, missed by one letter or followed by specks.
     std::string result;
     std::size_t start = 0;
