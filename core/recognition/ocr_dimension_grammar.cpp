@@ -153,8 +153,9 @@ void repair_number_glyphs(std::vector<ocr::OcrWord>& words) {
             k > 1 && is_separator(text(k - 1)) && same_word(k - 2, k - 1) && is_digit(text(k - 2)) &&
             (same_word(k - 1, k) || (at[k].index == 0 && number_rest(words[at[k].word])));
         // Before a separator and a digit, after a digit: "1S.5".
-        const bool decimal_after = digit_before && k + 2 < at.size() && same_word(k, k + 2) &&
-                                   is_separator(text(k + 1)) && is_digit(text(k + 2));
+        const bool separator_after =
+            k + 2 < at.size() && same_word(k, k + 2) && is_separator(text(k + 1)) && is_digit(text(k + 2));
+        const bool decimal_after = digit_before && separator_after;
         // The glyph after the M that opens a thread's size ("MA" of "M4↧"), when the
         // word is no callout word (MAX, MIN, MM) and not a word of letters ("MATERIAL").
         const ocr::OcrWord& word = words[at[k].word];
@@ -167,7 +168,7 @@ void repair_number_glyphs(std::vector<ocr::OcrWord>& words) {
         }
         char digit = 0;
         const bool look_alike = look_alike_digit(c.text) != 0;
-        if (((digit_before || digit_after) && no_fit_letter(c.text)) ||
+        if (((digit_before || digit_after || separator_after) && no_fit_letter(c.text)) ||
             (look_alike && (decimal_before || decimal_after))) {
             digit = choice_digit(c);
             if (digit == 0) {
@@ -360,6 +361,8 @@ bool parses_as_dimension(const std::string& text) {
     if (text.empty()) {
         return false;
     }
+    static const std::regex fit_letters("[A-Za-z]{1,2}[0-9]{0,2}");
+    bool number_before = false;
     std::size_t start = 0;
     while (start <= s.size()) {
         std::size_t end = s.find(' ', start);
@@ -375,7 +378,10 @@ bool parses_as_dimension(const std::string& text) {
         if (bare.size() > 2 && bare.front() == '(' && bare.back() == ')') {
             bare = bare.substr(1, bare.size() - 2);
         }
-        if (is_word(bare) || std::regex_match(token, count) || std::regex_match(token, part)) {
+        // A fit or a thread's class apart from its number ("M8x1.25-6 g", "10 H7").
+        const bool fit = number_before && std::regex_match(token, fit_letters);
+        number_before = !token.empty() && std::isdigit(static_cast<unsigned char>(token.back())) != 0;
+        if (fit || is_word(bare) || std::regex_match(token, count) || std::regex_match(token, part)) {
             continue;
         }
         return false;

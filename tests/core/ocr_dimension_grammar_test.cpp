@@ -76,8 +76,8 @@ TEST(OcrDimensionGrammar, LooksAlikeInNumbersAreDigits) {
         {"M5x0.8", "M5x0.8"},     {"10H7", "10H7"}, {"10G6", "10G6"},
         {"5 S", "5 S"},           {"MAX", "MAX"},   {"10. TYP", "10. TYP"},
         {"2. S5", "2. 55"},       {"I2.5", "12.5"}, {"20.-", "20.-"},
-        {"IT7", "IT7"},           {"Rl0", "R10"},   {"OD4", "OD4"},
-        {"ID4", "ID4"},
+        {"Ral.6", "Ra1.6"},       {"IT7", "IT7"},   {"Rl0", "R10"},
+        {"OD4", "OD4"},           {"ID4", "ID4"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.in);
@@ -229,13 +229,14 @@ TEST(OcrDimensionGrammar, TextsAreRepairedByTheGrammar) {
 // Catches: a reading that is a dimension taken for one that is not, and the reverse
 // (notes, specks, a letter left inside a number).
 TEST(OcrDimensionGrammar, DimensionsParse) {
-    for (const char* text :
-         {"M5",         "2X",        "0.5 MAX",   "R5",          "SR10",   "Ø10H7",    "φ2.5",
-          "M22X1.5-7H", "80± 20",    "R3.00",     "4.2(0,-0.2)", "-0.3",   "6.25 MAX", "12 x M4↧10",
-          "0,30x60°",   "26/0.24mm", "4.40(PTH)", "10.0 TYP",    "2 x φ4", "20.5MAX"}) {
+    for (const char* text : {"M5",       "2X",         "0.5 MAX",     "R5",        "SR10",        "Ø10H7",
+                             "φ2.5",     "M22X1.5-7H", "80± 20",      "R3.00",     "4.2(0,-0.2)", "-0.3",
+                             "6.25 MAX", "12 x M4↧10", "0,30x60°",    "26/0.24mm", "4.40(PTH)",   "10.0 TYP",
+                             "2 x φ4",   "20.5MAX",    "M8x1.25-6 g", "10 H7"}) {
         EXPECT_TRUE(parses_as_dimension(text)) << text;
     }
-    for (const char* text : {"", "(AFTER", "eee", "20 SMAX", "TYPEs", "M3±0.5 TYPEs", "MY", "10.0 TYE"}) {
+    for (const char* text :
+         {"", "(AFTER", "eee", "20 SMAX", "TYPEs", "M3±0.5 TYPEs", "MY", "10.0 TYE", "g"}) {
         EXPECT_FALSE(parses_as_dimension(text)) << text;
     }
 }
