@@ -413,7 +413,9 @@ bool better_look(const LookVerdict& look, const LookVerdict& chosen) {
     if (look.unread != chosen.unread) {
         return look.unread < chosen.unread && (look.parses || !chosen.parses);
     }
-    return look.parses && !chosen.parses;
+    // A reading without digits (a fit letter, a datum) is not made a number for its
+    // form alone; a sign may take its place (Ø for a D).
+    return look.parses && !chosen.parses && (chosen.digits || !look.digits);
 }
 
 void drop_leading_specks(std::vector<ocr::OcrWord>& words) {

@@ -71,7 +71,8 @@ struct LookVerdict {
 
 // True when `look` is to be taken instead of `chosen` (the surest so far): nearly as
 // sure, and it reads all the run's letters where the chosen one leaves some unread,
-// or it parses as a dimension where the chosen one does not.
+// or it parses as a dimension where the chosen one does not (a reading without
+// digits not for one with digits).
 bool better_look(const LookVerdict& look, const LookVerdict& chosen);
 
 // The letter-sized blobs (their x ranges in the image read) whose middle no

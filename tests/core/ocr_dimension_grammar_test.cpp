@@ -265,12 +265,14 @@ TEST(OcrDimensionGrammar, LooksThatReadEverythingAndParseWin) {
         LookVerdict look, chosen;
         bool better;
     } cases[] = {
-        {{87.0, true, 0}, {88.0, true, 1}, true},   // "M6" over "0" of the same run
-        {{80.0, true, 0}, {90.0, false, 0}, true},  // "0.5" over "0.5S"
-        {{60.0, true, 0}, {90.0, false, 0}, false}, // far less sure
-        {{45.0, true, 0}, {50.0, false, 0}, false}, // too unsure in itself
-        {{85.0, false, 0}, {90.0, true, 1}, false}, // reads all but breaks the form
-        {{88.0, true, 0}, {90.0, true, 0}, false},  // nothing to choose it for
+        {{87.0, true, 0}, {88.0, true, 1}, true},                // "M6" over "0" of the same run
+        {{80.0, true, 0}, {90.0, false, 0, true}, true},         // "0.5" over "0.5S"
+        {{80.0, true, 0, true}, {83.0, false, 0, false}, false}, // "9" not over "g"
+        {{73.0, true, 0, false}, {88.0, false, 0, false}, true}, // "Ø" over "D"
+        {{60.0, true, 0}, {90.0, false, 0, true}, false},        // far less sure
+        {{45.0, true, 0}, {50.0, false, 0, true}, false},        // too unsure in itself
+        {{85.0, false, 0}, {90.0, true, 1}, false},              // reads all but breaks the form
+        {{88.0, true, 0}, {90.0, true, 0}, false},               // nothing to choose it for
     };
     for (const auto& c : cases) {
         EXPECT_EQ(better_look(c.look, c.chosen), c.better) << c.look.confidence << " " << c.chosen.confidence;
