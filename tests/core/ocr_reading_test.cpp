@@ -509,7 +509,7 @@ TEST(OcrRuns, DimensionGrammarTakesTheReadingThatIsADimension) {
     const struct {
         const char* text;
         double size;
-    } cases[] = {{"20.5MAX", 12.0}, {"2 x M4", 7.0}};
+    } cases[] = {{"20.5MAX", 12.0}, {"2 x M4", 7.0}, {"2X R5", 10.0}};
     fixture::TempFolder dir("ocr_runs_grammar");
     int n = 0;
     for (const auto& c : cases) {
