@@ -251,7 +251,7 @@ std::string repair_dimension_text(const std::string& text) {
     // a tolerance class also where no depth follows), and a 1 or 0 after it read as
     // a letter ("M3 vi0").
     static const std::regex depth("(^|[ x×X])(M[0-9]+([.,][0-9]+)?([xX×][0-9]+([.,][0-9]+)?)?) ?[YyVv]"
-                                  "(?=[0-9]|[Iil|Oo][0-9])");
+                                  "(?= ?[0-9]| ?[Iil|Oo][0-9])");
     out = std::regex_replace(out, depth, "$1$2↧");
     static const std::regex class_depth(
         "(M[0-9]+([.,][0-9]+)?[xX×][0-9]+([.,][0-9]+)?-[0-9][HhGg]) ?[YyVv](?= |$)");

@@ -200,6 +200,7 @@ TEST(OcrDimensionGrammar, TextsAreRepairedByTheGrammar) {
         {"12 x M4Y10", "12 x M4↧10"},
         {"M3x0.5V8", "M3x0.5↧8"},
         {"2 X M3 vi0", "2 X M3↧10"},
+        {"3x M3Y 10", "3x M3↧ 10"},
         {"N22X1.5THY", "M22X1.5-7H↧"},
         {"M22X1.5TH Y", "M22X1.5-7H↧"},
         {"M22X1.5THREAD", "M22X1.5THREAD"},
