@@ -90,8 +90,8 @@ enum EnhancedLever : EnhancedLevers {
     LEVER_REFERENCE_MARKS = lever_bit(31), // * and ** next to a number, ″ after one, kept
     LEVER_ORDINATE_ZERO = lever_bit(32),   // a lone 0 at the end of an ordinate line kept
     LEVER_OCR_CUT_GLYPHS = lever_bit(33),  // letters cut by the box's edge left out of its image
-    LEVER_OCR_DIMENSION_GRAMMAR =
-        lever_bit(40), // letters and digits of an image reading by a dimension's grammar
+    // The image reading by the grammar of dimensions:
+    LEVER_OCR_DIMENSION_GRAMMAR = lever_bit(40), // letters and digits it confuses, and specks, repaired
 };
 inline constexpr int ENHANCED_LEVER_COUNT = 41;
 inline constexpr EnhancedLevers ALL_ENHANCED_LEVERS = lever_bit(ENHANCED_LEVER_COUNT) - 1u;
