@@ -22,6 +22,7 @@
 #include "core/pdf/clip_render.h"
 #include "core/recognition/ocr_caps.h"
 #include "core/recognition/ocr_frames.h"
+#include "core/recognition/ocr_dimension_grammar.h"
 #include "core/text/utf8.h"
 
 namespace kestrona {
@@ -433,16 +434,58 @@ void lead_diameter_sign(RunText& t, const ocr::TextRun& run, const pdf::GrayImag
                         : t.text);
 }
 
+// The turned image's point that is the origin of a run's crop.
+ocr::PixelBox piece_origin(const ocr::TextRun& run, int margin) {
+    const int x = run.box.x0 - 1 - margin - RUN_BORDER;
+    const int y = run.box.y0 - 1 - margin - RUN_BORDER;
+    return {x, y, x, y};
+}
+
+// One look at a run repaired by the grammar and judged: how sure, whether it parses
+// as a dimension, how many of the run's letters it leaves unread.
+LookVerdict run_look_verdict(ocr::OcrResult& read, const ocr::TextRun& run, const ocr::PixelBox& origin,
+                             double upscale) {
+    repair_line_words(read.words);
+    std::vector<ocr::PixelBox> letters;
+    for (const ocr::InkBlob& b : run.blobs) {
+        if (b.height() >= run.letter_px / 2) {
+            letters.push_back({static_cast<int>(std::lround((b.x0 - origin.x0) * upscale)), 0,
+                               static_cast<int>(std::lround((b.x1 - origin.x0) * upscale)), 0});
+        }
+    }
+    ocr::OcrChar first;
+    const std::string text = line_text(read.words, first);
+    const bool digits = text.find_first_of("0123456789") != std::string::npos;
+    return {read.mean_confidence, parses_as_dimension(text), unread_letters(read.words, letters), digits};
+}
+
+// A look that needs no other: it reads all the run's letters and, holding a digit,
+// parses as a dimension.
+bool settled(const LookVerdict& v) {
+    return v.unread == 0 && (v.parses || !v.digits);
+}
+
 // A run's crop read in a few looks (stroke weight, size), the surest kept, with the
 // factor it was scaled by: CAD lettering is thin and small, and no single look
 // reads every font. Ideographs are read in Chinese, at the size that reader knows.
 // With `shapes`, ±, x and ° are told by their ink's shape (core/ocr/sign_shapes.h) at
-// the box's letter height `sign_letter_px`.
+// the box's letter height `sign_letter_px`. With a `grammar_run`, each look is
+// repaired by the grammar of dimensions and judged (run_look_verdict): one that reads
+// all the run's letters or parses is taken over a slightly surer one that does not.
+struct PieceReading {
+    bool ideographs = false;
+    bool shapes = false;
+    double sign_letter_px = 0.0;
+    const ocr::TextRun* grammar_run = nullptr;
+    int margin = 0; // of the run's crop (run_crop)
+};
 std::pair<ocr::OcrResult, double> read_piece(const pdf::GrayImage& piece, double letter_px, double stroke,
-                                             bool ideographs, bool shapes = false,
-                                             double sign_letter_px = 0.0) {
+                                             const PieceReading& how) {
+    const bool ideographs = how.ideographs;
+    const bool grammar = how.grammar_run != nullptr;
     ocr::OcrResult result;
     double result_upscale = 1.0;
+    LookVerdict chosen;
     const std::span<const RunLook> looks =
         ideographs ? std::span<const RunLook>(IDEOGRAPH_LOOKS) : std::span<const RunLook>(RUN_LOOKS);
     for (const RunLook& l : looks) {
@@ -454,14 +497,24 @@ std::pair<ocr::OcrResult, double> read_piece(const pdf::GrayImage& piece, double
         request.layout = ocr::OcrLayout::SingleLine;
         request.whitelist = DIMENSION_CHARS;
         request.script = ideographs ? ocr::OcrScript::Chinese : ocr::OcrScript::Latin;
-        request.sign_shapes = shapes;
-        request.letter_px = sign_letter_px * look.upscale;
+        request.sign_shapes = how.shapes;
+        request.letter_px = how.sign_letter_px * look.upscale;
+        request.choices = grammar;
         ocr::OcrResult read = ocr::read_image_text(seen, request);
-        if (read.mean_confidence > result.mean_confidence) {
+        bool take = read.mean_confidence > result.mean_confidence;
+        LookVerdict verdict;
+        if (grammar) {
+            verdict = run_look_verdict(read, *how.grammar_run, piece_origin(*how.grammar_run, how.margin),
+                                       look.upscale);
+            take =
+                take ? result.words.empty() || !better_look(chosen, verdict) : better_look(verdict, chosen);
+        }
+        if (take) {
             result = std::move(read);
             result_upscale = look.upscale;
+            chosen = verdict;
         }
-        if (result.mean_confidence >= LOOK_SURE) {
+        if (result.mean_confidence >= LOOK_SURE && (!grammar || settled(chosen))) {
             break;
         }
     }
@@ -494,7 +547,7 @@ std::vector<RunPart> script_parts(const std::vector<ocr::TextRun>& runs, const p
     for (const ocr::ScriptRun& p : parts) {
         RunPart part(p.run);
         if (p.ideographs) {
-            auto chinese = read_piece(run_crop(turned, p.run), p.run.letter_px, stroke, true);
+            auto chinese = read_piece(run_crop(turned, p.run), p.run.letter_px, stroke, {.ideographs = true});
             if (ocr::mostly_ideographs(chinese.first)) {
                 part.ideographs = true;
                 part.read = std::move(chinese);
@@ -523,7 +576,7 @@ std::vector<RunPart> script_parts(const std::vector<ocr::TextRun>& runs, const p
 
 // The image read along `reading_angle`, run by run.
 RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, double letter_px, bool signs,
-                         const std::vector<LineSegment>& cells, bool ideographs, bool shapes) {
+                         const std::vector<LineSegment>& cells, bool ideographs, bool shapes, bool grammar) {
     RunsReading r;
     r.angle = reading_angle;
     r.turned = turned_clean(image, reading_angle, letter_px);
@@ -575,7 +628,11 @@ RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, doub
         if (part.read) {
             read = *part.read;
         } else if (own_rings.size() != run.blobs.size()) { // not rings alone
-            read = read_piece(piece, run.letter_px, stroke, false, shapes, letter_px);
+            read = read_piece(piece, run.letter_px, stroke,
+                              {.shapes = shapes,
+                               .sign_letter_px = letter_px,
+                               .grammar_run = grammar ? &run : nullptr,
+                               .margin = m});
         }
         auto& [result, result_upscale] = read;
         if (!own_rings.empty()) {
@@ -596,6 +653,9 @@ RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, doub
             continue;
         }
         t.text = part.ideographs ? t.text : zeros_in_numbers(t.text);
+        if (grammar && !part.ideographs) {
+            t.text = repair_dimension_text(t.text);
+        }
         if (signs && !part.ideographs) {
             lead_diameter_sign(t, run, turned);
         }
@@ -639,14 +699,15 @@ std::vector<double> run_senses(double row) {
 
 std::vector<Atom> read_by_runs(const pdf::GrayImage& image, double row, double letter_px, int page_index,
                                bool split_signs, const std::vector<LineSegment>& cells, bool ideographs,
-                               bool shapes) {
+                               bool shapes, bool grammar) {
     RunsReading best;
     const std::vector<double> senses = run_senses(row);
     for (std::size_t k = 0; k < senses.size(); ++k) {
         if (k == 2 && best.score >= ACROSS_BELOW) {
             break; // the row's own direction reads well enough
         }
-        RunsReading r = read_runs_at(image, senses[k], letter_px, split_signs, cells, ideographs, shapes);
+        RunsReading r =
+            read_runs_at(image, senses[k], letter_px, split_signs, cells, ideographs, shapes, grammar);
         // Reading along the letter row is likelier than across it, and the usual
         // sense likelier than the other: a later orientation must be clearly surer.
         const double handicap = k == 0 ? 0.0 : k == 1 ? OTHER_SENSE_HANDICAP : ACROSS_HANDICAP;
@@ -662,7 +723,13 @@ std::vector<Atom> read_by_runs(const pdf::GrayImage& image, double row, double l
     if (best.score < MIN_CONFIDENCE) {
         return atoms;
     }
+    const bool numbers = std::any_of(best.runs.begin(), best.runs.end(), [](const RunText& run) {
+        return run.text.find_first_of("0123456789") != std::string::npos;
+    });
     for (const RunText& run : best.runs) {
+        if (grammar && numbers && is_stray_run(run.text, run.confidence)) {
+            continue; // a speck beside the dimension read as letters
+        }
         double x0 = run.box.x0;
         const double x1 = run.box.x1;
         if (!cells.empty() && run.first.x1 > run.first.x0 &&
@@ -853,7 +920,8 @@ OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBo
     }
     if (style.by_runs) {
         out.atoms = read_by_runs(image, row, letter_read_px, page_index, style.sign_split, cells,
-                                 style.ideographs && ocr::chinese_available(), style.sign_shapes);
+                                 style.ideographs && ocr::chinese_available(), style.sign_shapes,
+                                 style.dimension_grammar);
         return out;
     }
     const std::vector<double> senses = reading_senses(row);

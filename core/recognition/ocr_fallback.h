@@ -60,6 +60,11 @@ struct OcrStyle {
     // crossing strokes are x or X (by their height), never ±; a small ring at the top
     // of the digit before it is read apart as ° and kept out of the row direction.
     bool sign_shapes = true;
+    // With by_runs: what the reader confuses between letters and digits, and the
+    // specks it reads as letters, repaired by the grammar of dimensions
+    // (ocr_dimension_grammar.h); of a run's looks, one that reads all its letters or
+    // parses as a dimension is taken over a slightly surer one that does not.
+    bool dimension_grammar = true;
 };
 
 OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBox& bbox,

@@ -501,6 +501,34 @@ TEST(OcrRuns, DiameterSignDrawnAsLinesWinsOverItsImage) {
         << "without the lever the image's guess stays";
 }
 
+// Catches: a look at a run whose letters the reader took for signs ("20.5MA±", the
+// times of a count read "±") kept over one that reads the dimension, with the
+// grammar lever on; the lever not switching it.
+TEST(OcrRuns, DimensionGrammarTakesTheReadingThatIsADimension) {
+    REQUIRE_OCR_TOOLS();
+    const struct {
+        const char* text;
+        double size;
+    } cases[] = {{"20.5MAX", 12.0}, {"2 x M4", 7.0}, {"2X R5", 10.0}};
+    fixture::TempFolder dir("ocr_runs_grammar");
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto file =
+            outlined_drawing(dir, "grammar" + std::to_string(n++), [&](fixture::PageBuilder& page) {
+                page.text(c.text, {300, 300}, c.size, 0.0, Font::helvetica());
+            });
+        const double width = c.size * 0.75 * std::string(c.text).size();
+        const BBox box{290, 300 - 1.4 * c.size, 310 + width, 300 + 0.6 * c.size};
+        EXPECT_EQ(read(file, box, RecognitionMode::Enhanced).text, c.text);
+        EXPECT_NE(
+            read(file, box, RecognitionMode::Enhanced, ALL_ENHANCED_LEVERS & ~LEVER_OCR_DIMENSION_GRAMMAR)
+                .text,
+            c.text)
+            << "without the lever the surer look stays";
+    }
+}
+
 // A drawing with `text` in Helvetica at (300, 300), 12 pt, with its text layer.
 std::filesystem::path text_drawing(const fixture::TempFolder& dir, const std::string& text) {
     fixture::PdfBuilder pdf;
