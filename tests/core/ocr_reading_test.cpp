@@ -521,11 +521,12 @@ TEST(OcrRuns, DimensionGrammarTakesTheReadingThatIsADimension) {
         const double width = c.size * 0.75 * std::string(c.text).size();
         const BBox box{290, 300 - 1.4 * c.size, 310 + width, 300 + 0.6 * c.size};
         EXPECT_EQ(read(file, box, RecognitionMode::Enhanced).text, c.text);
-        EXPECT_NE(
-            read(file, box, RecognitionMode::Enhanced, ALL_ENHANCED_LEVERS & ~LEVER_OCR_DIMENSION_GRAMMAR)
-                .text,
-            c.text)
-            << "without the lever the surer look stays";
+        EXPECT_NE(read(file, box, RecognitionMode::Enhanced,
+                       ALL_ENHANCED_LEVERS & ~(LEVER_OCR_DIMENSION_GRAMMAR | LEVER_OCR_SIGN_SHAPES))
+                      .text,
+                  c.text)
+            << "without the lever (nor the sign shapes, which settle some of these looks too) the surer look "
+               "stays";
     }
 }
 
