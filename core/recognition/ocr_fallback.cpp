@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "core/ocr/cut_glyphs.h"
+#include "core/ocr/diameter_glyphs.h"
 #include "core/ocr/drawn_signs.h"
 #include "core/ocr/ink_image.h"
 #include "core/ocr/text_reader.h"
@@ -266,10 +267,12 @@ bool alnum_byte(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) != 0;
 }
 
-// The words of one line joined, with the first character's box: no space where the
-// reader split a number at its separator ("0. 24"), one between two words that end
-// and begin with a letter or digit ("13.5 3X").
-std::string line_text(const std::vector<ocr::OcrWord>& words, ocr::OcrChar& first) {
+// The words of one line joined, with the first character's box and every character
+// kept (in the text's order): no space where the reader split a number at its
+// separator ("0. 24"), one between two words that end and begin with a letter or
+// digit ("13.5 3X").
+std::string line_text(const std::vector<ocr::OcrWord>& words, ocr::OcrChar& first,
+                      std::vector<ocr::OcrChar>& kept) {
     std::vector<ocr::OcrWord> joined;
     for (const ocr::OcrWord& w : words) {
         if (!joined.empty() && !w.text.empty() && !joined.back().text.empty()) {
@@ -307,6 +310,7 @@ std::string line_text(const std::vector<ocr::OcrWord>& words, ocr::OcrChar& firs
             text += ' ';
         }
         text += w.text;
+        kept.insert(kept.end(), w.chars.begin(), w.chars.end());
     }
     return text;
 }
@@ -416,7 +420,8 @@ void lead_diameter_sign(RunText& t, const ocr::TextRun& run, const pdf::GrayImag
 }
 
 // The image read along `reading_angle`, run by run.
-RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, double letter_px, bool signs) {
+RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, double letter_px, bool signs,
+                         bool diameters) {
     RunsReading r;
     r.angle = reading_angle;
     r.turned = turned_clean(image, reading_angle, letter_px);
@@ -462,7 +467,8 @@ RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, doub
         }
         RunText t;
         ocr::OcrChar first;
-        t.text = line_text(result.words, first);
+        std::vector<ocr::OcrChar> glyphs;
+        t.text = line_text(result.words, first, glyphs);
         // The first character's box in the turned image.
         const int ox = run.box.x0 - 1 - m - RUN_BORDER;
         const int oy = run.box.y0 - 1 - m - RUN_BORDER;
@@ -471,10 +477,19 @@ RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, doub
         t.first.x1 = ox + static_cast<int>(std::lround(first.x1 / result_upscale));
         t.first.y0 = oy + static_cast<int>(std::lround(first.y0 / result_upscale));
         t.first.y1 = oy + static_cast<int>(std::lround(first.y1 / result_upscale));
+        for (ocr::OcrChar& c : glyphs) {
+            c.x0 = ox + static_cast<int>(std::lround(c.x0 / result_upscale));
+            c.x1 = ox + static_cast<int>(std::lround(c.x1 / result_upscale));
+            c.y0 = oy + static_cast<int>(std::lround(c.y0 / result_upscale));
+            c.y1 = oy + static_cast<int>(std::lround(c.y1 / result_upscale));
+        }
         if (t.text.empty() || t.text.find_first_not_of("-_.,'`~ ") == std::string::npos) {
             continue;
         }
         t.text = zeros_in_numbers(t.text);
+        if (diameters) {
+            t.text = ocr::diameter_signs_in_run(t.text, glyphs, run, turned, &t.first);
+        }
         if (signs) {
             lead_diameter_sign(t, run, turned);
         }
@@ -517,14 +532,14 @@ std::vector<double> run_senses(double row) {
 }
 
 std::vector<Atom> read_by_runs(const pdf::GrayImage& image, double row, double letter_px, int page_index,
-                               bool split_signs) {
+                               bool split_signs, bool diameters) {
     RunsReading best;
     const std::vector<double> senses = run_senses(row);
     for (std::size_t k = 0; k < senses.size(); ++k) {
         if (k == 2 && best.score >= ACROSS_BELOW) {
             break; // the row's own direction reads well enough
         }
-        RunsReading r = read_runs_at(image, senses[k], letter_px, split_signs);
+        RunsReading r = read_runs_at(image, senses[k], letter_px, split_signs, diameters);
         // Reading along the letter row is likelier than across it, and the usual
         // sense likelier than the other: a later orientation must be clearly surer.
         const double handicap = k == 0 ? 0.0 : k == 1 ? OTHER_SENSE_HANDICAP : ACROSS_HANDICAP;
@@ -697,7 +712,8 @@ OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBo
         }
     }
     if (style.by_runs) {
-        out.atoms = read_by_runs(image, row, letter_read_px, page_index, style.sign_split);
+        out.atoms =
+            read_by_runs(image, row, letter_read_px, page_index, style.sign_split, style.diameter_glyphs);
         return out;
     }
     const std::vector<double> senses = reading_senses(row);
