@@ -19,7 +19,8 @@ constexpr double ONE_STROKE = 1.8;          // ink between them at most this man
 constexpr double RING_HEIGHT = 0.6;         // a ring at least this share of the letter height
 constexpr double O_HOLE = 0.15;             // the hole of a plain ring at least this share of its box
 constexpr double PAST_BAND = 1.0 / 12.0;    // a stroke reaching past the letters by this share
-constexpr double COVERED = 0.6;             // a character's box over this share of a glyph's width covers it
+constexpr int MANY_SPECKS = 3;              // a glyph broken into this many pieces or more
+constexpr double BEYOND = 0.5; // a character's box past a ring by this share of its width reads more
 
 struct Mask {
     int w = 0, h = 0;
@@ -261,6 +262,18 @@ bool letters_band(const TextRun& run, const InkBlob& glyph, InkBlob& band) {
     return band.height() > 0;
 }
 
+// True when ink smaller than a letter (specks, not the run's marks) stands between
+// x0 and x1.
+bool specks_between(const TextRun& run, int x0, int x1) {
+    int specks = 0;
+    for (const InkBlob& b : run.blobs) {
+        if (b.cx() > x0 && b.cx() < x1 && b.height() < RING_HEIGHT * run.letter_px) {
+            ++specks;
+        }
+    }
+    return specks >= MANY_SPECKS;
+}
+
 struct Edit {
     std::size_t from = 0, to = 0; // bytes of the text replaced
     std::string with;
@@ -442,13 +455,17 @@ std::string diameter_signs_in_run(const std::string& text, const std::vector<Ocr
             if (mine >= 0) {
                 const OcrChar& c = chars[static_cast<std::size_t>(mine)];
                 const bool sign = reads_as_diameter(c.text);
+                const std::size_t i = static_cast<std::size_t>(mine);
                 if (!sign && reads_as_ring(c.text)) {
-                    const std::size_t i = static_cast<std::size_t>(mine);
-                    edits.push_back({at[i], at[i] + c.text.size(), "Ø", i == 0, g});
+                    // A character whose box reaches well past the ring over ink of no
+                    // glyph of its own (one broken into specks) read that ink: the sign
+                    // goes before it.
+                    const bool beyond = c.x1 - g.x1 > BEYOND * g.width() && specks_between(run, g.x1, c.x1);
+                    edits.push_back({at[i], beyond ? at[i] : at[i] + c.text.size(), "Ø", i == 0, g});
                 }
                 if (sign || reads_as_ring(c.text)) {
-                    for (std::size_t i : pieces) {
-                        edits.push_back({at[i], at[i] + chars[i].text.size(), "", false, g});
+                    for (std::size_t piece : pieces) {
+                        edits.push_back({at[piece], at[piece] + chars[piece].text.size(), "", false, g});
                     }
                 }
                 continue;

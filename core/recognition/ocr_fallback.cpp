@@ -410,8 +410,8 @@ void lead_diameter_sign(RunText& t, const ocr::TextRun& run, const pdf::GrayImag
     if (!ocr::is_crossed_ring(turned, glyph, band, reach)) {
         return;
     }
-    if (t.text.rfind("Ø", 0) == 0) {
-        return;
+    if (t.text.rfind("Ø", 0) == 0 || t.text.compare(utf8_length(t.text[0]), 2, "Ø") == 0) {
+        return; // the sign is there already, maybe after a speck's reading
     }
     t.text = "Ø" + (lead > 0 ? t.text.substr(lead)
                     : read_there && !std::isdigit(static_cast<unsigned char>(t.text[0]))
