@@ -13,9 +13,9 @@ constexpr double LIKE_SIZE = 0.3;           // the smaller hole of a split ring 
 constexpr double ACROSS = 0.6;              // their centres apart across at least this share of up and down
 constexpr double LEVEL = 0.5;               // their heights shared at least this much
 constexpr double FILL = 0.45;               // and fill at least this share of the box round them
-constexpr double HOLE_SIZE = 0.04;          // each at least this share of the glyph's height squared
+constexpr double HOLE_SIZE = 0.03;          // each at least this share of the glyph's height squared
 constexpr double ROUND = 0.65;              // the holes together at least this wide for their height
-constexpr double ONE_STROKE = 1.8;          // ink between them at most this many ring strokes thick
+constexpr double ONE_STROKE = 1.15;         // ink between them at most this many ring strokes thick
 constexpr double RING_HEIGHT = 0.6;         // a ring at least this share of the letter height
 constexpr double O_HOLE = 0.15;             // the hole of a plain ring at least this share of its box
 constexpr double PAST_BAND = 1.0 / 12.0;    // a stroke reaching past the letters by this share
@@ -84,8 +84,14 @@ Mask blob_mask(const pdf::GrayImage& image, const InkBlob& g) {
     return m;
 }
 
+// A hole of a glyph (white that cannot reach its box's edge) and its box.
+struct Hole {
+    int area = 0;
+    double cx = 0.0, cy = 0.0; // centre of its pixels
+};
+
 struct HoleBox {
-    GlyphHoles::Hole hole;
+    Hole hole;
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
 };
 
@@ -173,27 +179,20 @@ double ink_along(const Mask& m, double x0, double y0, double x1, double y1) {
     return inked * length / (steps + 1);
 }
 
-// The ring's stroke beyond a hole, going from its centre (cx, cy) along (dx, dy):
-// the white of the hole crossed, then the ink up to the white outside.
-double stroke_beyond(const Mask& m, double cx, double cy, double dx, double dy) {
-    const double n = std::hypot(dx, dy);
-    if (!(n > 0.0)) {
-        return 0.0;
+// The typical stroke width of the mask: twice its ink over its edge pixels (a
+// stroke w wide and L long has about 2L of them).
+double mask_stroke(const Mask& m) {
+    int ink = 0, edge = 0;
+    for (int y = 0; y < m.h; ++y) {
+        for (int x = 0; x < m.w; ++x) {
+            if (!m.at(x, y)) {
+                continue;
+            }
+            ++ink;
+            edge += !m.at(x + 1, y) || !m.at(x - 1, y) || !m.at(x, y + 1) || !m.at(x, y - 1) ? 1 : 0;
+        }
     }
-    dx /= n;
-    dy /= n;
-    const double limit = 2.0 * (m.w + m.h);
-    double t = 0.0;
-    while (t < limit &&
-           !m.at(static_cast<int>(std::floor(cx + t * dx)), static_cast<int>(std::floor(cy + t * dy)))) {
-        t += 0.5;
-    }
-    const double start = t;
-    while (t < limit &&
-           m.at(static_cast<int>(std::floor(cx + t * dx)), static_cast<int>(std::floor(cy + t * dy)))) {
-        t += 0.5;
-    }
-    return t - start;
+    return edge == 0 ? 0.0 : 2.0 * ink / edge;
 }
 
 bool split_ring_mask(const Mask& m) {
@@ -229,9 +228,8 @@ bool split_ring_mask(const Mask& m) {
         return false; // pockets, not the halves of a disc
     }
     const double between = ink_along(m, a.hole.cx, a.hole.cy, b.hole.cx, b.hole.cy);
-    const double ring = std::min(stroke_beyond(m, a.hole.cx, a.hole.cy, -dx, -dy),
-                                 stroke_beyond(m, b.hole.cx, b.hole.cy, dx, dy));
-    return ring > 0.0 && between <= ONE_STROKE * ring + 1.0; // one stroke between, not two rings' (%, 00)
+    const double ring = mask_stroke(m);
+    return ring > 0.0 && between <= ONE_STROKE * ring + 0.3; // one stroke between, not two rings' (%, 00)
 }
 
 const char* const DIAMETER_READINGS[] = {"Ø", "ø", "φ", "Φ", "⌀"};
@@ -281,10 +279,11 @@ struct Edit {
     InkBlob glyph;
 };
 
-// Characters that stand for no glyph of letter height: separators, dashes, ticks.
+// Characters that stand for no glyph of letter height: separators, dashes, ticks
+// (+ and ± stand for one: they are often the reader's x).
 bool is_mark(const std::string& t) {
-    static const std::string_view MARKS[] = {".", ",",  "-", "_", "'", "`", "~", "°", ":",
-                                             ";", "\"", "*", "=", "+", "±", "^", "—", "·"};
+    static const std::string_view MARKS[] = {".", ",", "-",  "_", "'", "`", "~", "°",
+                                             ":", ";", "\"", "=", "^", "—", "·"};
     return std::find(std::begin(MARKS), std::end(MARKS), t) != std::end(MARKS);
 }
 
@@ -358,14 +357,6 @@ std::vector<int> align(const std::vector<OcrChar>& chars, const std::vector<std:
 }
 
 } // namespace
-
-GlyphHoles glyph_holes(const pdf::GrayImage& image, const InkBlob& glyph) {
-    GlyphHoles out;
-    for (const HoleBox& b : mask_holes(blob_mask(image, glyph))) {
-        out.holes.push_back(b.hole);
-    }
-    return out;
-}
 
 bool is_split_ring(const pdf::GrayImage& image, const InkBlob& glyph) {
     if (glyph.width() < 5 || glyph.height() < 6) {
