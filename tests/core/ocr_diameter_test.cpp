@@ -16,6 +16,7 @@
 #include "core/recognition/pipeline.h"
 #include "tests/support/file_reading.h"
 #include "tests/support/ghostscript.h"
+#include "tests/support/gray_images.h"
 #include "tools/fixture/pdf_builder.h"
 #include "tools/fixture/temp_folder.h"
 
@@ -24,14 +25,7 @@ namespace {
 
 constexpr double PI = 3.14159265358979323846;
 
-pdf::GrayImage blank(int w, int h) {
-    pdf::GrayImage image;
-    image.width = w;
-    image.height = h;
-    image.scale = 1.0;
-    image.pixels.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 255);
-    return image;
-}
+using test_support::blank;
 
 // An elliptic ring round (cx, cy) with half axes rx, ry, `width` thick.
 void ink_oval(pdf::GrayImage& image, double cx, double cy, double rx, double ry, double width) {
