@@ -11,7 +11,9 @@ namespace {
 constexpr double SPECK_SHARE = 1.0 / 250.0; // a hole smaller than this share of h² is a speck
 constexpr double LIKE_SIZE = 0.3;           // the smaller hole of a split ring is at least this share
 constexpr double ACROSS = 0.6;              // their centres apart across at least this share of up and down
+constexpr double MIN_REACH = 2.0;           // pixels a stroke reaches past a ring at least
 constexpr double LEVEL = 0.5;               // their heights shared at least this much
+constexpr double LEVEL_PAST = 0.3;          // or this, with a stroke reaching past the ring
 constexpr double FILL = 0.45;               // and fill at least this share of the box round them
 constexpr double HOLE_SIZE = 0.03;          // each at least this share of the glyph's height squared
 constexpr double ROUND = 0.65;              // the holes together at least this wide for their height
@@ -195,6 +197,40 @@ double mask_stroke(const Mask& m) {
     return edge == 0 ? 0.0 : 2.0 * ink / edge;
 }
 
+// True when ink reaches out past the ring round the two holes: the glyph is wider
+// or taller than their box and the ring's own strokes beside them by at least
+// such a stroke (the slash of Ø, the stem of φ; a slashed
+// zero's slash stays inside).
+bool reaches_past_ring(const Mask& m, const HoleBox& a, const HoleBox& b) {
+    const int x0 = std::min(a.x0, b.x0), y0 = std::min(a.y0, b.y0);
+    const int w = std::max(a.x1, b.x1) - x0, h = std::max(a.y1, b.y1) - y0;
+    auto row_ink = [&](int y, int from, int to) {
+        int n = 0;
+        for (int x = from; x < to; ++x) {
+            n += m.at(x, y) ? 1 : 0;
+        }
+        return n;
+    };
+    auto column_ink = [&](int x, int from, int to) {
+        int n = 0;
+        for (int y = from; y < to; ++y) {
+            n += m.at(x, y) ? 1 : 0;
+        }
+        return n;
+    };
+    // The ring's strokes on the rows and columns through the holes' centres.
+    int left = 0, right = 0, top = 0, bottom = 0;
+    for (const HoleBox* hole : {&a, &b}) {
+        const int cx = static_cast<int>(hole->hole.cx), cy = static_cast<int>(hole->hole.cy);
+        left = std::max(left, row_ink(cy, 0, x0));
+        right = std::max(right, row_ink(cy, x0 + w, m.w));
+        top = std::max(top, column_ink(cx, 0, y0));
+        bottom = std::max(bottom, column_ink(cx, y0 + h, m.h));
+    }
+    const double reach = std::max(MIN_REACH, static_cast<double>(std::max({left, right, top, bottom})));
+    return m.w - w - left - right >= reach || m.h - h - top - bottom >= reach;
+}
+
 bool split_ring_mask(const Mask& m) {
     const std::vector<HoleBox> holes = mask_holes(m);
     if (holes.size() < 2) {
@@ -208,18 +244,22 @@ bool split_ring_mask(const Mask& m) {
     if (b.hole.area < LIKE_SIZE * a.hole.area) {
         return false;
     }
-    const double dx = b.hole.cx - a.hole.cx;
-    const double dy = b.hole.cy - a.hole.cy;
-    if (std::abs(dx) < ACROSS * std::abs(dy)) {
-        return false; // one above the other: 8, B, g
-    }
-    const int overlap = std::min(a.y1, b.y1) - std::max(a.y0, b.y0);
-    if (overlap < LEVEL * std::min(a.y1 - a.y0, b.y1 - b.y0)) {
-        return false; // the halves of a ring stand level: holes at different heights are two glyphs' (26)
-    }
     const int uw = std::max(a.x1, b.x1) - std::min(a.x0, b.x0);
     const int uh = std::max(a.y1, b.y1) - std::min(a.y0, b.y0);
-    if (uw < ROUND * uh) {
+    const double stroke = mask_stroke(m);
+    const bool past = reaches_past_ring(m, a, b);
+    const double dx = b.hole.cx - a.hole.cx;
+    const double dy = b.hole.cy - a.hole.cy;
+    // One above the other: 8, B, g; a slash across a narrow ring leaves its halves
+    // more up and down than across, but its stroke reaches past the ring.
+    if (!past && std::abs(dx) < ACROSS * std::abs(dy)) {
+        return false;
+    }
+    const int overlap = std::min(a.y1, b.y1) - std::max(a.y0, b.y0);
+    if (overlap < (past ? LEVEL_PAST : LEVEL) * std::min(a.y1 - a.y0, b.y1 - b.y0)) {
+        return false; // the halves of a ring stand level: holes at different heights are two glyphs' (26)
+    }
+    if (uw < ROUND * uh && !past) {
         return false; // a narrow oval: a slashed zero
     }
     const double fill = static_cast<double>(a.hole.area + b.hole.area) / (uw * uh);
@@ -228,7 +268,7 @@ bool split_ring_mask(const Mask& m) {
         return false; // pockets, not the halves of a disc
     }
     const double between = ink_along(m, a.hole.cx, a.hole.cy, b.hole.cx, b.hole.cy);
-    const double ring = mask_stroke(m);
+    const double ring = stroke;
     return ring > 0.0 && between <= ONE_STROKE * ring + 0.3; // one stroke between, not two rings' (%, 00)
 }
 

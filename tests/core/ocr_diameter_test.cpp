@@ -55,7 +55,19 @@ void ink_line(pdf::GrayImage& image, double x0, double y0, double x1, double y1,
 }
 
 // The shapes a ring-like glyph takes, drawn `size` px tall round (cx, cy).
-enum class Shape { Slashed, SlashInside, Upright, Plain, Eight, Percent, NarrowSlashedZero, TwoZeros };
+enum class Shape {
+    Slashed,
+    SlashInside,
+    NarrowSlashed,
+    Upright,
+    Plain,
+    Eight,
+    SlantedEight,
+    EaredG,
+    Percent,
+    NarrowSlashedZero,
+    TwoZeros
+};
 
 void draw(pdf::GrayImage& image, Shape shape, double cx, double cy, double size, double stroke,
           double lean_deg = 60.0) {
@@ -74,6 +86,10 @@ void draw(pdf::GrayImage& image, Shape shape, double cx, double cy, double size,
         ink_oval(image, cx, cy, r, r, stroke);
         slash(r);
         break;
+    case Shape::NarrowSlashed: // a condensed font's Ø
+        ink_oval(image, cx, cy, 0.5 * r, r, stroke);
+        slash(1.4 * r);
+        break;
     case Shape::Upright:
         ink_oval(image, cx, cy, 0.8 * r, 0.7 * r, stroke);
         ink_line(image, cx, cy - 1.3 * r, cx, cy + 1.3 * r, stroke);
@@ -84,6 +100,15 @@ void draw(pdf::GrayImage& image, Shape shape, double cx, double cy, double size,
     case Shape::Eight:
         ink_oval(image, cx, cy - 0.5 * r, 0.5 * r, 0.5 * r, stroke);
         ink_oval(image, cx, cy + 0.48 * r, 0.58 * r, 0.52 * r, stroke);
+        break;
+    case Shape::SlantedEight: // an italic 8
+        ink_oval(image, cx + 0.2 * r, cy - 0.5 * r, 0.5 * r, 0.5 * r, stroke);
+        ink_oval(image, cx - 0.15 * r, cy + 0.48 * r, 0.58 * r, 0.52 * r, stroke);
+        break;
+    case Shape::EaredG: // a two-storey g, its ear reaching out top right
+        ink_oval(image, cx, cy - 0.45 * r, 0.45 * r, 0.45 * r, stroke);
+        ink_oval(image, cx, cy + 0.55 * r, 0.6 * r, 0.4 * r, stroke);
+        ink_line(image, cx + 0.3 * r, cy - 0.8 * r, cx + 0.9 * r, cy - 1.1 * r, stroke);
         break;
     case Shape::Percent:
         ink_oval(image, cx - 0.5 * r, cy - 0.55 * r, 0.3 * r, 0.4 * r, stroke);
@@ -119,23 +144,31 @@ TEST(DiameterGlyphs, SplitRingsAreToldFromOtherHoledGlyphs) {
         Shape shape;
         double lean;
         bool expected;
+        bool bold = true; // also in bold strokes (a seventh of the size and more)
     } cases[] = {
         {"Ø, slash past the ring", Shape::Slashed, 60.0, true},
         {"Ø, slash at 45°", Shape::Slashed, 45.0, true},
         {"Ø, steep slash", Shape::Slashed, 75.0, true},
         {"Ø, slash ending at the ring", Shape::SlashInside, 60.0, true},
+        // A narrow ring in a bold stroke leaves holes of specks' size.
+        {"Ø of a narrow ring, slash past it", Shape::NarrowSlashed, 62.0, true, false},
         {"φ, upright stroke", Shape::Upright, 90.0, true},
         {"0", Shape::Plain, 0.0, false},
         {"8", Shape::Eight, 0.0, false},
+        {"italic 8", Shape::SlantedEight, 0.0, false},
+        {"g with an ear", Shape::EaredG, 0.0, false},
         {"%", Shape::Percent, 0.0, false},
         {"slashed narrow zero", Shape::NarrowSlashedZero, 0.0, false},
         {"two zeros touching", Shape::TwoZeros, 0.0, false},
     };
     const struct {
         double size, stroke;
-    } looks[] = {{24.0, 2.0}, {30.0, 3.0}, {30.0, 5.0}, {60.0, 5.0}, {60.0, 9.0}};
+    } looks[] = {{24.0, 2.0}, {30.0, 3.0}, {30.0, 5.0}, {60.0, 5.0}, {60.0, 9.0}, {90.0, 9.0}};
     for (const auto& c : cases) {
         for (const auto& look : looks) {
+            if (!c.bold && look.stroke * 7.0 >= look.size) {
+                continue;
+            }
             SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(static_cast<int>(look.size)) +
                          " px, stroke " + std::to_string(static_cast<int>(look.stroke)));
             pdf::GrayImage image = blank(160, 160);
