@@ -11,7 +11,7 @@ namespace {
 constexpr double SPECK_SHARE = 1.0 / 250.0; // a hole smaller than this share of h² is a speck
 constexpr double LIKE_SIZE = 0.3;           // the smaller hole of a split ring is at least this share
 constexpr double ACROSS = 0.6;              // their centres apart across at least this share of up and down
-constexpr double MIN_REACH = 2.0;           // pixels a stroke reaches past a ring at least
+constexpr double MIN_REACH = 3.0;           // pixels a stroke reaches past a ring at least
 constexpr double LEVEL = 0.5;               // their heights shared at least this much
 constexpr double LEVEL_PAST = 0.3;          // or this, with a stroke reaching past the ring
 constexpr double FILL = 0.45;               // and fill at least this share of the box round them
@@ -20,7 +20,6 @@ constexpr double ROUND = 0.65;              // the holes together at least this 
 constexpr double ONE_STROKE = 1.15;         // ink between them at most this many ring strokes thick
 constexpr double RING_HEIGHT = 0.6;         // a ring at least this share of the letter height
 constexpr double O_HOLE = 0.15;             // the hole of a plain ring at least this share of its box
-constexpr double PAST_BAND = 1.0 / 12.0;    // a stroke reaching past the letters by this share
 constexpr int MANY_SPECKS = 3;              // a glyph broken into this many pieces or more
 constexpr double BEYOND = 0.5; // a character's box past a ring by this share of its width reads more
 
@@ -279,27 +278,6 @@ bool reads_as_diameter(const std::string& t) {
            std::end(DIAMETER_READINGS);
 }
 
-// The top and bottom of the run's letters other than `glyph` (their medians).
-bool letters_band(const TextRun& run, const InkBlob& glyph, InkBlob& band) {
-    std::vector<int> tops, bottoms;
-    for (const InkBlob& b : run.blobs) {
-        const bool same = b.x0 == glyph.x0 && b.y0 == glyph.y0 && b.x1 == glyph.x1 && b.y1 == glyph.y1;
-        if (!same && b.height() >= run.letter_px / 2) {
-            tops.push_back(b.y0);
-            bottoms.push_back(b.y1);
-        }
-    }
-    if (tops.empty()) {
-        return false;
-    }
-    std::sort(tops.begin(), tops.end());
-    std::sort(bottoms.begin(), bottoms.end());
-    band = glyph;
-    band.y0 = tops[tops.size() / 2];
-    band.y1 = bottoms[bottoms.size() / 2];
-    return band.height() > 0;
-}
-
 // True when ink smaller than a letter (specks, not the run's marks) stands between
 // x0 and x1.
 bool specks_between(const TextRun& run, int x0, int x1) {
@@ -405,13 +383,11 @@ bool is_split_ring(const pdf::GrayImage& image, const InkBlob& glyph) {
     return split_ring_mask(blob_mask(image, glyph));
 }
 
-bool is_plain_ring(const pdf::GrayImage& image, const InkBlob& glyph, const InkBlob& band) {
-    const int past = static_cast<int>(PAST_BAND * band.height());
-    if (glyph.y0 <= band.y0 - past && glyph.y1 >= band.y1 + past) {
-        return false; // a stroke reaches past the letters
-    }
-    const std::vector<HoleBox> holes = mask_holes(blob_mask(image, glyph));
-    return holes.size() == 1 && holes[0].hole.area >= O_HOLE * glyph.width() * glyph.height();
+bool is_plain_ring(const pdf::GrayImage& image, const InkBlob& glyph) {
+    const Mask m = blob_mask(image, glyph);
+    const std::vector<HoleBox> holes = mask_holes(m);
+    return holes.size() == 1 && holes[0].hole.area >= O_HOLE * glyph.width() * glyph.height() &&
+           !reaches_past_ring(m, holes[0], holes[0]);
 }
 
 std::string diameter_signs_in_run(const std::string& text, const std::vector<OcrChar>& chars,
@@ -514,9 +490,8 @@ std::string diameter_signs_in_run(const std::string& text, const std::vector<Ocr
             }
             continue;
         }
-        InkBlob band;
         if (mine >= 0 && reads_as_diameter(chars[static_cast<std::size_t>(mine)].text) &&
-            letters_band(run, g, band) && is_plain_ring(image, g, band)) {
+            is_plain_ring(image, g)) {
             const std::size_t i = static_cast<std::size_t>(mine);
             edits.push_back({at[i], at[i] + chars[i].text.size(), "0", false, g});
         }

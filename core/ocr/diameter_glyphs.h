@@ -27,8 +27,8 @@ namespace kestrona::ocr {
 bool is_split_ring(const pdf::GrayImage& image, const InkBlob& glyph);
 
 // True when the blob's ink is one plain ring: one hole as large as an O's, no
-// other hole, nothing reaching past `band` (the letters beside it).
-bool is_plain_ring(const pdf::GrayImage& image, const InkBlob& glyph, const InkBlob& band);
+// other hole, no stroke reaching out past the ring.
+bool is_plain_ring(const pdf::GrayImage& image, const InkBlob& glyph);
 
 // The run's text with Ø where its glyphs show the sign. The reader's characters
 // (`chars`, boxes in the image, in the order of `text` without its spaces) are
