@@ -21,6 +21,11 @@ constexpr double ONE_STROKE = 1.15;         // ink between them at most this man
 constexpr double RING_HEIGHT = 0.6;         // a ring at least this share of the letter height
 constexpr double O_HOLE = 0.15;             // the hole of a plain ring at least this share of its box
 constexpr int MANY_SPECKS = 3;              // a glyph broken into this many pieces or more
+constexpr int CLOSE_PX = 2;                 // gaps this many pixels wide closed in a broken ring
+constexpr std::size_t MAX_PIECES = 5;       // a broken ring of at most this many blobs
+constexpr double BROKEN_WIDTH = 1.3;        // letter heights wide at most
+constexpr double BROKEN_HEIGHT = 0.8;       // and at least this tall
+constexpr double BROKEN_NARROW = 0.4;       // and this wide
 constexpr double BEYOND = 0.5; // a character's box past a ring by this share of its width reads more
 
 struct Mask {
@@ -230,8 +235,18 @@ bool reaches_past_ring(const Mask& m, const HoleBox& a, const HoleBox& b) {
     return m.w - w - left - right >= reach || m.h - h - top - bottom >= reach;
 }
 
-bool split_ring_mask(const Mask& m) {
-    const std::vector<HoleBox> holes = mask_holes(m);
+// `grown`: pixels the mask's strokes were made thicker by (closed_mask); the holes
+// and strokes are measured as they were before.
+bool split_ring_mask(const Mask& m, int grown = 0) {
+    std::vector<HoleBox> holes = mask_holes(m);
+    for (HoleBox& h : holes) {
+        const double w = h.x1 - h.x0, hh = h.y1 - h.y0;
+        h.hole.area = static_cast<int>(h.hole.area * (w + 2.0 * grown) * (hh + 2.0 * grown) / (w * hh));
+        h.x0 -= grown;
+        h.y0 -= grown;
+        h.x1 += grown;
+        h.y1 += grown;
+    }
     if (holes.size() < 2) {
         return false;
     }
@@ -245,7 +260,7 @@ bool split_ring_mask(const Mask& m) {
     }
     const int uw = std::max(a.x1, b.x1) - std::min(a.x0, b.x0);
     const int uh = std::max(a.y1, b.y1) - std::min(a.y0, b.y0);
-    const double stroke = mask_stroke(m);
+    const double stroke = std::max(1.0, mask_stroke(m) - 2.0 * grown);
     const bool past = reaches_past_ring(m, a, b);
     const double dx = b.hole.cx - a.hole.cx;
     const double dy = b.hole.cy - a.hole.cy;
@@ -266,7 +281,7 @@ bool split_ring_mask(const Mask& m) {
     if (fill < FILL || b.hole.area < least) {
         return false; // pockets, not the halves of a disc
     }
-    const double between = ink_along(m, a.hole.cx, a.hole.cy, b.hole.cx, b.hole.cy);
+    const double between = ink_along(m, a.hole.cx, a.hole.cy, b.hole.cx, b.hole.cy) - 2.0 * grown;
     const double ring = stroke;
     return ring > 0.0 && between <= ONE_STROKE * ring + 0.3; // one stroke between, not two rings' (%, 00)
 }
@@ -288,6 +303,64 @@ bool specks_between(const TextRun& run, int x0, int x1) {
         }
     }
     return specks >= MANY_SPECKS;
+}
+
+// All the ink inside the box, every stroke made CLOSE_PX thicker: the gaps of a
+// pixel or two that thin strokes of a raster leave in a ring filled.
+Mask closed_mask(const pdf::GrayImage& image, const InkBlob& g) {
+    Mask m;
+    m.w = g.width();
+    m.h = g.height();
+    m.ink.assign(static_cast<std::size_t>(m.w) * static_cast<std::size_t>(m.h), 0);
+    auto inked = [&](int ix, int iy) {
+        return ix >= g.x0 && iy >= g.y0 && ix < g.x1 && iy < g.y1 && ix < image.width && iy < image.height &&
+               image.at(ix, iy) < INK_LEVEL;
+    };
+    for (int y = 0; y < m.h; ++y) {
+        for (int x = 0; x < m.w; ++x) {
+            bool any = false;
+            for (int dy = -CLOSE_PX; dy <= CLOSE_PX && !any; ++dy) {
+                for (int dx = -CLOSE_PX; dx <= CLOSE_PX && !any; ++dx) {
+                    any = inked(g.x0 + x + dx, g.y0 + y + dy);
+                }
+            }
+            m.ink[static_cast<std::size_t>(y) * m.w + x] = any ? 1 : 0;
+        }
+    }
+    return m;
+}
+
+// Rings broken into pieces (thin strokes of a raster): neighbouring blobs of the
+// run, none a split ring itself, whose box together is letter-sized and whose ink,
+// its gaps closed, is a split ring.
+std::vector<InkBlob> broken_rings(const TextRun& run, const pdf::GrayImage& image) {
+    std::vector<InkBlob> blobs = run.blobs;
+    std::sort(blobs.begin(), blobs.end(), [](const InkBlob& a, const InkBlob& b) { return a.x0 < b.x0; });
+    std::vector<InkBlob> out;
+    const double lp = run.letter_px;
+    for (std::size_t i = 0; i < blobs.size(); ++i) {
+        if (!out.empty() && blobs[i].x0 < out.back().x1) {
+            continue; // a piece of the ring found
+        }
+        InkBlob box = blobs[i];
+        for (std::size_t j = i + 1; j < blobs.size() && j < i + MAX_PIECES; ++j) {
+            const InkBlob& b = blobs[j];
+            if (b.x0 > box.x1 + 2) {
+                break; // pieces at most the gap closing closes apart
+            }
+            box = blob_hull({box, b});
+            if (box.width() > BROKEN_WIDTH * lp) {
+                break;
+            }
+            const bool sized = box.height() >= BROKEN_HEIGHT * lp && box.width() >= BROKEN_NARROW * lp;
+            if (sized && !is_split_ring(image, blobs[i]) && !is_split_ring(image, b) &&
+                split_ring_mask(closed_mask(image, box), CLOSE_PX)) {
+                out.push_back(box);
+                break;
+            }
+        }
+    }
+    return out;
 }
 
 struct Edit {
@@ -412,11 +485,16 @@ std::string diameter_signs_in_run(const std::string& text, const std::vector<Ocr
         return text;
     }
     std::vector<InkBlob> glyphs;
+    const std::vector<InkBlob> broken = broken_rings(run, image);
     for (const InkBlob& b : run.blobs) {
-        if (b.height() >= RING_HEIGHT * run.letter_px) {
+        const bool piece = std::any_of(broken.begin(), broken.end(), [&](const InkBlob& r) {
+            return b.x0 >= r.x0 && b.x1 <= r.x1 && b.y0 >= r.y0 && b.y1 <= r.y1;
+        });
+        if (b.height() >= RING_HEIGHT * run.letter_px && !piece) {
             glyphs.push_back(b);
         }
     }
+    glyphs.insert(glyphs.end(), broken.begin(), broken.end());
     std::sort(glyphs.begin(), glyphs.end(),
               [](const InkBlob& a, const InkBlob& b) { return a.cx() < b.cx(); });
     std::vector<std::size_t> letters; // the characters that stand for a glyph of letter height
@@ -427,7 +505,11 @@ std::string diameter_signs_in_run(const std::string& text, const std::vector<Ocr
     }
     std::vector<bool> ring(glyphs.size());
     for (std::size_t k = 0; k < glyphs.size(); ++k) {
-        ring[k] = is_split_ring(image, glyphs[k]);
+        ring[k] = is_split_ring(image, glyphs[k]) ||
+                  std::any_of(broken.begin(), broken.end(), [&](const InkBlob& r) {
+                      return r.x0 == glyphs[k].x0 && r.y0 == glyphs[k].y0 && r.x1 == glyphs[k].x1 &&
+                             r.y1 == glyphs[k].y1;
+                  });
     }
     if (std::find(ring.begin(), ring.end(), true) == ring.end() &&
         std::none_of(chars.begin(), chars.end(),

@@ -6,8 +6,9 @@
 // 8, B and g hold theirs one above the other, % two small ones far apart, two
 // zeros that touch two strokes between theirs, a slashed zero a narrow oval. A
 // narrow ring (condensed lettering) is Ø when its slash reaches out past it, its
-// halves sharing part of their height. The reverse too: a plain ring that the
-// reader took for Ø is a 0.
+// halves sharing part of their height. A ring of thin raster strokes broken into
+// pieces is told from the pieces together, their gaps closed. The reverse too: a
+// plain ring that the reader took for Ø is a 0.
 //
 // Space: pixels of the image the run was found in (a turned, cleaned image that
 // reads left to right). Pure functions; nothing throws but bad_alloc.

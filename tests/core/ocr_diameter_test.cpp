@@ -4,6 +4,7 @@
 // of outlined lettering.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -282,6 +283,71 @@ TEST(DiameterGlyphs, TextNotMatchingItsCharactersIsKept) {
     const SyntheticRun s = synthetic_run("IOI");
     const std::vector<ocr::OcrChar> chars = reader_chars(s, {"5", "G", "2"}, {0, 1, 2});
     EXPECT_EQ(ocr::diameter_signs_in_run("5X G2", chars, s.run, s.image), "5X G2");
+}
+
+// Catches: a ring of thin raster strokes broken into pieces (its slash apart from
+// it, gaps in its outline) left as the reader's D, or a C-like broken plain ring
+// and two zeros side by side taken for Ø.
+TEST(DiameterGlyphs, BrokenRingsOfThinStrokesAreJoined) {
+    const struct {
+        const char* name;
+        bool slash; // a slash across the ring
+        bool two;   // two plain rings side by side instead
+        const char* expected;
+    } cases[] = {
+        {"Ø in pieces", true, false, "5Ø2"},
+        {"a broken plain ring", false, false, "5D2"},
+        {"two zeros close together", false, true, "5D2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        pdf::GrayImage image = blank(240, 80);
+        ink_line(image, 41.0, 26.0, 41.0, 54.0, 1.5); // 5
+        if (c.two) {
+            draw(image, Shape::Plain, 73.0, 40.0, 28.0, 1.5);
+            draw(image, Shape::Plain, 92.0, 40.0, 28.0, 1.5);
+        } else {
+            draw(image, Shape::Slashed, 80.0, 40.0, 28.0, 1.5);
+            if (!c.slash) {
+                // The slash taken away again: the plain ring that is left.
+                for (int y = 0; y < image.height; ++y) {
+                    for (int x = 0; x < image.width; ++x) {
+                        if (std::hypot(x + 0.5 - 80.0, y + 0.5 - 40.0) < 12.5 ||
+                            std::hypot(x + 0.5 - 80.0, y + 0.5 - 40.0) > 15.5) {
+                            if (x > 60 && x < 100) {
+                                image.at(x, y) = 255;
+                            }
+                        }
+                    }
+                }
+            }
+        }
+        // Gaps of two pixels: in the ring's right side, at its bottom, and between
+        // the slash and the ring at the top.
+        for (const auto& [x0, y0, x1, y1] :
+             {std::array<int, 4>{92, 36, 96, 38}, std::array<int, 4>{78, 52, 80, 56},
+              std::array<int, 4>{86, 27, 88, 29}}) {
+            for (int y = y0; y < y1; ++y) {
+                for (int x = x0; x < x1; ++x) {
+                    image.at(x, y) = 255;
+                }
+            }
+        }
+        ink_line(image, 131.0, 26.0, 131.0, 54.0, 1.5); // 2
+        ocr::TextRun run;
+        run.blobs = ocr::ink_blobs(image);
+        run.box = ocr::blob_hull(run.blobs);
+        run.letter_px = 28.0;
+        ASSERT_GE(run.blobs.size(), 3u);
+        std::vector<ocr::OcrChar> chars(3);
+        const int boxes[3][2] = {{36, 46}, {64, 98}, {126, 136}};
+        const char* texts[3] = {"5", "D", "2"};
+        for (int i = 0; i < 3; ++i) {
+            static_cast<ocr::PixelBox&>(chars[i]) = {boxes[i][0], 26, boxes[i][1], 54};
+            chars[i].text = texts[i];
+        }
+        EXPECT_EQ(ocr::diameter_signs_in_run("5D2", chars, run, image), c.expected);
+    }
 }
 
 using test_support::ghostscript_present;
