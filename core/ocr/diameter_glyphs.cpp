@@ -136,13 +136,12 @@ std::vector<HoleBox> mask_holes(const Mask& m) {
             push(x, y - 1);
         }
     };
-    for (int x = 0; x < w; ++x) {
-        push(x, 0);
-        push(x, h - 1);
-    }
-    for (int y = 0; y < h; ++y) {
-        push(0, y);
-        push(w - 1, y);
+    // White reached from the box's edge is no hole.
+    for (int i = 0; i < w * h; ++i) {
+        const int x = i % w, y = i / w;
+        if (x == 0 || y == 0 || x == w - 1 || y == h - 1) {
+            push(x, y);
+        }
     }
     flood(nullptr);
     const int speck = std::max(2, static_cast<int>(SPECK_SHARE * h * h));
