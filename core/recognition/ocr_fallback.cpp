@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "core/ocr/cut_glyphs.h"
+#include "core/ocr/diameter_glyphs.h"
 #include "core/ocr/drawn_signs.h"
 #include "core/ocr/ideographs.h"
 #include "core/ocr/image_frames.h"
@@ -285,10 +286,12 @@ bool alnum_byte(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) != 0;
 }
 
-// The words of one line joined, with the first character's box: no space where the
-// reader split a number at its separator ("0. 24"), one between two words that end
-// and begin with a letter or digit ("13.5 3X").
-std::string line_text(const std::vector<ocr::OcrWord>& words, ocr::OcrChar& first) {
+// The words of one line joined, with the first character's box and every character
+// kept (in the text's order): no space where the reader split a number at its
+// separator ("0. 24"), one between two words that end and begin with a letter or
+// digit ("13.5 3X").
+std::string line_text(const std::vector<ocr::OcrWord>& words, ocr::OcrChar& first,
+                      std::vector<ocr::OcrChar>& kept) {
     std::vector<ocr::OcrWord> joined;
     for (const ocr::OcrWord& w : words) {
         if (!joined.empty() && !w.text.empty() && !joined.back().text.empty()) {
@@ -326,6 +329,7 @@ std::string line_text(const std::vector<ocr::OcrWord>& words, ocr::OcrChar& firs
             text += ' ';
         }
         text += w.text;
+        kept.insert(kept.end(), w.chars.begin(), w.chars.end());
     }
     return text;
 }
@@ -425,8 +429,8 @@ void lead_diameter_sign(RunText& t, const ocr::TextRun& run, const pdf::GrayImag
     if (!ocr::is_crossed_ring(turned, glyph, band, reach)) {
         return;
     }
-    if (t.text.rfind("Ø", 0) == 0) {
-        return;
+    if (t.text.rfind("Ø", 0) == 0 || t.text.compare(utf8_length(t.text[0]), 2, "Ø") == 0) {
+        return; // the sign is there already, maybe after a speck's reading
     }
     t.text = "Ø" + (lead > 0 ? t.text.substr(lead)
                     : read_there && !std::isdigit(static_cast<unsigned char>(t.text[0]))
@@ -454,7 +458,8 @@ LookVerdict run_look_verdict(ocr::OcrResult& read, const ocr::TextRun& run, cons
         }
     }
     ocr::OcrChar first;
-    const std::string text = line_text(read.words, first);
+    std::vector<ocr::OcrChar> glyphs;
+    const std::string text = line_text(read.words, first, glyphs);
     const bool digits = text.find_first_of("0123456789") != std::string::npos;
     return {read.mean_confidence, parses_as_dimension(text), unread_letters(read.words, letters), digits};
 }
@@ -576,7 +581,8 @@ std::vector<RunPart> script_parts(const std::vector<ocr::TextRun>& runs, const p
 
 // The image read along `reading_angle`, run by run.
 RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, double letter_px, bool signs,
-                         const std::vector<LineSegment>& cells, bool ideographs, bool shapes, bool grammar) {
+                         const std::vector<LineSegment>& cells, bool ideographs, bool shapes, bool grammar,
+                         bool diameters) {
     RunsReading r;
     r.angle = reading_angle;
     r.turned = turned_clean(image, reading_angle, letter_px);
@@ -640,7 +646,8 @@ RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, doub
         }
         RunText t;
         ocr::OcrChar first;
-        t.text = line_text(result.words, first);
+        std::vector<ocr::OcrChar> glyphs;
+        t.text = line_text(result.words, first, glyphs);
         // The first character's box in the turned image.
         const int ox = run.box.x0 - 1 - m - RUN_BORDER;
         const int oy = run.box.y0 - 1 - m - RUN_BORDER;
@@ -649,10 +656,19 @@ RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, doub
         t.first.x1 = ox + static_cast<int>(std::lround(first.x1 / result_upscale));
         t.first.y0 = oy + static_cast<int>(std::lround(first.y0 / result_upscale));
         t.first.y1 = oy + static_cast<int>(std::lround(first.y1 / result_upscale));
+        for (ocr::OcrChar& c : glyphs) {
+            c.x0 = ox + static_cast<int>(std::lround(c.x0 / result_upscale));
+            c.x1 = ox + static_cast<int>(std::lround(c.x1 / result_upscale));
+            c.y0 = oy + static_cast<int>(std::lround(c.y0 / result_upscale));
+            c.y1 = oy + static_cast<int>(std::lround(c.y1 / result_upscale));
+        }
         if (t.text.empty() || t.text.find_first_not_of("-_.,'`~ ") == std::string::npos) {
             continue;
         }
         t.text = part.ideographs ? t.text : zeros_in_numbers(t.text);
+        if (diameters && !part.ideographs) {
+            t.text = ocr::diameter_signs_in_run(t.text, glyphs, run, turned, &t.first);
+        }
         if (grammar && !part.ideographs) {
             t.text = repair_dimension_text(t.text);
         }
@@ -699,15 +715,15 @@ std::vector<double> run_senses(double row) {
 
 std::vector<Atom> read_by_runs(const pdf::GrayImage& image, double row, double letter_px, int page_index,
                                bool split_signs, const std::vector<LineSegment>& cells, bool ideographs,
-                               bool shapes, bool grammar) {
+                               bool shapes, bool grammar, bool diameters) {
     RunsReading best;
     const std::vector<double> senses = run_senses(row);
     for (std::size_t k = 0; k < senses.size(); ++k) {
         if (k == 2 && best.score >= ACROSS_BELOW) {
             break; // the row's own direction reads well enough
         }
-        RunsReading r =
-            read_runs_at(image, senses[k], letter_px, split_signs, cells, ideographs, shapes, grammar);
+        RunsReading r = read_runs_at(image, senses[k], letter_px, split_signs, cells, ideographs, shapes,
+                                     grammar, diameters);
         // Reading along the letter row is likelier than across it, and the usual
         // sense likelier than the other: a later orientation must be clearly surer.
         const double handicap = k == 0 ? 0.0 : k == 1 ? OTHER_SENSE_HANDICAP : ACROSS_HANDICAP;
@@ -921,7 +937,7 @@ OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBo
     if (style.by_runs) {
         out.atoms = read_by_runs(image, row, letter_read_px, page_index, style.sign_split, cells,
                                  style.ideographs && ocr::chinese_available(), style.sign_shapes,
-                                 style.dimension_grammar);
+                                 style.dimension_grammar, style.diameter_glyphs);
         return out;
     }
     const std::vector<double> senses = reading_senses(row);

@@ -45,6 +45,11 @@ struct OcrStyle {
     // detectors find there replaces it (drop_text_under_signs); a run that starts
     // with a ring crossed by a stroke reaching past its letters starts with Ø.
     bool sign_split = true;
+    // With by_runs: a glyph of a run that is a ring split by a slash or an upright
+    // stroke is Ø wherever it stands and whatever the reader made of it (dropped,
+    // 8, D, G, %); a Ø of the reader over a plain ring is 0
+    // (core/ocr/diameter_glyphs.h).
+    bool diameter_glyphs = true;
     // Letter-sized ink that the box's edge cuts (the next word, a neighbouring label)
     // is whitened before reading, as the text layer leaves out glyphs not inside.
     bool cut_glyphs = true;

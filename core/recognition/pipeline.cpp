@@ -528,6 +528,7 @@ RecognitionOutcome read_image(PageReading& page, const BBox& bbox, const std::ve
     style.ideographs = options.uses(LEVER_OCR_CJK);
     style.sign_shapes = options.uses(LEVER_OCR_SIGN_SHAPES);
     style.dimension_grammar = options.uses(LEVER_OCR_DIMENSION_GRAMMAR);
+    style.diameter_glyphs = options.uses(LEVER_OCR_DIAMETERS);
     OcrAtoms read = ocr_text_atoms(*page.document(), page.page_index(), bbox, lines, style);
     // Lines seen in the image join the box's own for the passes that read lines.
     std::vector<LineSegment> with_seen = lines;

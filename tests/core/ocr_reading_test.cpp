@@ -24,6 +24,7 @@
 #include "core/store/grid_zone.h"
 #include "tests/support/file_reading.h"
 #include "tests/support/ghostscript.h"
+#include "tests/support/gray_images.h"
 #include "tools/fixture/drafting.h"
 #include "tools/fixture/pdf_builder.h"
 #include "tools/fixture/temp_folder.h"
@@ -33,14 +34,7 @@ namespace {
 
 using fixture::Font;
 
-pdf::GrayImage blank(int w, int h) {
-    pdf::GrayImage image;
-    image.width = w;
-    image.height = h;
-    image.scale = 1.0;
-    image.pixels.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 255);
-    return image;
-}
+using test_support::blank;
 
 void ink_rect(pdf::GrayImage& image, int x0, int y0, int x1, int y1) {
     for (int y = y0; y < y1; ++y) {
