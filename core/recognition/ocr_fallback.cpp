@@ -5,14 +5,17 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <optional>
 
 #include "core/ocr/cut_glyphs.h"
 #include "core/ocr/drawn_signs.h"
 #include "core/ocr/ink_image.h"
 #include "core/ocr/text_reader.h"
+#include "core/ocr/stack_runs.h"
 #include "core/ocr/text_runs.h"
 #include "core/pdf/clip_render.h"
 #include "core/recognition/ocr_caps.h"
+#include "core/recognition/stacked_deviations.h"
 #include "core/text/utf8.h"
 
 namespace kestrona {
@@ -415,13 +418,79 @@ void lead_diameter_sign(RunText& t, const ocr::TextRun& run, const pdf::GrayImag
                         : t.text);
 }
 
+// A line of a stack beside its nominal, and the faint minus before it.
+struct StackLineMinus {
+    bool line = false;
+    std::optional<ocr::InkBlob> dash;
+};
+
+StackLineMinus stack_line_minus(const pdf::GrayImage& turned, const std::vector<ocr::TextRun>& runs,
+                                std::size_t k) {
+    StackLineMinus out;
+    out.line = ocr::stack_line_beside_nominal(runs, k);
+    if (out.line) {
+        out.dash = ocr::dash_before(turned, runs[k]);
+    }
+    return out;
+}
+
+// The reading of a stack line with its minus: a flat straight bar read as a tilde
+// is a minus; a minus drawn too faint for the reader is put before its digits.
+std::string with_stack_minus(const std::string& text, const StackLineMinus& minus, const ocr::TextRun& run,
+                             const ocr::OcrChar& first) {
+    if (text.rfind('~', 0) == 0 && ocr::flat_bar_at(run, first.x0, first.x1)) {
+        return "-" + text.substr(1);
+    }
+    if ((minus.dash || ocr::starts_with_flat_bar(run)) && !text.empty() &&
+        std::isdigit(static_cast<unsigned char>(text[0])) != 0) {
+        return "-" + text;
+    }
+    return text;
+}
+
+// The part cut from a run as a stack line that does not read as a deviation is
+// the rest of that run's line: joined back (one space between letters or digits).
+void rejoin_unstacked_parts(std::vector<RunText>& read, const std::vector<int>& read_as,
+                            const std::vector<int>& cut_from) {
+    std::vector<bool> gone(read.size(), false);
+    for (std::size_t k = 0; k < cut_from.size(); ++k) {
+        const int part = read_as[k];
+        const int rest = cut_from[k] >= 0 ? read_as[static_cast<std::size_t>(cut_from[k])] : -1;
+        if (part < 0 || rest < 0 || is_deviation_text(read[static_cast<std::size_t>(part)].text)) {
+            continue;
+        }
+        RunText& left = read[static_cast<std::size_t>(rest)];
+        const RunText& right = read[static_cast<std::size_t>(part)];
+        const bool apart = alnum_byte(left.text.back()) && alnum_byte(right.text.front());
+        left.text += (apart ? " " : "") + right.text;
+        left.confidence = (left.confidence * left.chars + right.confidence * right.chars) /
+                          std::max(1, left.chars + right.chars);
+        left.chars += right.chars;
+        left.box.x0 = std::min(left.box.x0, right.box.x0);
+        left.box.y0 = std::min(left.box.y0, right.box.y0);
+        left.box.x1 = std::max(left.box.x1, right.box.x1);
+        left.box.y1 = std::max(left.box.y1, right.box.y1);
+        gone[static_cast<std::size_t>(part)] = true;
+    }
+    std::vector<RunText> kept;
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        if (!gone[i]) {
+            kept.push_back(std::move(read[i]));
+        }
+    }
+    read = std::move(kept);
+}
+
 // The image read along `reading_angle`, run by run.
-RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, double letter_px, bool signs) {
+RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, double letter_px, bool signs,
+                         bool stacks) {
     RunsReading r;
     r.angle = reading_angle;
     r.turned = turned_clean(image, reading_angle, letter_px);
     const pdf::GrayImage& turned = r.turned.image;
-    std::vector<ocr::TextRun> runs = ocr::text_runs(ocr::ink_blobs(turned), letter_px);
+    const std::vector<ocr::InkBlob> blobs = ocr::ink_blobs(turned);
+    std::vector<ocr::TextRun> runs =
+        ocr::text_runs(blobs, stacks ? ocr::run_letter_height(blobs, letter_px) : letter_px);
     if (runs.size() > MAX_RUNS) {
         // The runs with the most letters: a callout is read, not a hatching's specks.
         std::stable_sort(runs.begin(), runs.end(), [](const ocr::TextRun& a, const ocr::TextRun& b) {
@@ -429,11 +498,23 @@ RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, doub
         });
         runs.resize(MAX_RUNS);
     }
+    std::vector<int> cut_from(runs.size(), -1);
+    if (stacks) {
+        ocr::StackRuns split = ocr::split_stack_lines(runs);
+        runs = std::move(split.runs);
+        cut_from = std::move(split.cut_from);
+    }
+    std::vector<int> read_as(runs.size(), -1); // run -> its reading in r.runs
     const double stroke = ocr::stroke_width_px(turned);
     double weighted = 0.0;
     double share = 0.0;
     int chars = 0;
-    for (const ocr::TextRun& run : runs) {
+    for (std::size_t k = 0; k < runs.size(); ++k) {
+        ocr::TextRun run = runs[k];
+        const StackLineMinus minus = stacks ? stack_line_minus(turned, runs, k) : StackLineMinus{};
+        if (minus.dash) {
+            run.box.x0 = minus.dash->x0;
+        }
         const int m = static_cast<int>(std::lround(RUN_MARGIN_LETTERS * run.letter_px));
         // Only the run's own box, on white: a neighbour's ink (the other line of a
         // stack, the nominal before it) is no part of its reading.
@@ -475,6 +556,9 @@ RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, doub
             continue;
         }
         t.text = zeros_in_numbers(t.text);
+        if (minus.line) {
+            t.text = with_stack_minus(t.text, minus, run, t.first);
+        }
         if (signs) {
             lead_diameter_sign(t, run, turned);
         }
@@ -487,7 +571,11 @@ RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, doub
         weighted += t.confidence * t.chars;
         share += dimension_share(t.text) * t.chars;
         chars += t.chars;
+        read_as[k] = static_cast<int>(r.runs.size());
         r.runs.push_back(std::move(t));
+    }
+    if (stacks) {
+        rejoin_unstacked_parts(r.runs, read_as, cut_from);
     }
     if (chars > 0) {
         r.score = weighted / chars + 10.0 * share / chars;
@@ -517,14 +605,14 @@ std::vector<double> run_senses(double row) {
 }
 
 std::vector<Atom> read_by_runs(const pdf::GrayImage& image, double row, double letter_px, int page_index,
-                               bool split_signs) {
+                               bool split_signs, bool stacks) {
     RunsReading best;
     const std::vector<double> senses = run_senses(row);
     for (std::size_t k = 0; k < senses.size(); ++k) {
         if (k == 2 && best.score >= ACROSS_BELOW) {
             break; // the row's own direction reads well enough
         }
-        RunsReading r = read_runs_at(image, senses[k], letter_px, split_signs);
+        RunsReading r = read_runs_at(image, senses[k], letter_px, split_signs, stacks);
         // Reading along the letter row is likelier than across it, and the usual
         // sense likelier than the other: a later orientation must be clearly surer.
         const double handicap = k == 0 ? 0.0 : k == 1 ? OTHER_SENSE_HANDICAP : ACROSS_HANDICAP;
@@ -697,7 +785,7 @@ OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBo
         }
     }
     if (style.by_runs) {
-        out.atoms = read_by_runs(image, row, letter_read_px, page_index, style.sign_split);
+        out.atoms = read_by_runs(image, row, letter_read_px, page_index, style.sign_split, style.stacks);
         return out;
     }
     const std::vector<double> senses = reading_senses(row);

@@ -45,6 +45,11 @@ struct OcrStyle {
     // Letter-sized ink that the box's edge cuts (the next word, a neighbouring label)
     // is whitened before reading, as the text layer leaves out glyphs not inside.
     bool cut_glyphs = true;
+    // With by_runs: the lines of a stacked deviation read as runs of their own with
+    // their true boxes (core/ocr/stack_runs.h): a stack line on the nominal's line cut
+    // from it, the letter height taken from the letters, a minus too faint for the
+    // runs or read as a tilde kept.
+    bool stacks = true;
 };
 
 OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBox& bbox,
