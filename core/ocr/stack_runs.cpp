@@ -26,6 +26,8 @@ constexpr double DASH_REACH = 0.6;   // it ends at most this far before the run
 constexpr double DASH_LEVEL = 0.25;  // its middle within this of the run's middle
 constexpr double BAR_THICK = 0.15;   // a flat bar is at most this thick
 constexpr double BAR_LENGTH = 3.0;   // and this many times as long as thick
+constexpr double BAR_SLOPE = 0.4;    // it leans this much at most (turned lettering)
+constexpr double BAR_WAVE = 0.05;    // its middle leaves a straight line this much at most
 
 bool thin(const InkBlob& b) {
     return std::max(b.width(), b.height()) > THIN_RATIO * std::max(1, std::min(b.width(), b.height()));
@@ -308,7 +310,58 @@ std::optional<InkBlob> dash_before(const pdf::GrayImage& image, const TextRun& r
     return best;
 }
 
-bool flat_bar_at(const TextRun& run, int x0, int x1) {
+namespace {
+
+// True when the ink of `b` is one straight bar, flat or gently slanted: per column
+// a few pixels at most, their middles on one line.
+bool straight_bar(const pdf::GrayImage& image, const InkBlob& b, double h) {
+    std::vector<double> xs, ys;
+    double ink = 0.0;
+    for (int x = std::max(0, b.x0); x < std::min(image.width, b.x1); ++x) {
+        int n = 0;
+        double sum = 0.0;
+        for (int y = std::max(0, b.y0); y < std::min(image.height, b.y1); ++y) {
+            if (image.at(x, y) < INK_LEVEL) {
+                ++n;
+                sum += y;
+            }
+        }
+        if (n > 0) {
+            xs.push_back(x);
+            ys.push_back(sum / n);
+            ink += n;
+        }
+    }
+    if (xs.size() < 3) {
+        return false;
+    }
+    const double thick = ink / static_cast<double>(xs.size());
+    if (thick > std::max(2.0, BAR_THICK * h) || static_cast<double>(b.width()) < BAR_LENGTH * thick) {
+        return false;
+    }
+    // The least-squares line through the column middles, and how far they leave it.
+    const double n = static_cast<double>(xs.size());
+    double mx = 0.0, my = 0.0;
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+        mx += xs[i] / n;
+        my += ys[i] / n;
+    }
+    double sxy = 0.0, sxx = 0.0;
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+        sxy += (xs[i] - mx) * (ys[i] - my);
+        sxx += (xs[i] - mx) * (xs[i] - mx);
+    }
+    const double slope = sxx > 0.0 ? sxy / sxx : 0.0;
+    double off = 0.0;
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+        off = std::max(off, std::abs(ys[i] - (my + slope * (xs[i] - mx))));
+    }
+    return std::abs(slope) <= BAR_SLOPE && off <= std::max(1.5, BAR_WAVE * h);
+}
+
+} // namespace
+
+bool flat_bar_at(const pdf::GrayImage& image, const TextRun& run, int x0, int x1) {
     const double h = run.letter_px;
     const std::vector<InkBlob> letters = letters_of(run);
     if (letters.empty()) {
@@ -320,8 +373,7 @@ bool flat_bar_at(const TextRun& run, int x0, int x1) {
         if (b.cx() < x0 || b.cx() >= x1) {
             continue;
         }
-        if (b.height() > std::max(2.0, BAR_THICK * h) || b.width() < BAR_LENGTH * b.height() ||
-            std::abs(b.cy() - cy) > DASH_LEVEL * h) {
+        if (!straight_bar(image, b, h) || std::abs(b.cy() - cy) > DASH_LEVEL * h) {
             return false;
         }
         any = true;
@@ -329,13 +381,13 @@ bool flat_bar_at(const TextRun& run, int x0, int x1) {
     return any;
 }
 
-bool starts_with_flat_bar(const TextRun& run) {
+bool starts_with_flat_bar(const pdf::GrayImage& image, const TextRun& run) {
     if (run.blobs.empty()) {
         return false;
     }
     const InkBlob& lead = *std::min_element(run.blobs.begin(), run.blobs.end(),
                                             [](const InkBlob& a, const InkBlob& b) { return a.x0 < b.x0; });
-    return flat_bar_at(run, lead.x0, lead.x1);
+    return flat_bar_at(image, run, lead.x0, lead.x1);
 }
 
 } // namespace kestrona::ocr

@@ -50,11 +50,12 @@ bool stack_line_beside_nominal(const std::vector<TextRun>& runs, std::size_t k);
 inline constexpr int FAINT_INK_LEVEL = 215;
 std::optional<InkBlob> dash_before(const pdf::GrayImage& image, const TextRun& run);
 
-// True when the ink of `run` whose middle lies in [x0, x1) is flat straight bars at
-// the middle height of its letters (each at most 0.15 of the letter height
-// thick and three times as long).
-bool flat_bar_at(const TextRun& run, int x0, int x1);
+// True when the blobs of `run` (in `image`) whose middle lies in [x0, x1) are
+// straight bars at the middle height of its letters: each at most 0.15 of the
+// letter height thick and three times as long, leaning a little at most (lettering
+// turned a few degrees off), its middle line straight (a tilde's waves).
+bool flat_bar_at(const pdf::GrayImage& image, const TextRun& run, int x0, int x1);
 // True when the first blob of `run` is such a bar (a minus the reader left out).
-bool starts_with_flat_bar(const TextRun& run);
+bool starts_with_flat_bar(const pdf::GrayImage& image, const TextRun& run);
 
 } // namespace kestrona::ocr

@@ -437,11 +437,11 @@ StackLineMinus stack_line_minus(const pdf::GrayImage& turned, const std::vector<
 // The reading of a stack line with its minus: a flat straight bar read as a tilde
 // is a minus; a minus drawn too faint for the reader is put before its digits.
 std::string with_stack_minus(const std::string& text, const StackLineMinus& minus, const ocr::TextRun& run,
-                             const ocr::OcrChar& first) {
-    if (text.rfind('~', 0) == 0 && ocr::flat_bar_at(run, first.x0, first.x1)) {
+                             const ocr::OcrChar& first, const pdf::GrayImage& turned) {
+    if (text.rfind('~', 0) == 0 && ocr::flat_bar_at(turned, run, first.x0, first.x1)) {
         return "-" + text.substr(1);
     }
-    if ((minus.dash || ocr::starts_with_flat_bar(run)) && !text.empty() &&
+    if ((minus.dash || ocr::starts_with_flat_bar(turned, run)) && !text.empty() &&
         std::isdigit(static_cast<unsigned char>(text[0])) != 0) {
         return "-" + text;
     }
@@ -557,7 +557,7 @@ RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, doub
         }
         t.text = zeros_in_numbers(t.text);
         if (minus.line) {
-            t.text = with_stack_minus(t.text, minus, run, t.first);
+            t.text = with_stack_minus(t.text, minus, run, t.first, turned);
         }
         if (signs) {
             lead_diameter_sign(t, run, turned);

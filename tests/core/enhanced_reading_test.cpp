@@ -217,6 +217,51 @@ TEST(EnhancedReading, StackedDeviationsNeedAPairBesideTheNominal) {
     }
 }
 
+// Catches: the short upper line of an image-read stack, written over the lower
+// line's digits further right than a line's usual start, left alone; a stack taken
+// by a number before the one it stands beside; far lines taken without the switch.
+TEST(EnhancedReading, FarStackLinesJoinOverTheNearOne) {
+    auto text = [](const char* value, double x0, double y0, double x1, double y1) {
+        return test_support::text_atom(value, x0, y0, x1 - x0, y1 - y0);
+    };
+    auto values = [](const std::vector<Atom>& atoms) {
+        std::vector<std::string> out;
+        for (const Atom& a : atoms) {
+            out.push_back(a.value);
+        }
+        return out;
+    };
+    using Values = std::vector<std::string>;
+    const struct {
+        const char* name;
+        std::vector<Atom> atoms;
+        bool far_lines;
+        Values expected;
+    } cases[] = {
+        {"upper line over the lower one's digits",
+         {text("60°", 0, 0, 14, 12), text("0°", 30, -6, 39, 5), text("-0.05°", 20, 7, 50, 18)},
+         true,
+         {"60°(0°,-0.05°)"}},
+        {"without the switch",
+         {text("60°", 0, 0, 14, 12), text("0°", 30, -6, 39, 5), text("-0.05°", 20, 7, 50, 18)},
+         false,
+         {"60°", "0°", "-0.05°"}},
+        {"far and over nothing",
+         {text("60°", 0, 0, 14, 12), text("0°", 36, -6, 45, 5), text("-0.05", 16, 7, 30, 18)},
+         true,
+         {"60°", "0°", "-0.05"}},
+        {"a number between the nominal and its stack",
+         {text("9", 0, 0, 10, 10), text("22", 10, 0, 22, 10), text("0", 28, -5, 32, 2),
+          text("-0.052", 23, 4, 50, 11)},
+         true,
+         {"9", "22(0,-0.052)"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(values(merge_stacked_deviations(c.atoms, false, c.far_lines)), c.expected);
+    }
+}
+
 // Catches: symbol fonts matched by a part of their name, or case-sensitively.
 TEST(EnhancedReading, SymbolFontsByName) {
     EXPECT_EQ(symbol_font_char("AIGDT"), U'φ');

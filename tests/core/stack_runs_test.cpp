@@ -3,6 +3,7 @@
 // the runs' blobs miss (synthetic blobs and images).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "core/ocr/stack_runs.h"
@@ -132,26 +133,45 @@ TEST(StackRuns, AFaintMinusBeforeTheDigitsIsFound) {
     }
 }
 
-// Catches: a minus that the reader left out or read as a tilde not put back, a tilde
-// or a letter taken for one.
-TEST(StackRuns, AFlatBarAtMidHeightIsAMinus) {
+// Catches: a minus that the reader left out or read as a tilde not put back (flat,
+// or leaning with lettering turned a few degrees off), a tilde or a bar at the
+// baseline taken for one.
+TEST(StackRuns, AStraightBarAtMidHeightIsAMinus) {
     const struct {
         const char* name;
-        InkBlob lead;
+        double y_left, y_right; // its middle line at x 20 and x 50
+        double wave;            // amplitude of a wave along it
         bool bar;
     } cases[] = {
-        {"a minus", blob(20, 33, 30, 3), true},
-        {"a long minus", blob(5, 33, 45, 4), true},
-        {"a tilde, wavy and taller", blob(20, 30, 30, 9), false},
-        {"a bar at the baseline", blob(20, 47, 30, 3), false},
+        {"a minus", 34.5, 34.5, 0.0, true},
+        {"leaning", 37.5, 31.5, 0.0, true},
+        {"a tilde", 34.5, 34.5, 3.0, false},
+        {"at the baseline", 48.5, 48.5, 0.0, false},
     };
+    const TextRun digits = run(60, 20, 3, 30); // letters 20-50 tall, middle at 35
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const TextRun r = run(60, 20, 3, 30, {c.lead});
-        EXPECT_EQ(starts_with_flat_bar(r), c.bar);
-        EXPECT_EQ(flat_bar_at(r, c.lead.x0, c.lead.x1), c.bar);
+        pdf::GrayImage image = white(200, 80);
+        for (const InkBlob& b : digits.blobs) {
+            paint(image, b.x0, b.y0, b.x1, b.y1, 0);
+        }
+        InkBlob lead{20, 80, 50, 0, 0};
+        for (int x = 20; x < 50; ++x) {
+            const double t = (x - 20) / 30.0;
+            const double y = c.y_left + (c.y_right - c.y_left) * t + c.wave * std::sin(2.0 * 3.14159265 * t);
+            const int y0 = static_cast<int>(std::lround(y - 1.5));
+            paint(image, x, y0, x + 1, y0 + 3, 0);
+            lead.y0 = std::min(lead.y0, y0);
+            lead.y1 = std::max(lead.y1, y0 + 3);
+        }
+        lead.pixels = 90;
+        TextRun r = digits;
+        r.blobs.push_back(lead);
+        r.box.x0 = lead.x0;
+        EXPECT_EQ(starts_with_flat_bar(image, r), c.bar);
+        EXPECT_EQ(flat_bar_at(image, r, lead.x0, lead.x1), c.bar);
+        EXPECT_FALSE(flat_bar_at(image, r, 60, 80)) << "a digit is no bar";
     }
-    EXPECT_FALSE(flat_bar_at(run(60, 20, 3, 30), 60, 80)) << "a digit is no bar";
 }
 
 } // namespace
