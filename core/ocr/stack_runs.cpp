@@ -68,19 +68,6 @@ double middle_of(const std::vector<InkBlob>& letters) {
     return centres[centres.size() / 2];
 }
 
-InkBlob hull(const std::vector<InkBlob>& blobs) {
-    InkBlob box = blobs.front();
-    box.pixels = 0;
-    for (const InkBlob& b : blobs) {
-        box.x0 = std::min(box.x0, b.x0);
-        box.y0 = std::min(box.y0, b.y0);
-        box.x1 = std::max(box.x1, b.x1);
-        box.y1 = std::max(box.y1, b.y1);
-        box.pixels += b.pixels;
-    }
-    return box;
-}
-
 // Where run k is cut, as the x after which its stack line begins; none: not cut.
 std::optional<int> stack_cut(const std::vector<TextRun>& runs, std::size_t k) {
     const std::vector<InkBlob> letters = letters_of(runs[k]);
@@ -176,7 +163,7 @@ std::vector<TextRun> without_marks_below(const std::vector<TextRun>& runs) {
                 kept.blobs.push_back(b);
             }
         }
-        kept.box = hull(kept.blobs);
+        kept.box = blob_hull(kept.blobs);
         out.push_back(std::move(kept));
     }
     return out;
@@ -200,10 +187,10 @@ StackRuns split_stack_lines(const std::vector<TextRun>& input) {
         }
         TextRun nominal = runs[k];
         nominal.blobs = left;
-        nominal.box = hull(left);
+        nominal.box = blob_hull(left);
         TextRun line = runs[k];
         line.blobs = right;
-        line.box = hull(right);
+        line.box = blob_hull(right);
         out.runs.push_back(std::move(nominal));
         out.cut_from.push_back(-1);
         out.runs.push_back(std::move(line));

@@ -182,19 +182,22 @@ TEST(EnhancedReading, EachLeverAloneAndTogether) {
     }
 }
 
+// A text atom over [x0, x1) × [y0, y1), and the values of atoms in order.
+Atom text(const char* value, double x0, double y0, double x1, double y1) {
+    return test_support::text_atom(value, x0, y0, x1 - x0, y1 - y0);
+}
+
+std::vector<std::string> values(const std::vector<Atom>& atoms) {
+    std::vector<std::string> out;
+    for (const Atom& a : atoms) {
+        out.push_back(a.value);
+    }
+    return out;
+}
+
 // Catches: a deviation pair joined to a nominal it does not stand beside, a pair
 // side by side taken as stacked, a lone sign left apart from its number.
 TEST(EnhancedReading, StackedDeviationsNeedAPairBesideTheNominal) {
-    auto text = [](const char* value, double x0, double y0, double x1, double y1) {
-        return test_support::text_atom(value, x0, y0, x1 - x0, y1 - y0);
-    };
-    auto values = [](const std::vector<Atom>& atoms) {
-        std::vector<std::string> out;
-        for (const Atom& a : atoms) {
-            out.push_back(a.value);
-        }
-        return out;
-    };
     using Values = std::vector<std::string>;
     EXPECT_EQ(values(merge_stacked_deviations({text("20", 0, 0, 12, 10), text("+0.1", 13, -3, 25, 4),
                                                text("-", 13, 6, 16, 13), text("0.2", 16.5, 6, 25, 13)})),
@@ -221,16 +224,6 @@ TEST(EnhancedReading, StackedDeviationsNeedAPairBesideTheNominal) {
 // line's digits further right than a line's usual start, left alone; a stack taken
 // by a number before the one it stands beside; far lines taken without the switch.
 TEST(EnhancedReading, FarStackLinesJoinOverTheNearOne) {
-    auto text = [](const char* value, double x0, double y0, double x1, double y1) {
-        return test_support::text_atom(value, x0, y0, x1 - x0, y1 - y0);
-    };
-    auto values = [](const std::vector<Atom>& atoms) {
-        std::vector<std::string> out;
-        for (const Atom& a : atoms) {
-            out.push_back(a.value);
-        }
-        return out;
-    };
     using Values = std::vector<std::string>;
     const struct {
         const char* name;

@@ -84,12 +84,7 @@ TEST(StackRuns, LetterHeightComesFromTheLetters) {
 }
 
 pdf::GrayImage white(int w, int h) {
-    pdf::GrayImage image;
-    image.width = w;
-    image.height = h;
-    image.scale = 1.0;
-    image.pixels.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 255);
-    return image;
+    return pdf::GrayImage{w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w * h), 255), 1.0, {}};
 }
 
 void paint(pdf::GrayImage& image, int x0, int y0, int x1, int y1, std::uint8_t level) {
