@@ -12,6 +12,7 @@ constexpr double LETTER_MIN = 0.45;  // a letter is at least this share of the l
 constexpr double LETTER_MAX = 2.6;   // and at most this many letter heights tall
 constexpr double THIN_RATIO = 6.0;   // a stroke this many times longer than wide is thin
 constexpr double SPACE_GAP = 0.3;    // a word space, in letter heights
+constexpr double UPRIGHT_ROW = 20.0; // a row this close to upright, in degrees
 constexpr double FULL_HEIGHT = 0.85; // a letter of a run's full height
 constexpr double WIDE_MARK = 1.2;    // a mark wider than this many of the widest letter
 constexpr double PARTNER_SIZE = 0.6; // a letter over or under another is at least this share of it
@@ -167,6 +168,19 @@ std::vector<TextRun> without_marks_below(const std::vector<TextRun>& runs) {
         out.push_back(std::move(kept));
     }
     return out;
+}
+
+double across_row_letter_px(const std::vector<InkBlob>& letters, double row_angle, double letter_px) {
+    if (letters.empty() || std::abs(std::abs(row_angle) - 90.0) > UPRIGHT_ROW) {
+        return letter_px;
+    }
+    std::vector<int> widths;
+    for (const InkBlob& b : letters) {
+        widths.push_back(b.width());
+    }
+    std::sort(widths.begin(), widths.end());
+    // The upper median, as for heights: minus signs and dots are many and small.
+    return widths[(widths.size() * 2) / 3];
 }
 
 StackRuns split_stack_lines(const std::vector<TextRun>& input) {

@@ -4,10 +4,11 @@
 //   - CAD programs that write the deviations at the nominal's size put the lower (or
 //     upper) line on the nominal's own line, a space after it: that run is cut
 //     where the stack begins (split_stack_lines);
-//   - the letter height a run is cut with is the one of the letters themselves when
-//     they are taller than the height measured before turning (a vertical callout is
-//     measured across its letters), so that a "1" is no frame divider and a minus no
-//     line remnant (run_letter_height);
+//   - the letter height of an upright row is measured across the row (its letters'
+//     box widths), and a run is cut with the letters' own height when they are
+//     taller than the height measured before turning, so that the strokes of its
+//     digits are no long lines, a "1" no frame divider and a minus no line remnant
+//     (across_row_letter_px, run_letter_height);
 //   - a minus drawn thinner than the ink of the letters (anti-aliased to grey) or a
 //     leading glyph read as a tilde that is a flat straight bar is a minus
 //     (dash_before, flat_bar_at).
@@ -27,6 +28,11 @@ namespace kestrona::ocr {
 // `letter_px`, or the median height of the blobs that look like letters (not thin
 // strokes, between 0.45 and 2.6 times `letter_px`) when that is taller.
 double run_letter_height(const std::vector<InkBlob>& blobs, double letter_px);
+
+// The letter height of letters whose row runs at `row_angle` (degrees, y down): for
+// a row within 20° of upright, the upper median of the letters' widths (their
+// heights are the letters' widths there); otherwise `letter_px`.
+double across_row_letter_px(const std::vector<InkBlob>& letters, double row_angle, double letter_px);
 
 // The runs without the marks wider than their letters that lie wholly below them
 // (an arrowhead or a leader's end under the digits; a decimal point or comma

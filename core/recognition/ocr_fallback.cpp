@@ -763,6 +763,11 @@ OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBo
         return out;
     }
     const double row_angle = ocr::letter_row_angle(letters);
+    // Glyphs cut by the box's edge are as large as its letters' boxes.
+    const double glyph_pt = letter_px / probe.scale;
+    if (style.stacks) {
+        letter_px = ocr::across_row_letter_px(letters, row_angle, letter_px);
+    }
     const double letter_pt = letter_px / probe.scale;
     const double scale = std::clamp(LETTER_PX / letter_pt, MIN_SCALE, MAX_SCALE);
 
@@ -774,7 +779,7 @@ OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBo
     erase_segments(image, lines, LONG_LINE_LETTERS * letter_pt);
     const double letter_read_px = letter_pt * image.scale;
     if (style.cut_glyphs) {
-        ocr::erase_cut_glyphs(image, static_cast<int>(CUT_GLYPH_LETTERS * letter_read_px));
+        ocr::erase_cut_glyphs(image, static_cast<int>(CUT_GLYPH_LETTERS * glyph_pt * image.scale));
     }
 
     // A row within a few degrees of an axis is read along the axis.

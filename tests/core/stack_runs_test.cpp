@@ -83,6 +83,18 @@ TEST(StackRuns, LetterHeightComesFromTheLetters) {
     EXPECT_DOUBLE_EQ(run_letter_height(small, 28.0), 28.0) << "never lower than measured";
 }
 
+// Catches: the letters of an upright row measured by their box heights (their
+// widths there), which makes their strokes "long lines" to be erased.
+TEST(StackRuns, AnUprightRowIsMeasuredAcrossIt) {
+    // Digits 30 tall and 18 wide reading up the page: boxes 30 wide, 18 tall.
+    const std::vector<InkBlob> upright = {blob(0, 0, 30, 18), blob(0, 24, 30, 18), blob(0, 48, 30, 18),
+                                          blob(10, 72, 6, 6)};
+    EXPECT_DOUBLE_EQ(across_row_letter_px(upright, 90.0, 18.0), 30.0);
+    EXPECT_DOUBLE_EQ(across_row_letter_px(upright, -85.0, 18.0), 30.0);
+    EXPECT_DOUBLE_EQ(across_row_letter_px(upright, 30.0, 18.0), 18.0) << "a slanted row keeps its measure";
+    EXPECT_DOUBLE_EQ(across_row_letter_px({}, 90.0, 18.0), 18.0);
+}
+
 pdf::GrayImage white(int w, int h) {
     return pdf::GrayImage{w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w * h), 255), 1.0, {}};
 }
