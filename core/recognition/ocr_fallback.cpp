@@ -438,7 +438,9 @@ StackLineMinus stack_line_minus(const pdf::GrayImage& turned, const std::vector<
 // is a minus; a minus drawn too faint for the reader is put before its digits.
 std::string with_stack_minus(const std::string& text, const StackLineMinus& minus, const ocr::TextRun& run,
                              const ocr::OcrChar& first, const pdf::GrayImage& turned) {
-    if (text.rfind('~', 0) == 0 && ocr::flat_bar_at(turned, run, first.x0, first.x1)) {
+    // The reader's box of the first character may take in the digit after it.
+    if (text.rfind('~', 0) == 0 &&
+        (ocr::flat_bar_at(turned, run, first.x0, first.x1) || ocr::starts_with_flat_bar(turned, run))) {
         return "-" + text.substr(1);
     }
     if ((minus.dash || ocr::starts_with_flat_bar(turned, run)) && !text.empty() &&
