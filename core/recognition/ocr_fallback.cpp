@@ -492,7 +492,7 @@ RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, doub
     const pdf::GrayImage& turned = r.turned.image;
     const std::vector<ocr::InkBlob> blobs = ocr::ink_blobs(turned);
     std::vector<ocr::TextRun> runs =
-        ocr::text_runs(blobs, stacks ? ocr::run_letter_height(blobs, letter_px) : letter_px);
+        ocr::text_runs(blobs, stacks ? ocr::run_letter_height(blobs, letter_px) : letter_px, stacks);
     if (runs.size() > MAX_RUNS) {
         // The runs with the most letters: a callout is read, not a hatching's specks.
         std::stable_sort(runs.begin(), runs.end(), [](const ocr::TextRun& a, const ocr::TextRun& b) {

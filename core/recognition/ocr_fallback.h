@@ -47,8 +47,9 @@ struct OcrStyle {
     bool cut_glyphs = true;
     // With by_runs: the lines of a stacked deviation read as runs of their own with
     // their true boxes (core/ocr/stack_runs.h): a stack line on the nominal's line cut
-    // from it, the letter height taken from the letters (across an upright row), a
-    // minus too faint for the runs or read as a tilde kept.
+    // from it, the letter height taken from the letters (across an upright row), the
+    // small digits of a narrow font kept as runs, a minus too faint for the runs or
+    // read as a tilde kept.
     bool stacks = true;
 };
 

@@ -95,6 +95,16 @@ TEST(StackRuns, AnUprightRowIsMeasuredAcrossIt) {
     EXPECT_DOUBLE_EQ(across_row_letter_px({}, 90.0, 18.0), 18.0);
 }
 
+// Catches: the small digits of a stack in a narrow CAD font ("0" 0.44 as wide as
+// tall) taken for commas and joined to the nominal's run as its marks.
+TEST(StackRuns, NarrowStackDigitsStayRuns) {
+    // "4.6" 28 px tall, then "0" over "0" 18 px tall and 8 wide.
+    const std::vector<InkBlob> blobs = {blob(0, 6, 13, 28), blob(26, 31, 3, 3), blob(44, 6, 12, 28),
+                                        blob(76, 0, 8, 18), blob(76, 22, 8, 18)};
+    EXPECT_EQ(text_runs(blobs, 28.0, true).size(), 3u);
+    EXPECT_EQ(text_runs(blobs, 28.0, false).size(), 1u) << "taken for marks";
+}
+
 pdf::GrayImage white(int w, int h) {
     return pdf::GrayImage{w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w * h), 255), 1.0, {}};
 }
