@@ -19,11 +19,13 @@
 #include "core/ocr/ink_image.h"
 #include "core/ocr/sign_shapes.h"
 #include "core/ocr/text_reader.h"
+#include "core/ocr/stack_runs.h"
 #include "core/ocr/text_runs.h"
 #include "core/pdf/clip_render.h"
 #include "core/recognition/ocr_caps.h"
 #include "core/recognition/ocr_frames.h"
 #include "core/recognition/ocr_dimension_grammar.h"
+#include "core/recognition/stacked_deviations.h"
 #include "core/text/utf8.h"
 
 namespace kestrona {
@@ -538,7 +540,8 @@ struct RunPart {
     ocr::TextRun run;
     bool ideographs = false;
     std::optional<std::pair<ocr::OcrResult, double>> read;
-    RunPart(ocr::TextRun r) : run(std::move(r)) {}
+    int source = -1; // the run it is, whole; -1 for a piece or a join of runs
+    RunPart(ocr::TextRun r, int whole_run = -1) : run(std::move(r)), source(whole_run) {}
 };
 
 // The runs with their parts of ideographs apart, those read in Chinese. A run whose
@@ -550,7 +553,9 @@ std::vector<RunPart> script_parts(const std::vector<ocr::TextRun>& runs, const p
     std::vector<char> whole(runs.size(), 0);
     std::vector<RunPart> read;
     for (const ocr::ScriptRun& p : parts) {
-        RunPart part(p.run);
+        const bool whole_run = !p.ideographs && p.sources.size() == 1 &&
+                               p.run.blobs.size() == runs[p.sources.front()].blobs.size();
+        RunPart part(p.run, whole_run ? static_cast<int>(p.sources.front()) : -1);
         if (p.ideographs) {
             auto chinese = read_piece(run_crop(turned, p.run), p.run.letter_px, stroke, {.ideographs = true});
             if (ocr::mostly_ideographs(chinese.first)) {
@@ -573,22 +578,89 @@ std::vector<RunPart> script_parts(const std::vector<ocr::TextRun>& runs, const p
     }
     for (std::size_t i = 0; i < runs.size(); ++i) {
         if (whole[i] != 0) {
-            out.emplace_back(runs[i]);
+            out.emplace_back(runs[i], static_cast<int>(i));
         }
     }
     return out;
 }
 
+// A line of a stack beside its nominal, and the faint minus before it.
+struct StackLineMinus {
+    bool line = false;
+    std::optional<ocr::InkBlob> dash;
+};
+
+StackLineMinus stack_line_minus(const pdf::GrayImage& turned, const std::vector<ocr::TextRun>& runs,
+                                std::size_t k) {
+    StackLineMinus out;
+    out.line = ocr::stack_line_beside_nominal(runs, k);
+    if (out.line) {
+        out.dash = ocr::dash_before(turned, runs[k]);
+    }
+    return out;
+}
+
+// The reading of a stack line with its minus: a flat straight bar read as a tilde
+// is a minus; a minus drawn too faint for the reader is put before its digits.
+std::string with_stack_minus(const std::string& text, const StackLineMinus& minus, const ocr::TextRun& run,
+                             const ocr::OcrChar& first, const pdf::GrayImage& turned) {
+    // The reader's box of the first character may take in the digit after it.
+    if (text.rfind('~', 0) == 0 &&
+        (ocr::flat_bar_at(turned, run, first.x0, first.x1) || ocr::starts_with_flat_bar(turned, run))) {
+        return "-" + text.substr(1);
+    }
+    if ((minus.dash || ocr::starts_with_flat_bar(turned, run)) && !text.empty() &&
+        std::isdigit(static_cast<unsigned char>(text[0])) != 0) {
+        return "-" + text;
+    }
+    return text;
+}
+
+// The part cut from a run as a stack line that does not read as a deviation is
+// the rest of that run's line: joined back (one space between letters or digits).
+void rejoin_unstacked_parts(std::vector<RunText>& read, const std::vector<int>& read_as,
+                            const std::vector<int>& cut_from) {
+    std::vector<bool> gone(read.size(), false);
+    for (std::size_t k = 0; k < cut_from.size(); ++k) {
+        const int part = read_as[k];
+        const int rest = cut_from[k] >= 0 ? read_as[static_cast<std::size_t>(cut_from[k])] : -1;
+        if (part < 0 || rest < 0 || is_deviation_text(read[static_cast<std::size_t>(part)].text)) {
+            continue;
+        }
+        RunText& left = read[static_cast<std::size_t>(rest)];
+        const RunText& right = read[static_cast<std::size_t>(part)];
+        const bool apart = alnum_byte(left.text.back()) && alnum_byte(right.text.front());
+        left.text += (apart ? " " : "") + right.text;
+        left.confidence = (left.confidence * left.chars + right.confidence * right.chars) /
+                          std::max(1, left.chars + right.chars);
+        left.chars += right.chars;
+        left.box.x0 = std::min(left.box.x0, right.box.x0);
+        left.box.y0 = std::min(left.box.y0, right.box.y0);
+        left.box.x1 = std::max(left.box.x1, right.box.x1);
+        left.box.y1 = std::max(left.box.y1, right.box.y1);
+        gone[static_cast<std::size_t>(part)] = true;
+    }
+    std::vector<RunText> kept;
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        if (!gone[i]) {
+            kept.push_back(std::move(read[i]));
+        }
+    }
+    read = std::move(kept);
+}
+
 // The image read along `reading_angle`, run by run.
 RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, double letter_px, bool signs,
                          const std::vector<LineSegment>& cells, bool ideographs, bool shapes, bool grammar,
-                         bool diameters) {
+                         bool diameters, bool stacks) {
     RunsReading r;
     r.angle = reading_angle;
     r.turned = turned_clean(image, reading_angle, letter_px);
     const pdf::GrayImage& turned = r.turned.image;
     const std::vector<ocr::InkBlob> ink = ocr::ink_blobs(turned);
-    std::vector<ocr::TextRun> runs = runs_split_at_cells(ocr::text_runs(ink, letter_px), cells, r.turned);
+    std::vector<ocr::TextRun> runs = runs_split_at_cells(
+        ocr::text_runs(ink, stacks ? ocr::run_letter_height(ink, letter_px) : letter_px, stacks), cells,
+        r.turned);
     // Degree rings are read apart from their letters: bold looks join a ring to
     // the digit before it (5° read as 5, a thin 1° as 7).
     const std::vector<ocr::InkBlob> rings =
@@ -600,14 +672,29 @@ RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, doub
         });
         runs.resize(MAX_RUNS);
     }
+    std::vector<int> cut_from(runs.size(), -1);
+    if (stacks) {
+        ocr::StackRuns split = ocr::split_stack_lines(runs);
+        runs = std::move(split.runs);
+        cut_from = std::move(split.cut_from);
+    }
+    std::vector<int> read_as(runs.size(), -1); // run -> its reading in r.runs
     const double stroke = ocr::stroke_width_px(turned);
     double weighted = 0.0;
     double share = 0.0;
     int chars = 0;
     const std::vector<RunPart> parts = ideographs ? script_parts(runs, turned, letter_px, stroke)
                                                   : std::vector<RunPart>(runs.begin(), runs.end());
-    for (const RunPart& part : parts) {
-        const ocr::TextRun& run = part.run;
+    for (std::size_t p = 0; p < parts.size(); ++p) {
+        const RunPart& part = parts[p];
+        ocr::TextRun run = part.run;
+        // A run read as it was found (not a piece of ideographs) may be a stack line.
+        const int k = ideographs ? part.source : static_cast<int>(p);
+        const StackLineMinus minus =
+            stacks && k >= 0 ? stack_line_minus(turned, runs, static_cast<std::size_t>(k)) : StackLineMinus{};
+        if (minus.dash) {
+            run.box.x0 = minus.dash->x0;
+        }
         const int m = static_cast<int>(std::lround(RUN_MARGIN_LETTERS * run.letter_px));
         if (!cells.empty() && ocr::is_concentric_rings(run.blobs, turned)) {
             // The sign of a frame's first cell that the reader does not know.
@@ -669,6 +756,9 @@ RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, doub
         if (diameters && !part.ideographs) {
             t.text = ocr::diameter_signs_in_run(t.text, glyphs, run, turned, &t.first);
         }
+        if (minus.line) {
+            t.text = with_stack_minus(t.text, minus, run, t.first, turned);
+        }
         if (grammar && !part.ideographs) {
             t.text = repair_dimension_text(t.text);
         }
@@ -684,7 +774,13 @@ RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, doub
         weighted += t.confidence * t.chars;
         share += dimension_share(t.text) * t.chars;
         chars += t.chars;
+        if (k >= 0) {
+            read_as[static_cast<std::size_t>(k)] = static_cast<int>(r.runs.size());
+        }
         r.runs.push_back(std::move(t));
+    }
+    if (stacks) {
+        rejoin_unstacked_parts(r.runs, read_as, cut_from);
     }
     if (chars > 0) {
         r.score = weighted / chars + 10.0 * share / chars;
@@ -715,7 +811,7 @@ std::vector<double> run_senses(double row) {
 
 std::vector<Atom> read_by_runs(const pdf::GrayImage& image, double row, double letter_px, int page_index,
                                bool split_signs, const std::vector<LineSegment>& cells, bool ideographs,
-                               bool shapes, bool grammar, bool diameters) {
+                               bool shapes, bool grammar, bool diameters, bool stacks) {
     RunsReading best;
     const std::vector<double> senses = run_senses(row);
     for (std::size_t k = 0; k < senses.size(); ++k) {
@@ -723,7 +819,7 @@ std::vector<Atom> read_by_runs(const pdf::GrayImage& image, double row, double l
             break; // the row's own direction reads well enough
         }
         RunsReading r = read_runs_at(image, senses[k], letter_px, split_signs, cells, ideographs, shapes,
-                                     grammar, diameters);
+                                     grammar, diameters, stacks);
         // Reading along the letter row is likelier than across it, and the usual
         // sense likelier than the other: a later orientation must be clearly surer.
         const double handicap = k == 0 ? 0.0 : k == 1 ? OTHER_SENSE_HANDICAP : ACROSS_HANDICAP;
@@ -889,6 +985,11 @@ OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBo
     }
     const double row_angle = style.sign_shapes ? ocr::row_angle_of_letters(probe, letters, letter_px)
                                                : ocr::letter_row_angle(letters);
+    // Glyphs cut by the box's edge are as large as its letters' boxes.
+    const double glyph_pt = letter_px / probe.scale;
+    if (style.stacks) {
+        letter_px = ocr::across_row_letter_px(letters, row_angle, letter_px);
+    }
     const double letter_pt = letter_px / probe.scale;
     const double scale = std::clamp(LETTER_PX / letter_pt, MIN_SCALE, MAX_SCALE);
 
@@ -924,7 +1025,7 @@ OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBo
         }
     }
     if (style.cut_glyphs) {
-        ocr::erase_cut_glyphs(image, static_cast<int>(CUT_GLYPH_LETTERS * letter_read_px));
+        ocr::erase_cut_glyphs(image, static_cast<int>(CUT_GLYPH_LETTERS * glyph_pt * image.scale));
     }
 
     // A row within a few degrees of an axis is read along the axis.
@@ -937,7 +1038,7 @@ OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBo
     if (style.by_runs) {
         out.atoms = read_by_runs(image, row, letter_read_px, page_index, style.sign_split, cells,
                                  style.ideographs && ocr::chinese_available(), style.sign_shapes,
-                                 style.dimension_grammar, style.diameter_glyphs);
+                                 style.dimension_grammar, style.diameter_glyphs, style.stacks);
         return out;
     }
     const std::vector<double> senses = reading_senses(row);

@@ -70,6 +70,12 @@ struct OcrStyle {
     // (ocr_dimension_grammar.h); of a run's looks, one that reads all its letters or
     // parses as a dimension is taken over a slightly surer one that does not.
     bool dimension_grammar = true;
+    // With by_runs: the lines of a stacked deviation read as runs of their own with
+    // their true boxes (core/ocr/stack_runs.h): a stack line on the nominal's line cut
+    // from it, the letter height taken from the letters (across an upright row), the
+    // small digits of a narrow font kept as runs, a minus too faint for the runs or
+    // read as a tilde kept.
+    bool stacks = true;
 };
 
 OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBox& bbox,

@@ -466,6 +466,109 @@ TEST(OcrRuns, StackedDeviationOfOutlinedLetteringIsReadLineByLine) {
         << "the block reading has no stack";
 }
 
+// One text of a stack, placed in the frame of its nominal: `along` its reading
+// direction and `up` towards the tops of its letters, from the nominal's origin.
+// Without text: a minus drawn as a line `size` long, `width` wide, in grey `grey`.
+struct StackPiece {
+    const char* text;
+    double along, up, size;
+    double width = 0.0, grey = 0.0;
+};
+
+// Catches: a stack line that stands on the nominal's line read with the nominal as
+// one run ("3,99-0,02", the "0" above it left alone and dropped), a lone 0 or a
+// faint minus lost, the lines of a stack after a fit class or at a turn mixed up,
+// the stack reading not switched by its lever.
+TEST(OcrStacks, StackedDeviationsOfOutlinedLetteringAreAssembled) {
+    REQUIRE_OCR_TOOLS();
+    const struct {
+        const char* name;
+        double angle;
+        std::vector<StackPiece> pieces;
+        double length; // of the whole callout along its direction
+        const char* expected;
+        bool by_lever; // read wrong without the stack lever
+    } cases[] = {
+        {"0 over -0,02 at the nominal's size",
+         0.0,
+         {{"3,99", 0, 0, 13}, {"-0,02", 30, 0, 13}, {"0", 34.5, 15, 13}},
+         66,
+         "3,99(0,-0,02)",
+         true},
+        {"+0,1 over 0, smaller",
+         0.0,
+         {{"6,50", 0, 0, 12}, {"+0,1", 30, 5, 8}, {"0", 34.7, -3.5, 8}},
+         48,
+         "6,50(+0,1,0)",
+         false},
+        {"two signed lines",
+         0.0,
+         {{"0.5", 0, 0, 12}, {"+0.1", 20, 5, 8}, {"-0.3", 20, -3.5, 8}},
+         38,
+         "0.5(+0.1,-0.3)",
+         false},
+        {"after a fit class",
+         0.0,
+         {{"13,50 H8", 0, 0, 12}, {"+0,027", 53, 5, 8}, {"0", 57.7, -3.5, 8}},
+         82,
+         "13,50 H8(+0,027,0)",
+         false},
+        {"a minus drawn thin and faint",
+         0.0,
+         {{"0.5", 0, 0, 12}, {"+0.1", 20, 5, 8}, {nullptr, 20.5, -0.6, 3.5, 0.12, 0.6}, {"0.3", 25, -3.5, 8}},
+         38,
+         "0.5(+0.1,-0.3)",
+         true},
+        {"a long minus",
+         0.0,
+         {{"120", 0, 0, 12}, {"0", 30, 5, 8}, {nullptr, 26, -0.6, 5, 0.6, 0}, {"0.05", 32, -3.5, 8}},
+         52,
+         "120(0,-0.05)",
+         true},
+        {"0 over -0,02, reading up the page",
+         -90.0,
+         {{"3,99", 0, 0, 13}, {"-0,02", 30, 0, 13}, {"0", 34.5, 15, 13}},
+         66,
+         "3,99(0,-0,02)",
+         true},
+    };
+    fixture::TempFolder dir("ocr_stacks");
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double a = c.angle * 3.14159265358979323846 / 180.0;
+        const Point along{std::cos(a), std::sin(a)};
+        const Point up{std::sin(a), -std::cos(a)};
+        const Point origin{300, 300};
+        auto at = [&](double s, double t) {
+            return Point{origin.x + s * along.x + t * up.x, origin.y + s * along.y + t * up.y};
+        };
+        const auto file =
+            outlined_drawing(dir, "stack" + std::to_string(n++), [&](fixture::PageBuilder& page) {
+                for (const StackPiece& p : c.pieces) {
+                    if (p.text == nullptr) {
+                        const fixture::Color grey{p.grey, p.grey, p.grey};
+                        page.line(at(p.along, p.up), at(p.along + p.size, p.up), p.width, grey);
+                        continue;
+                    }
+                    page.text(p.text, at(p.along, p.up), p.size, c.angle, Font::helvetica());
+                }
+            });
+        BBox box{1e9, 1e9, -1e9, -1e9};
+        for (const Point& q : {at(-6, -8), at(c.length + 6, -8), at(-6, 30), at(c.length + 6, 30)}) {
+            box = {std::min(box.x0, q.x), std::min(box.y0, q.y), std::max(box.x1, q.x),
+                   std::max(box.y1, q.y)};
+        }
+        EXPECT_EQ(read(file, box, RecognitionMode::Enhanced).text, c.expected);
+        if (c.by_lever) {
+            EXPECT_NE(
+                read(file, box, RecognitionMode::Enhanced, ALL_ENHANCED_LEVERS & ~LEVER_OCR_STACKS).text,
+                c.expected)
+                << "without the lever the stack is read as it was";
+        }
+    }
+}
+
 // Catches: a diameter sign drawn as a circle and a slash read from the image as a
 // digit or letter ("025", "D25") beside the sign the vector detectors found.
 TEST(OcrRuns, DiameterSignDrawnAsLinesWinsOverItsImage) {
