@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 namespace kestrona {
 
@@ -64,6 +65,10 @@ struct Atom {
     double angle = 0.0;     // reading angle in degrees
     int page = 0;           // zero-based page index
     double font_size = 0.0; // typographic size in points; 0 = unknown. Symbols: reference height
+    // Text read from an image: where each character of value (spaces too) begins and
+    // ends along the text, as fractions of w from x, two per character; empty where
+    // only the whole text's box is known (the text layer's atoms).
+    std::vector<double> char_edges;
 
     double x0() const { return x; }
     double y0() const { return y; }

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "core/ocr/cut_glyphs.h"
+#include "core/ocr/depth_glyphs.h"
 #include "core/ocr/diameter_glyphs.h"
 #include "core/ocr/drawn_signs.h"
 #include "core/ocr/ideographs.h"
@@ -233,10 +234,12 @@ constexpr double RUN_SURE = 82.0;           // a first orientation this sure is 
 constexpr double ACROSS_BELOW = 60.0;       // orientations across the row are tried below this
 constexpr double OTHER_SENSE_HANDICAP = 5.0;
 constexpr double ACROSS_HANDICAP = 10.0;
-constexpr double EM_PER_LETTER = 1.0 / 0.72;  // type size per digit height
-constexpr double BOX_PAD_EM = 0.2;            // an atom's box reaches this far past its ink
-constexpr double RING_SIGN_CONFIDENCE = 90.0; // two concentric rings in a frame cell are ◎ this surely
-constexpr double UNREAD_LEAD = 0.5;           // letter heights of ink before the first character read
+constexpr double EM_PER_LETTER = 1.0 / 0.72;   // type size per digit height
+constexpr double BOX_PAD_EM = 0.2;             // an atom's box reaches this far past its ink
+constexpr double RING_SIGN_CONFIDENCE = 90.0;  // two concentric rings in a frame cell are ◎ this surely
+constexpr double DEPTH_SIGN_CONFIDENCE = 90.0; // a stem with an arrowhead down is ↧ this surely
+constexpr double SIGN_GAP_LETTERS = 0.4;       // the word space left where a depth sign was taken out
+constexpr double UNREAD_LEAD = 0.5;            // letter heights of ink before the first character read
 
 struct RunLook {
     double stroke;  // strokes made this many letter heights wide
@@ -255,7 +258,8 @@ struct RunText {
     int chars = 0;
     ocr::InkBlob box; // in the turned image
     double letter_px = 0.0;
-    ocr::OcrChar first; // its first character, box in the turned image
+    ocr::OcrChar first;               // its first character, box in the turned image
+    std::vector<ocr::OcrChar> glyphs; // its characters but spaces, boxes in the turned image
 };
 
 struct RunsReading {
@@ -652,7 +656,7 @@ void rejoin_unstacked_parts(std::vector<RunText>& read, const std::vector<int>& 
 // The image read along `reading_angle`, run by run.
 RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, double letter_px, bool signs,
                          const std::vector<LineSegment>& cells, bool ideographs, bool shapes, bool grammar,
-                         bool diameters, bool stacks) {
+                         bool diameters, bool stacks, bool depths) {
     RunsReading r;
     r.angle = reading_angle;
     r.turned = turned_clean(image, reading_angle, letter_px);
@@ -661,6 +665,15 @@ RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, doub
     std::vector<ocr::TextRun> runs = runs_split_at_cells(
         ocr::text_runs(ink, stacks ? ocr::run_letter_height(ink, letter_px) : letter_px, stacks), cells,
         r.turned);
+    // Depth signs are no letters the reader knows: taken out of the image and the
+    // runs, and read by their shape.
+    std::vector<ocr::TextRun> depth_signs;
+    if (depths) {
+        ocr::DepthCut cut = ocr::take_out_depth_signs(r.turned.image, runs);
+        runs = std::move(cut.runs);
+        depth_signs = std::move(cut.signs);
+    }
+    std::vector<char> sign_put(depth_signs.size(), 0);
     // Degree rings are read apart from their letters: bold looks join a ring to
     // the digit before it (5° read as 5, a thin 1° as 7).
     const std::vector<ocr::InkBlob> rings =
@@ -717,6 +730,27 @@ RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, doub
         if (!own_rings.empty()) {
             piece = ocr::without_signs(piece, own_rings);
         }
+        // Where a depth sign was taken out, the lettering on either side closes up
+        // to a word space: one line, read as the reader reads lettering.
+        std::vector<ocr::ColumnShift> shifts;
+        ocr::TextRun seen_run = run;
+        if (!part.read) {
+            std::vector<int> columns;
+            for (const ocr::TextRun& sign : depth_signs) {
+                if (sign.box.cx() >= run.box.x0 && sign.box.cx() <= run.box.x1) {
+                    columns.push_back(static_cast<int>(std::lround(sign.box.cx())) + dx);
+                }
+            }
+            if (!columns.empty()) {
+                piece = ocr::without_white_columns(
+                    piece, columns, static_cast<int>(std::lround(SIGN_GAP_LETTERS * run.letter_px)), shifts);
+                for (ocr::InkBlob& b : seen_run.blobs) {
+                    const int x0 = ocr::shifted(b.x0 + dx, shifts) - dx;
+                    b.x1 += x0 - b.x0;
+                    b.x0 = x0;
+                }
+            }
+        }
         std::pair<ocr::OcrResult, double> read{ocr::OcrResult{}, 1.0};
         if (part.read) {
             read = *part.read;
@@ -724,7 +758,7 @@ RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, doub
             read = read_piece(piece, run.letter_px, stroke,
                               {.shapes = shapes,
                                .sign_letter_px = letter_px,
-                               .grammar_run = grammar ? &run : nullptr,
+                               .grammar_run = grammar ? &seen_run : nullptr,
                                .margin = m});
         }
         auto& [result, result_upscale] = read;
@@ -739,18 +773,30 @@ RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, doub
         const int ox = run.box.x0 - 1 - m - RUN_BORDER;
         const int oy = run.box.y0 - 1 - m - RUN_BORDER;
         t.first = first;
-        t.first.x0 = ox + static_cast<int>(std::lround(first.x0 / result_upscale));
-        t.first.x1 = ox + static_cast<int>(std::lround(first.x1 / result_upscale));
+        t.first.x0 = ox + ocr::unshifted(static_cast<int>(std::lround(first.x0 / result_upscale)), shifts);
+        t.first.x1 = ox + ocr::unshifted(static_cast<int>(std::lround(first.x1 / result_upscale)), shifts);
         t.first.y0 = oy + static_cast<int>(std::lround(first.y0 / result_upscale));
         t.first.y1 = oy + static_cast<int>(std::lround(first.y1 / result_upscale));
         for (ocr::OcrChar& c : glyphs) {
-            c.x0 = ox + static_cast<int>(std::lround(c.x0 / result_upscale));
-            c.x1 = ox + static_cast<int>(std::lround(c.x1 / result_upscale));
+            c.x0 = ox + ocr::unshifted(static_cast<int>(std::lround(c.x0 / result_upscale)), shifts);
+            c.x1 = ox + ocr::unshifted(static_cast<int>(std::lround(c.x1 / result_upscale)), shifts);
             c.y0 = oy + static_cast<int>(std::lround(c.y0 / result_upscale));
             c.y1 = oy + static_cast<int>(std::lround(c.y1 / result_upscale));
         }
         if (t.text.empty() || t.text.find_first_not_of("-_.,'`~ ") == std::string::npos) {
             continue;
+        }
+        for (std::size_t d = 0; d < depth_signs.size(); ++d) {
+            const ocr::InkBlob& sign = depth_signs[d].box;
+            const bool inside = sign.cx() >= run.box.x0 && sign.cx() <= run.box.x1 &&
+                                sign.cy() >= run.box.y0 && sign.cy() <= run.box.y1;
+            if (sign_put[d] == 0 && inside && ocr::put_depth_sign(t.text, glyphs, sign)) {
+                sign_put[d] = 1;
+                if (t.text.rfind("↧", 0) == 0) {
+                    static_cast<ocr::PixelBox&>(t.first) = {sign.x0, sign.y0, sign.x1, sign.y1};
+                    t.first.text = "↧";
+                }
+            }
         }
         t.text = part.ideographs ? t.text : zeros_in_numbers(t.text);
         if (diameters && !part.ideographs) {
@@ -765,6 +811,7 @@ RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, doub
         if (signs && !part.ideographs) {
             lead_diameter_sign(t, run, turned);
         }
+        t.glyphs = std::move(glyphs);
         t.confidence = result.mean_confidence;
         t.box = run.box;
         t.letter_px = run.letter_px;
@@ -782,10 +829,66 @@ RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, doub
     if (stacks) {
         rejoin_unstacked_parts(r.runs, read_as, cut_from);
     }
+    // A sign in no run that was read stands alone (it weighs nothing in the choice
+    // of the orientation).
+    for (std::size_t d = 0; d < depth_signs.size(); ++d) {
+        if (sign_put[d] != 0) {
+            continue;
+        }
+        RunText t;
+        t.text = "↧";
+        t.confidence = DEPTH_SIGN_CONFIDENCE;
+        t.box = depth_signs[d].box;
+        t.letter_px = depth_signs[d].letter_px;
+        t.chars = 1;
+        r.runs.push_back(std::move(t));
+    }
     if (chars > 0) {
         r.score = weighted / chars + 10.0 * share / chars;
     }
     return r;
+}
+
+// Where each character of `text` begins and ends over [x0, x1), as fractions of
+// its width (Atom::char_edges): its characters but spaces are `glyphs`, the reader's
+// own, each with its box (a space spans the gap between its neighbours). Empty
+// when they are not the same characters (the text was repaired) or a box lies
+// outside [x0, x1).
+std::vector<double> char_edges(const std::u32string& text, const std::vector<ocr::OcrChar>& glyphs, double x0,
+                               double x1) {
+    std::vector<double> edges;
+    std::size_t g = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == U' ') {
+            continue;
+        }
+        const std::u32string read = g < glyphs.size() ? utf8_to_u32(glyphs[g].text) : std::u32string{};
+        if (read.size() != 1 || read[0] != text[i] || !(glyphs[g].x1 > glyphs[g].x0)) {
+            return {};
+        }
+        ++g;
+    }
+    if (g != glyphs.size() || !(x1 > x0)) {
+        return {};
+    }
+    auto at = [&](double x) { return std::clamp((x - x0) / (x1 - x0), 0.0, 1.0); };
+    g = 0;
+    for (char32_t c : text) {
+        if (c == U' ') {
+            const double from = g > 0 ? glyphs[g - 1].x1 : x0;
+            const double to = g < glyphs.size() ? glyphs[g].x0 : x1;
+            edges.push_back(at(std::min(from, to)));
+            edges.push_back(at(std::max(from, to)));
+            continue;
+        }
+        edges.push_back(at(glyphs[g].x0));
+        edges.push_back(at(glyphs[g].x1));
+        ++g;
+        if (!(edges.back() > edges[edges.size() - 2])) {
+            return {}; // a box outside the text's: the reader's boxes do not fit it
+        }
+    }
+    return edges;
 }
 
 // An atom of `text` over [x0, x1) of the run, at the run's height.
@@ -796,7 +899,43 @@ Atom run_atom(const RunText& run, const std::string& text, double x0, double x1,
     Atom a = turned_box_atom(text, x0, run.box.y0 - pad, x1, run.box.y1 + pad, r.turned, r.angle, image,
                              page_index);
     a.font_size = em / image.scale;
+    // The characters' places (Atom::char_edges), for the run's text or a part of it
+    // from its start or to its end.
+    const std::u32string all = utf8_to_u32(run.text);
+    const std::u32string part = utf8_to_u32(text);
+    const auto count = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(part.size()) -
+                                                std::count(part.begin(), part.end(), U' '));
+    if (part.size() <= all.size() && count <= run.glyphs.size()) {
+        const bool head = all.compare(0, part.size(), part) == 0;
+        const bool tail = all.compare(all.size() - part.size(), part.size(), part) == 0;
+        const auto from =
+            run.glyphs.begin() + static_cast<std::ptrdiff_t>(head ? 0 : run.glyphs.size() - count);
+        if (head || tail) {
+            a.char_edges = char_edges(
+                part, std::vector<ocr::OcrChar>(from, from + static_cast<std::ptrdiff_t>(count)), x0, x1);
+        }
+    }
     return a;
+}
+
+// The text without the depth signs put in it and the spaces beside them: specks
+// round one are specks still.
+std::string without_depth_signs(const std::string& text) {
+    if (text == "↧" || text.find("↧") == std::string::npos) {
+        return text;
+    }
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        if (text.compare(i, std::string_view("↧").size(), "↧") == 0) {
+            i += std::string_view("↧").size();
+            continue;
+        }
+        if (text[i] != ' ') {
+            out += text[i];
+        }
+        ++i;
+    }
+    return out;
 }
 
 // The orientations to try: the two senses of the letter row, then those across it.
@@ -811,7 +950,7 @@ std::vector<double> run_senses(double row) {
 
 std::vector<Atom> read_by_runs(const pdf::GrayImage& image, double row, double letter_px, int page_index,
                                bool split_signs, const std::vector<LineSegment>& cells, bool ideographs,
-                               bool shapes, bool grammar, bool diameters, bool stacks) {
+                               bool shapes, bool grammar, bool diameters, bool stacks, bool depths) {
     RunsReading best;
     const std::vector<double> senses = run_senses(row);
     for (std::size_t k = 0; k < senses.size(); ++k) {
@@ -819,7 +958,7 @@ std::vector<Atom> read_by_runs(const pdf::GrayImage& image, double row, double l
             break; // the row's own direction reads well enough
         }
         RunsReading r = read_runs_at(image, senses[k], letter_px, split_signs, cells, ideographs, shapes,
-                                     grammar, diameters, stacks);
+                                     grammar, diameters, stacks, depths);
         // Reading along the letter row is likelier than across it, and the usual
         // sense likelier than the other: a later orientation must be clearly surer.
         const double handicap = k == 0 ? 0.0 : k == 1 ? OTHER_SENSE_HANDICAP : ACROSS_HANDICAP;
@@ -839,7 +978,7 @@ std::vector<Atom> read_by_runs(const pdf::GrayImage& image, double row, double l
         return run.text.find_first_of("0123456789") != std::string::npos;
     });
     for (const RunText& run : best.runs) {
-        if (grammar && numbers && is_stray_run(run.text, run.confidence)) {
+        if (grammar && numbers && is_stray_run(without_depth_signs(run.text), run.confidence)) {
             continue; // a speck beside the dimension read as letters
         }
         double x0 = run.box.x0;
@@ -893,11 +1032,37 @@ bool box_cuts_text_glyphs(const pdf::TextLayer& layer, const BBox& bbox) {
 
 namespace {
 
-// The part of an image-read text from character `start` to `end` (of `count`), each
-// character taken as an equal share of its width (the working area reads along x).
+// True when the text carries a box for each of its characters.
+bool has_char_edges(const Atom& t, const std::u32string& chars) {
+    return !chars.empty() && t.char_edges.size() == 2 * chars.size();
+}
+
+// The part of an image-read text from character `start` to `end` (of `count`): by
+// the characters' own boxes where the text has them (without spaces at its ends),
+// else each character taken as an equal share of its width (the working area reads
+// along x).
 Atom text_part(const Atom& t, const std::u32string& chars, std::size_t start, std::size_t end) {
-    const double share = t.w / static_cast<double>(chars.size());
     Atom part = t;
+    if (has_char_edges(t, chars)) {
+        while (start < end && chars[start] == U' ') {
+            ++start;
+        }
+        while (end > start && chars[end - 1] == U' ') {
+            --end;
+        }
+        const std::vector<double>& e = t.char_edges;
+        const double from = e[2 * start];
+        const double to = end > start ? e[2 * end - 1] : from;
+        part.value = u32_to_utf8(chars.substr(start, end - start));
+        part.x = t.x + t.w * from;
+        part.w = t.w * (to - from);
+        part.char_edges.clear();
+        for (std::size_t i = 2 * start; i < 2 * end; ++i) {
+            part.char_edges.push_back(to > from ? (e[i] - from) / (to - from) : 0.0);
+        }
+        return part;
+    }
+    const double share = t.w / static_cast<double>(chars.size());
     part.value = u32_to_utf8(chars.substr(start, end - start));
     part.x = t.x + share * static_cast<double>(start);
     part.w = share * static_cast<double>(end - start);
@@ -927,13 +1092,34 @@ std::vector<Atom> drop_text_under_signs(const std::vector<Atom>& text, const std
                 // misread; the text on either side of it stays, apart.
                 const std::u32string chars = utf8_to_u32(p.value);
                 const double share = p.w / static_cast<double>(chars.size());
+                const bool boxes = has_char_edges(p, chars);
                 std::size_t first = chars.size();
                 std::size_t last = 0;
                 for (std::size_t i = 0; i < chars.size(); ++i) {
-                    const double centre = p.x + share * (static_cast<double>(i) + 0.5);
-                    if (centre >= s.x0() && centre <= s.x1()) {
+                    const double centre =
+                        boxes ? p.x + p.w * (p.char_edges[2 * i] + p.char_edges[2 * i + 1]) / 2.0
+                              : p.x + share * (static_cast<double>(i) + 0.5);
+                    // By its own box, a character is the sign misread also where the
+                    // sign's middle lies on it.
+                    const bool on = boxes && chars[i] != U' ' && s.cx() >= p.x + p.w * p.char_edges[2 * i] &&
+                                    s.cx() <= p.x + p.w * p.char_edges[2 * i + 1];
+                    if ((centre >= s.x0() && centre <= s.x1()) || on) {
                         first = std::min(first, i);
                         last = i + 1;
+                    }
+                }
+                // The image read the sign itself there (a depth sign told by its ink):
+                // that character alone gives way, however wide the shares around it.
+                const std::u32string sign = utf8_to_u32(s.value);
+                if (!boxes && sign.size() == 1 && first < last) {
+                    double nearest = -1.0;
+                    for (std::size_t i = 0; i < chars.size(); ++i) {
+                        const double d = std::abs(p.x + share * (static_cast<double>(i) + 0.5) - s.cx());
+                        if (chars[i] == sign[0] && (nearest < 0.0 || d < nearest) && d <= s.w + share) {
+                            nearest = d;
+                            first = i;
+                            last = i + 1;
+                        }
                     }
                 }
                 if (first >= last) {
@@ -941,10 +1127,16 @@ std::vector<Atom> drop_text_under_signs(const std::vector<Atom>& text, const std
                     continue;
                 }
                 if (first > 0) {
-                    next.push_back(text_part(p, chars, 0, first));
+                    const Atom before = text_part(p, chars, 0, first);
+                    if (!before.value.empty()) {
+                        next.push_back(before);
+                    }
                 }
                 if (last < chars.size()) {
-                    next.push_back(text_part(p, chars, last, chars.size()));
+                    const Atom after = text_part(p, chars, last, chars.size());
+                    if (!after.value.empty()) {
+                        next.push_back(after);
+                    }
                 }
             }
             pieces = std::move(next);
@@ -1036,9 +1228,10 @@ OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBo
         }
     }
     if (style.by_runs) {
-        out.atoms = read_by_runs(image, row, letter_read_px, page_index, style.sign_split, cells,
-                                 style.ideographs && ocr::chinese_available(), style.sign_shapes,
-                                 style.dimension_grammar, style.diameter_glyphs, style.stacks);
+        out.atoms =
+            read_by_runs(image, row, letter_read_px, page_index, style.sign_split, cells,
+                         style.ideographs && ocr::chinese_available(), style.sign_shapes,
+                         style.dimension_grammar, style.diameter_glyphs, style.stacks, style.depth_signs);
         return out;
     }
     const std::vector<double> senses = reading_senses(row);

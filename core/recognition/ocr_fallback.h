@@ -76,6 +76,11 @@ struct OcrStyle {
     // small digits of a narrow font kept as runs, a minus too faint for the runs or
     // read as a tilde kept.
     bool stacks = true;
+    // With by_runs: a glyph that is an upright stem with an arrowhead pointing down
+    // (with or without a bar) is the depth sign ↧ whatever the reader made of it; it is
+    // taken out of the image and its run cut there, so that the lettering beside it
+    // (a digit its ink touches too) is read alone (core/ocr/depth_glyphs.h).
+    bool depth_signs = true;
 };
 
 OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBox& bbox,

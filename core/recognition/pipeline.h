@@ -97,8 +97,9 @@ enum EnhancedLever : EnhancedLevers {
     LEVER_OCR_STACKS = lever_bit(38),      // the lines of an image-read stack read apart, their minus kept
     // The image reading by the grammar of dimensions:
     LEVER_OCR_DIMENSION_GRAMMAR = lever_bit(39), // letters and digits it confuses, and specks, repaired
+    LEVER_OCR_DEPTH_SIGNS = lever_bit(40), // image glyphs that are a stem with an arrowhead down read as ↧
 };
-inline constexpr int ENHANCED_LEVER_COUNT = 40;
+inline constexpr int ENHANCED_LEVER_COUNT = 41;
 inline constexpr EnhancedLevers ALL_ENHANCED_LEVERS = lever_bit(ENHANCED_LEVER_COUNT) - 1u;
 
 // The named parameters of recognize_bbox with their defaults.

@@ -1,6 +1,8 @@
 // Synthetic images for the image-reading tests: a white page of a given size.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 
 #include "core/pdf/clip_render.h"
@@ -15,6 +17,20 @@ inline pdf::GrayImage blank(int w, int h) {
     image.scale = 1.0;
     image.pixels.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 255);
     return image;
+}
+
+// Black over the pixels within width / 2 of the segment (x0, y0)-(x1, y1).
+inline void ink_line(pdf::GrayImage& image, double x0, double y0, double x1, double y1, double width) {
+    const double len = std::hypot(x1 - x0, y1 - y0);
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            const double px = x + 0.5 - x0, py = y + 0.5 - y0;
+            const double t = std::clamp((px * (x1 - x0) + py * (y1 - y0)) / (len * len), 0.0, 1.0);
+            if (std::hypot(px - t * (x1 - x0), py - t * (y1 - y0)) <= width / 2.0) {
+                image.at(x, y) = 0;
+            }
+        }
+    }
 }
 
 } // namespace kestrona::test_support
