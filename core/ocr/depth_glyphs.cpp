@@ -15,6 +15,9 @@ constexpr double MAX_HEIGHT = 1.6;         // and at most this
 constexpr double MIN_WIDTH = 0.3;          // at least this wide for its height
 constexpr double MAX_WIDTH = 1.5;          // at most this
 constexpr double GLUED_WIDTH = 0.9;        // a blob wider than this for its height may hold a glued sign
+constexpr double GLUED_MAX_WIDTH = 2.2;    // and no wider
+constexpr double GLUED_HEIGHT = 1.25;      // nor taller than this many letter heights
+constexpr double TOUCH_INK = 0.2;          // where they touch, a column holds at most this share of ink
 constexpr double NARROW = 2.2;             // a stem's row at most this many strokes wide
 constexpr double BAR_ROWS = 0.3;           // a bar at most this share of the height deep
 constexpr double MIN_STEM = 0.2;           // the stem at least this share of the height below the bar
@@ -27,6 +30,7 @@ constexpr double BALANCE = 0.25;           // the head's middle at most this sha
 constexpr double BAR_BESIDE = 0.3;         // a bar apart within this share of the sign's height of it
 constexpr double BAR_DEPTH = 0.35;         // no deeper than this share of it
 constexpr double BAR_SPAN = 0.4;           // at least this share of its width wide
+constexpr double SHARED_COLUMNS = 0.3;     // a blob sharing this share of its columns with another
 constexpr double HOLE_SHARE = 1.0 / 250.0; // white enclosed by more than this share of h² is a hole
 
 // A piece of ink: its pixels (x, y in the image) and box.
@@ -291,13 +295,21 @@ std::optional<Piece> arrow_in(const pdf::GrayImage& image, const InkBlob& blob, 
     if (arrow_grid(piece_grid(whole))) {
         return whole;
     }
-    if (blob.width() <= GLUED_WIDTH * blob.height()) {
-        return std::nullopt;
+    if (blob.width() <= GLUED_WIDTH * blob.height() || blob.width() > GLUED_MAX_WIDTH * blob.height() ||
+        blob.height() > GLUED_HEIGHT * letter_px) {
+        return std::nullopt; // no sign and one glyph side by side (an ideograph is taller)
     }
-    // Cut through a column of little ink: the sign on the right of the glyph before
-    // it, or on the left of the one after it.
+    // Cut through a column of little ink (where the two touch): the sign on the
+    // right of the glyph before it, or on the left of the one after it.
     const int min_part = static_cast<int>(MIN_WIDTH * blob.height());
     for (int c = blob.x0 + min_part; c <= blob.x1 - min_part; ++c) {
+        int column = 0;
+        for (const auto& [x, y] : whole.pixels) {
+            column += x == c ? 1 : 0;
+        }
+        if (column > TOUCH_INK * blob.height()) {
+            continue;
+        }
         for (const InkBlob side :
              {InkBlob{c, blob.y0, blob.x1, blob.y1, 0}, InkBlob{blob.x0, blob.y0, c, blob.y1, 0}}) {
             Piece part = largest_piece(image, side);
@@ -352,7 +364,14 @@ DepthCut take_out_depth_signs(pdf::GrayImage& image, const std::vector<TextRun>&
         std::vector<InkBlob> kept;
         std::vector<InkBlob> signs;
         for (const InkBlob& b : run.blobs) {
-            std::optional<Piece> arrow = arrow_in(image, b, run.letter_px);
+            // A sign stands alone in its columns but for a bar of its own: a blob
+            // with another over or under it is a piece of a glyph of many (an
+            // ideograph, i, %).
+            const bool shared = std::any_of(run.blobs.begin(), run.blobs.end(), [&](const InkBlob& o) {
+                const int overlap = std::min(o.x1, b.x1) - std::max(o.x0, b.x0);
+                return &o != &b && overlap > SHARED_COLUMNS * std::min(o.width(), b.width()) && !bar_of(o, b);
+            });
+            std::optional<Piece> arrow = shared ? std::nullopt : arrow_in(image, b, run.letter_px);
             if (!arrow) {
                 kept.push_back(b);
                 continue;

@@ -532,6 +532,44 @@ std::pair<ocr::OcrResult, double> read_piece(const pdf::GrayImage& piece, double
     return {std::move(result), result_upscale};
 }
 
+// A letter read twice over one glyph (the second box inside the first, the same
+// letter in either case: "xX", maybe as a word of its own), as the reader does
+// in lettering that a depth sign was taken from, read once. Word texts are
+// rebuilt; words left empty go.
+void drop_doubled_letters(std::vector<ocr::OcrWord>& words) {
+    const ocr::OcrChar* last = nullptr;
+    int line = -1;
+    std::vector<ocr::OcrWord> out;
+    for (ocr::OcrWord& w : words) {
+        if (w.line != line) {
+            last = nullptr;
+            line = w.line;
+        }
+        ocr::OcrWord kept_word = w;
+        kept_word.chars.clear();
+        kept_word.text.clear();
+        for (const ocr::OcrChar& c : w.chars) {
+            const bool twice = last != nullptr && c.text.size() == 1 && last->text.size() == 1 &&
+                               std::isalpha(static_cast<unsigned char>(c.text[0])) != 0 &&
+                               std::tolower(static_cast<unsigned char>(c.text[0])) ==
+                                   std::tolower(static_cast<unsigned char>(last->text[0])) &&
+                               c.x0 >= last->x0 && c.x1 <= last->x1 + 1;
+            if (twice) {
+                continue;
+            }
+            kept_word.chars.push_back(c);
+            kept_word.text += c.text;
+            last = &c;
+        }
+        if (kept_word.chars.size() == w.chars.size()) {
+            out.push_back(w);
+        } else if (!kept_word.chars.empty()) {
+            out.push_back(std::move(kept_word));
+        }
+    }
+    words = std::move(out);
+}
+
 // Only the run's own box, on white: a neighbour's ink (the other line of a stack,
 // the nominal before it) is no part of its reading.
 pdf::GrayImage run_crop(const pdf::GrayImage& turned, const ocr::TextRun& run) {
@@ -762,6 +800,9 @@ RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, doub
                                .margin = m});
         }
         auto& [result, result_upscale] = read;
+        if (!depth_signs.empty()) {
+            drop_doubled_letters(result.words);
+        }
         if (!own_rings.empty()) {
             ocr::put_back_signs(result, ocr::blobs_in_crop(rings, run.blobs, dx, dy, result_upscale), "°");
         }

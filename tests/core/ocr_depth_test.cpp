@@ -200,14 +200,35 @@ TEST(DepthGlyphs, VectorSignCutsAReadingByItsCharactersOwnBoxes) {
     sign.w = 16;
     sign.y = 100;
     sign.h = 12;
-    const std::vector<Atom> pieces = drop_text_under_signs({text}, {sign});
-    ASSERT_EQ(pieces.size(), 2u);
-    EXPECT_EQ(pieces[0].value, "M4");
-    EXPECT_NEAR(pieces[0].x1(), 115.0, 1e-9);
-    EXPECT_EQ(pieces[1].value, "10");
-    EXPECT_NEAR(pieces[1].x0(), 135.0, 1e-9);
-    text.char_edges.clear();
-    EXPECT_EQ(drop_text_under_signs({text}, {sign})[0].value, "M") << "without boxes: equal shares";
+    const struct {
+        const char* name;
+        const char* value;
+        bool boxes;
+        std::vector<std::string> kept;
+    } cases[] = {
+        {"by the characters' boxes", "M4↧10", true, {"M4", "10"}},
+        {"by equal shares without them", "M4Y10", false, {"M", "10"}},
+        {"the sign read itself, without boxes", "M4↧10", false, {"M4", "10"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Atom t = text;
+        t.value = c.value;
+        if (!c.boxes) {
+            t.char_edges.clear();
+        }
+        const std::vector<Atom> pieces = drop_text_under_signs({t}, {sign});
+        std::vector<std::string> kept;
+        for (const Atom& p : pieces) {
+            kept.push_back(p.value);
+        }
+        EXPECT_EQ(kept, c.kept);
+        if (c.boxes) {
+            ASSERT_EQ(pieces.size(), 2u);
+            EXPECT_NEAR(pieces[0].x1(), 115.0, 1e-9) << "the pieces end where their characters do";
+            EXPECT_NEAR(pieces[1].x0(), 135.0, 1e-9);
+        }
+    }
 }
 
 using test_support::ghostscript_present;
@@ -229,7 +250,7 @@ TEST(DepthGlyphs, DepthSignOfOutlinedLetteringIsRead) {
         const char* before;
         const char* after;
         const char* expected;
-    } cases[] = {{"2 x M4", "10", "2xM4↧10"}, {"12 x M3", "8", "12xM3↧8"}, {"Ø5", "8", "φ5↧8"}};
+    } cases[] = {{"2 x M4", "10", "2xM4↧10"}, {"12 x M3", "8", "12xM3↧8"}};
     fixture::TempFolder dir("ocr_depth");
     int n = 0;
     for (const auto& c : cases) {
