@@ -19,6 +19,7 @@ constexpr double GLUED_MAX_WIDTH = 2.2;    // and no wider
 constexpr double GLUED_HEIGHT = 1.25;      // nor taller than this many letter heights
 constexpr double TOUCH_INK = 0.2;          // where they touch, a column holds at most this share of ink
 constexpr double NARROW = 2.2;             // a stem's row at most this many strokes wide
+constexpr double BAR_WIDE_ROWS = 0.22;     // its wide rows at most this share of the height
 constexpr double BAR_ROWS = 0.3;           // a bar at most this share of the height deep
 constexpr double MIN_STEM = 0.2;           // the stem at least this share of the height below the bar
 constexpr double MIN_HEAD = 0.15;          // the head at least this share
@@ -30,6 +31,7 @@ constexpr double BALANCE = 0.25;           // the head's middle at most this sha
 constexpr double BAR_BESIDE = 0.3;         // a bar apart within this share of the sign's height of it
 constexpr double BAR_DEPTH = 0.35;         // no deeper than this share of it
 constexpr double BAR_SPAN = 0.4;           // at least this share of its width wide
+constexpr double PIECE_HEIGHT = 0.4;       // a broken piece of it at most this share of its height
 constexpr double SHARED_COLUMNS = 0.3;     // a blob sharing this share of its columns with another
 constexpr double HOLE_SHARE = 1.0 / 250.0; // white enclosed by more than this share of h² is a hole
 
@@ -205,17 +207,31 @@ bool arrow_grid(const Grid& g) {
     const double narrow = std::max(NARROW * stroke, stroke + 3.0);
     auto wide = [&](int y) { return rows[static_cast<std::size_t>(y)].span() > narrow; };
     const int bar_rows = static_cast<int>(std::max(3.0 * stroke, BAR_ROWS * g.h));
-    // A flat bar at the top or at the bottom: rows of one stroke across, a few deep,
-    // ending on a narrow row (the stem below it, the tip above it).
+    // A flat bar at the top or at the bottom: a few rows deep, some of them wide (a
+    // tilted bar starts narrow at its end), ending on a narrow row (the stem below
+    // it, the tip above it).
     auto bar_end = [&](int from, int step) {
-        int y = from;
-        while (y >= 0 && y < g.h && wide(y) && rows[static_cast<std::size_t>(y)].strokes == 1) {
-            y += step;
-            if (std::abs(y - from) > bar_rows) {
-                return from;
+        int last_wide = -1;
+        int wide_rows = 0;
+        for (int k = 0; k <= bar_rows && k < g.h; ++k) {
+            const int y = from + step * k;
+            // One stroke, or two where a tilted bar meets the stem.
+            if (rows[static_cast<std::size_t>(y)].strokes > 2 || (last_wide >= 0 && !wide(y))) {
+                break;
+            }
+            if (wide(y)) {
+                last_wide = y;
+                ++wide_rows;
             }
         }
-        return y >= 0 && y < g.h && !wide(y) && rows[static_cast<std::size_t>(y)].span() > 0 ? y : from;
+        if (wide_rows > std::max(2.0 * stroke + 2.0, BAR_WIDE_ROWS * g.h)) {
+            return from; // as deep as an arrowhead: no bar
+        }
+        const int next = last_wide + step;
+        return last_wide >= 0 && next >= 0 && next < g.h && !wide(next) &&
+                       rows[static_cast<std::size_t>(next)].span() > 0
+                   ? next
+                   : from;
     };
     const int top = bar_end(0, 1);
     const int bottom = bar_end(g.h - 1, -1);
@@ -334,14 +350,20 @@ InkBlob ink_box_in(const pdf::GrayImage& image, const InkBlob& box) {
     return out;
 }
 
-// A flat blob right above or beneath the sign and about as wide: its bar drawn apart.
-bool bar_of(const InkBlob& b, const InkBlob& sign) {
+// A blob of the sign drawn apart: a flat one right above or beneath it and about as
+// wide (its bar), or a small one over its box (a piece of a stroke broken in a
+// raster).
+bool part_of_sign(const InkBlob& b, const InkBlob& sign) {
     const int overlap = std::min(b.x1, sign.x1) - std::max(b.x0, sign.x0);
     const double reach = BAR_BESIDE * sign.height();
     const bool beside =
         (b.y1 <= sign.y0 + 1 && b.y1 >= sign.y0 - reach) || (b.y0 >= sign.y1 - 1 && b.y0 <= sign.y1 + reach);
-    return beside && b.height() <= BAR_DEPTH * sign.height() && b.width() >= BAR_SPAN * sign.width() &&
-           overlap >= 0.6 * b.width();
+    const bool bar = beside && b.height() <= BAR_DEPTH * sign.height() &&
+                     b.width() >= BAR_SPAN * sign.width() && overlap >= 0.6 * b.width();
+    const bool piece = b.height() <= PIECE_HEIGHT * sign.height() &&
+                       b.width() <= PIECE_HEIGHT * sign.height() && b.cx() >= sign.x0 && b.cx() <= sign.x1 &&
+                       b.cy() >= sign.y0 - reach && b.cy() <= sign.y1;
+    return bar || piece;
 }
 
 TextRun run_of(const std::vector<InkBlob>& blobs, double letter_px) {
@@ -369,7 +391,8 @@ DepthCut take_out_depth_signs(pdf::GrayImage& image, const std::vector<TextRun>&
             // ideograph, i, %).
             const bool shared = std::any_of(run.blobs.begin(), run.blobs.end(), [&](const InkBlob& o) {
                 const int overlap = std::min(o.x1, b.x1) - std::max(o.x0, b.x0);
-                return &o != &b && overlap > SHARED_COLUMNS * std::min(o.width(), b.width()) && !bar_of(o, b);
+                return &o != &b && overlap > SHARED_COLUMNS * std::min(o.width(), b.width()) &&
+                       !part_of_sign(o, b);
             });
             std::optional<Piece> arrow = shared ? std::nullopt : arrow_in(image, b, run.letter_px);
             if (!arrow) {
@@ -392,13 +415,13 @@ DepthCut take_out_depth_signs(pdf::GrayImage& image, const std::vector<TextRun>&
         TextRun left = run;
         left.blobs.clear();
         for (const InkBlob& b : kept) {
-            const auto sign =
-                std::find_if(signs.begin(), signs.end(), [&](const InkBlob& s) { return bar_of(b, s); });
+            const auto sign = std::find_if(signs.begin(), signs.end(),
+                                           [&](const InkBlob& s) { return part_of_sign(b, s); });
             if (sign == signs.end()) {
                 left.blobs.push_back(b);
                 continue;
             }
-            // A bar drawn apart goes with its sign.
+            // A bar or a piece drawn apart goes with its sign.
             for (int y = b.y0; y < b.y1; ++y) {
                 for (int x = b.x0; x < b.x1; ++x) {
                     image.at(x, y) = 255;

@@ -532,7 +532,8 @@ std::pair<ocr::OcrResult, double> read_piece(const pdf::GrayImage& piece, double
     return {std::move(result), result_upscale};
 }
 
-// A letter read twice over one glyph (the second box inside the first, the same
+// A letter read twice over one glyph (the second box's middle on the first, no
+// wider than it, the same
 // letter in either case: "xX", maybe as a word of its own), as the reader does
 // in lettering that a depth sign was taken from, read once. Word texts are
 // rebuilt; words left empty go.
@@ -553,7 +554,8 @@ void drop_doubled_letters(std::vector<ocr::OcrWord>& words) {
                                std::isalpha(static_cast<unsigned char>(c.text[0])) != 0 &&
                                std::tolower(static_cast<unsigned char>(c.text[0])) ==
                                    std::tolower(static_cast<unsigned char>(last->text[0])) &&
-                               c.x0 >= last->x0 && c.x1 <= last->x1 + 1;
+                               (c.x0 + c.x1) / 2 >= last->x0 && (c.x0 + c.x1) / 2 <= last->x1 &&
+                               c.x1 - c.x0 <= last->x1 - last->x0;
             if (twice) {
                 continue;
             }
@@ -705,6 +707,8 @@ RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, doub
         r.turned);
     // Depth signs are no letters the reader knows: taken out of the image and the
     // runs, and read by their shape.
+    // The strokes' width as drawn, with the depth signs' ink.
+    const double stroke = ocr::stroke_width_px(turned);
     std::vector<ocr::TextRun> depth_signs;
     if (depths) {
         ocr::DepthCut cut = ocr::take_out_depth_signs(r.turned.image, runs);
@@ -730,7 +734,6 @@ RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, doub
         cut_from = std::move(split.cut_from);
     }
     std::vector<int> read_as(runs.size(), -1); // run -> its reading in r.runs
-    const double stroke = ocr::stroke_width_px(turned);
     double weighted = 0.0;
     double share = 0.0;
     int chars = 0;
