@@ -1022,7 +1022,8 @@ std::vector<Atom> read_by_runs(const pdf::GrayImage& image, double row, double l
         return run.text.find_first_of("0123456789") != std::string::npos;
     });
     for (const RunText& run : best.runs) {
-        if (grammar && numbers && is_stray_run(without_depth_signs(run.text), run.confidence)) {
+        if (grammar && numbers &&
+            is_stray_run(depths ? without_depth_signs(run.text) : run.text, run.confidence)) {
             continue; // a speck beside the dimension read as letters
         }
         double x0 = run.box.x0;
@@ -1081,13 +1082,13 @@ bool has_char_edges(const Atom& t, const std::u32string& chars) {
     return !chars.empty() && t.char_edges.size() == 2 * chars.size();
 }
 
-// The part of an image-read text from character `start` to `end` (of `count`): by
-// the characters' own boxes where the text has them (without spaces at its ends),
-// else each character taken as an equal share of its width (the working area reads
-// along x).
-Atom text_part(const Atom& t, const std::u32string& chars, std::size_t start, std::size_t end) {
+// The part of an image-read text from character `start` to `end` (of `count`): with
+// `boxes`, by the characters' own boxes (Atom::char_edges; without spaces at its
+// ends), else each character taken as an equal share of its width (the working
+// area reads along x).
+Atom text_part(const Atom& t, const std::u32string& chars, std::size_t start, std::size_t end, bool boxes) {
     Atom part = t;
-    if (has_char_edges(t, chars)) {
+    if (boxes) {
         while (start < end && chars[start] == U' ') {
             ++start;
         }
@@ -1115,7 +1116,8 @@ Atom text_part(const Atom& t, const std::u32string& chars, std::size_t start, st
 
 } // namespace
 
-std::vector<Atom> drop_text_under_signs(const std::vector<Atom>& text, const std::vector<Atom>& signs) {
+std::vector<Atom> drop_text_under_signs(const std::vector<Atom>& text, const std::vector<Atom>& signs,
+                                        bool by_chars) {
     std::vector<Atom> out;
     for (const Atom& t : text) {
         std::vector<Atom> pieces{t};
@@ -1136,7 +1138,7 @@ std::vector<Atom> drop_text_under_signs(const std::vector<Atom>& text, const std
                 // misread; the text on either side of it stays, apart.
                 const std::u32string chars = utf8_to_u32(p.value);
                 const double share = p.w / static_cast<double>(chars.size());
-                const bool boxes = has_char_edges(p, chars);
+                const bool boxes = by_chars && has_char_edges(p, chars);
                 std::size_t first = chars.size();
                 std::size_t last = 0;
                 for (std::size_t i = 0; i < chars.size(); ++i) {
@@ -1155,7 +1157,7 @@ std::vector<Atom> drop_text_under_signs(const std::vector<Atom>& text, const std
                 // The image read the sign itself there (a depth sign told by its ink):
                 // that character alone gives way, however wide the shares around it.
                 const std::u32string sign = utf8_to_u32(s.value);
-                if (!boxes && sign.size() == 1 && first < last) {
+                if (by_chars && !boxes && sign.size() == 1 && first < last) {
                     double nearest = -1.0;
                     for (std::size_t i = 0; i < chars.size(); ++i) {
                         const double d = std::abs(p.x + share * (static_cast<double>(i) + 0.5) - s.cx());
@@ -1171,13 +1173,13 @@ std::vector<Atom> drop_text_under_signs(const std::vector<Atom>& text, const std
                     continue;
                 }
                 if (first > 0) {
-                    const Atom before = text_part(p, chars, 0, first);
+                    const Atom before = text_part(p, chars, 0, first, boxes);
                     if (!before.value.empty()) {
                         next.push_back(before);
                     }
                 }
                 if (last < chars.size()) {
-                    const Atom after = text_part(p, chars, last, chars.size());
+                    const Atom after = text_part(p, chars, last, chars.size(), boxes);
                     if (!after.value.empty()) {
                         next.push_back(after);
                     }

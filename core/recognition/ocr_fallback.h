@@ -95,8 +95,12 @@ bool box_cuts_text_glyphs(const pdf::TextLayer& layer, const BBox& bbox);
 // The text atoms of an image reading without what lies on the row of a sign found
 // among the vectors and under it: the vector reading of a drawn sign wins over the
 // image reading of the same glyph. A text under a sign for most of its width is
-// dropped; of a longer one, the characters under the sign (each character an equal
-// share of the text's width) are dropped and the text splits there. Order kept.
-std::vector<Atom> drop_text_under_signs(const std::vector<Atom>& text, const std::vector<Atom>& signs);
+// dropped; of a longer one, the characters under the sign are dropped and the text
+// splits there. With `by_chars`, a text that carries its characters' boxes
+// (Atom::char_edges) is cut by them, and one without that holds the sign's own
+// character near it loses that character alone; otherwise each character is an
+// equal share of the text's width. Order kept.
+std::vector<Atom> drop_text_under_signs(const std::vector<Atom>& text, const std::vector<Atom>& signs,
+                                        bool by_chars = true);
 
 } // namespace kestrona

@@ -202,7 +202,7 @@ PassAtoms symbol_pass(const BBox& work_bbox, std::vector<LineSegment>& all_lines
     const double percent = ctx.options.exclude_overlap_percent;
     if (ctx.from_image && ctx.options.uses(LEVER_OCR_SIGN_MERGE)) {
         // The image's guess at a glyph that the lines show as a sign gives way to it.
-        kept_text = drop_text_under_signs(kept_text, symbols);
+        kept_text = drop_text_under_signs(kept_text, symbols, ctx.options.uses(LEVER_OCR_DEPTH_SIGNS));
     }
     return PassAtoms{filter_atoms_by_exclude_bboxes(kept_dividers.symbol_atoms, exclude, percent),
                      filter_atoms_by_exclude_bboxes(symbols, exclude, percent),
