@@ -25,6 +25,8 @@ constexpr double MIN_STEM = 0.2;           // the stem at least this share of th
 constexpr double MIN_HEAD = 0.15;          // the head at least this share
 constexpr double HEAD_WIDTH = 0.5;         // the head at least this wide for its depth
 constexpr double WIDEST_TOP = 0.4;         // its widest row within this share of its rows from its top
+constexpr double HALFWAY_SPAN = 0.8;       // halfway down from its widest row at most this share as wide
+constexpr double TIP_SPAN = 0.45;          // at its tip at most this share
 constexpr double NARROW_ROWS = 0.35;       // at most this share of its rows as narrow as the stem
 constexpr double MAX_LEAN = 0.5;           // the stem leaning at most this many pixels across per row
 constexpr double BALANCE = 0.25;           // the head's middle at most this share of its width off the stem
@@ -289,6 +291,12 @@ bool arrow_grid(const Grid& g) {
             return false;
         }
         narrow_rows += r.span() <= narrow ? 1 : 0;
+    }
+    // Narrowing all the way down, not a block that ends at once.
+    const int halfway = (widest + bottom) / 2;
+    if (rows[static_cast<std::size_t>(halfway)].span() > HALFWAY_SPAN * span ||
+        rows[static_cast<std::size_t>(bottom)].span() > TIP_SPAN * span) {
+        return false;
     }
     if (narrow_rows > NARROW_ROWS * (bottom - widest + 1) + 1) {
         return false; // a cross bar over a stem going on: +, t

@@ -267,6 +267,7 @@ struct RunsReading {
     ocr::TurnedImage turned;
     double angle = 0.0;
     double score = -1.0;
+    int depth_signs = 0; // depth signs found (their arrows point down in this sense)
 };
 
 pdf::GrayImage crop(const pdf::GrayImage& image, int x0, int y0, int x1, int y1, int border) {
@@ -716,6 +717,7 @@ RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, doub
         depth_signs = std::move(cut.signs);
     }
     std::vector<char> sign_put(depth_signs.size(), 0);
+    r.depth_signs = static_cast<int>(depth_signs.size());
     // Degree rings are read apart from their letters: bold looks join a ring to
     // the digit before it (5° read as 5, a thin 1° as 7).
     const std::vector<ocr::InkBlob> rings =
@@ -1007,7 +1009,10 @@ std::vector<Atom> read_by_runs(const pdf::GrayImage& image, double row, double l
         // sense likelier than the other: a later orientation must be clearly surer.
         const double handicap = k == 0 ? 0.0 : k == 1 ? OTHER_SENSE_HANDICAP : ACROSS_HANDICAP;
         r.score -= handicap;
-        if (r.score > best.score) {
+        // A depth sign's arrow points down as the lettering reads: turned over, it
+        // would point up, which no dimension draws.
+        const bool upturned = k == 1 && best.depth_signs > 0 && r.depth_signs == 0;
+        if (r.score > best.score && !upturned) {
             best = std::move(r);
         }
         if (k == 0 && best.score >= RUN_SURE) {

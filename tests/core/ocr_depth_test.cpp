@@ -28,7 +28,7 @@ namespace {
 using test_support::blank;
 using test_support::ink_line;
 
-enum class Glyph { BarAbove, BarBeneath, Plain, Filled, Y, V, T, Plus, One, Phi, F };
+enum class Glyph { BarAbove, BarBeneath, Plain, Filled, Y, V, T, Plus, One, Phi, F, Block };
 
 struct Drawn {
     Glyph glyph;
@@ -102,6 +102,13 @@ pdf::GrayImage drawn(const Drawn& d) {
         }
         break;
     }
+    case Glyph::Block: // a bar, a stem and a bold foot that ends at once
+        line(-w / 2, 0, w / 2, 0);
+        line(0, 0, 0, h);
+        for (double y = h - head; y <= h - 2; y += 0.5) {
+            line(-w / 2, y, w / 2, y);
+        }
+        break;
     case Glyph::F:
         line(0, 0, 0, h);
         line(0, 0, w / 2, 0);
@@ -116,7 +123,7 @@ ocr::InkBlob all_ink(const pdf::GrayImage& image) {
 }
 
 // Catches: a depth sign of one style, size, weight or slant missed; a letter the
-// reader confuses it with (Y V T F 1 + φ) taken for it.
+// reader confuses it with (Y V T F 1 + φ), or a stem on a block, taken for it.
 TEST(DepthGlyphs, DepthSignsAreToldFromLettersThatLookLikeThem) {
     const struct {
         const char* name;
@@ -137,6 +144,7 @@ TEST(DepthGlyphs, DepthSignsAreToldFromLettersThatLookLikeThem) {
         {"one with a foot", {Glyph::One, 30, 2.5, 0.0}, false},
         {"phi", {Glyph::Phi, 30, 2.5, 0.0}, false},
         {"F", {Glyph::F, 30, 2.5, 0.0}, false},
+        {"a stem on a block", {Glyph::Block, 30, 2.5, 0.0}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -235,8 +243,8 @@ using test_support::ghostscript_present;
 using test_support::outline;
 
 // Catches: the depth sign of outlined lettering read as a letter (Y, V) or lost with
-// the digit before it, with a vector sign found there or not; the lever not
-// switching it.
+// the digit before it, with a vector sign found there or not; a short callout read
+// turned over though its sign points down only one way; the lever not switching it.
 TEST(DepthGlyphs, DepthSignOfOutlinedLetteringIsRead) {
     if (!ocr::ocr_available() || !ghostscript_present()) {
 #if KESTRONA_HAVE_TESSERACT
@@ -250,7 +258,7 @@ TEST(DepthGlyphs, DepthSignOfOutlinedLetteringIsRead) {
         const char* before;
         const char* after;
         const char* expected;
-    } cases[] = {{"2 x M4", "10", "2xM4↧10"}, {"12 x M3", "8", "12xM3↧8"}};
+    } cases[] = {{"2 x M4", "10", "2xM4↧10"}, {"12 x M3", "8", "12xM3↧8"}, {"Ø5", "8", "φ5↧8"}};
     fixture::TempFolder dir("ocr_depth");
     int n = 0;
     for (const auto& c : cases) {
