@@ -178,7 +178,8 @@ std::vector<Row> grid_rows(const Grid& g) {
                 r.left = x;
             }
             r.right = x;
-            r.strokes += g.at(x - 1, y) ? 0 : 1;
+            r.strokes +=
+                g.at(x - 1, y) || g.at(x - 2, y) ? 0 : 1; // a pixel's gap (a raster's speckle) splits none
         }
     }
     return rows;
@@ -217,8 +218,8 @@ bool arrow_grid(const Grid& g) {
         int wide_rows = 0;
         for (int k = 0; k <= bar_rows && k < g.h; ++k) {
             const int y = from + step * k;
-            // One stroke, or two where a tilted bar meets the stem.
-            if (rows[static_cast<std::size_t>(y)].strokes > 2 || (last_wide >= 0 && !wide(y))) {
+            // Its rows may cross the stem and speckle: only their number counts.
+            if (last_wide >= 0 && !wide(y)) {
                 break;
             }
             if (wide(y)) {
