@@ -11,6 +11,7 @@
 #include <cmath>
 #include <optional>
 
+#include "core/ocr/box_signs.h"
 #include "core/ocr/cut_glyphs.h"
 #include "core/ocr/diameter_glyphs.h"
 #include "core/ocr/drawn_signs.h"
@@ -428,7 +429,7 @@ void lead_diameter_sign(RunText& t, const ocr::TextRun& run, const pdf::GrayImag
     // or digit that Ø is often taken for, or not read at all.
     const bool unlike = std::string_view("1234567+-.,").find(t.text[0]) != std::string_view::npos;
     const double reach = read_there && unlike ? ocr::CROSSED_RING_REACH : LOOSE_RING_REACH;
-    if (!ocr::is_crossed_ring(turned, glyph, band, reach)) {
+    if (!ocr::is_crossed_ring(turned, glyph, band, reach) || ocr::starts_with_box_sign(t.text)) {
         return;
     }
     if (t.text.rfind("Ø", 0) == 0 || t.text.compare(utf8_length(t.text[0]), 2, "Ø") == 0) {
@@ -649,10 +650,40 @@ void rejoin_unstacked_parts(std::vector<RunText>& read, const std::vector<int>& 
     read = std::move(kept);
 }
 
+// The signs of `drawn` that are the run's own, moved into the pixels of its crop
+// (offset dx, dy), and how many of the run's blobs lie inside them.
+struct OwnSigns {
+    std::vector<ocr::BoxSign> signs;
+    std::size_t covered = 0;
+};
+OwnSigns own_box_signs(const std::vector<ocr::BoxSign>& drawn, const ocr::TextRun& run, int dx, int dy) {
+    OwnSigns out;
+    std::vector<ocr::InkBlob> boxes;
+    for (const ocr::BoxSign& s : drawn) {
+        const std::vector<ocr::InkBlob> own = ocr::blobs_in_crop({s.box}, run.blobs, dx, dy);
+        if (!own.empty()) {
+            out.signs.push_back({own.front(), s.text});
+            boxes.push_back(s.box);
+        }
+    }
+    for (const ocr::InkBlob& b : run.blobs) {
+        const bool inside = std::any_of(boxes.begin(), boxes.end(), [&](const ocr::InkBlob& s) {
+            return b.x0 >= s.x0 && b.y0 >= s.y0 && b.x1 <= s.x1 && b.y1 <= s.y1;
+        });
+        out.covered += inside ? 1 : 0;
+    }
+    return out;
+}
+
+ocr::InkBlob scaled_box(const ocr::InkBlob& b, double factor) {
+    auto at = [&](int v) { return static_cast<int>(std::lround(v * factor)); };
+    return {at(b.x0), at(b.y0), at(b.x1), at(b.y1), b.pixels};
+}
+
 // The image read along `reading_angle`, run by run.
 RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, double letter_px, bool signs,
                          const std::vector<LineSegment>& cells, bool ideographs, bool shapes, bool grammar,
-                         bool diameters, bool stacks) {
+                         bool diameters, bool stacks, bool box_signs) {
     RunsReading r;
     r.angle = reading_angle;
     r.turned = turned_clean(image, reading_angle, letter_px);
@@ -665,6 +696,10 @@ RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, doub
     // the digit before it (5° read as 5, a thin 1° as 7).
     const std::vector<ocr::InkBlob> rings =
         shapes ? ocr::degree_rings(turned, ink, letter_px) : std::vector<ocr::InkBlob>{};
+    // Square signs and circled letters are read apart too: the reader takes them for
+    // 0, O, D, a or Ø and a stray letter.
+    const std::vector<ocr::BoxSign> drawn =
+        box_signs ? ocr::box_signs(turned, ink, letter_px) : std::vector<ocr::BoxSign>{};
     if (runs.size() > MAX_RUNS) {
         // The runs with the most letters: a callout is read, not a hatching's specks.
         std::stable_sort(runs.begin(), runs.end(), [](const ocr::TextRun& a, const ocr::TextRun& b) {
@@ -717,10 +752,14 @@ RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, doub
         if (!own_rings.empty()) {
             piece = ocr::without_signs(piece, own_rings);
         }
+        const OwnSigns own_drawn = own_box_signs(drawn, run, dx, dy);
+        if (!own_drawn.signs.empty()) {
+            piece = ocr::without_signs(piece, ocr::sign_boxes(own_drawn.signs));
+        }
         std::pair<ocr::OcrResult, double> read{ocr::OcrResult{}, 1.0};
         if (part.read) {
             read = *part.read;
-        } else if (own_rings.size() != run.blobs.size()) { // not rings alone
+        } else if (own_rings.size() + own_drawn.covered != run.blobs.size()) { // not signs alone
             read = read_piece(piece, run.letter_px, stroke,
                               {.shapes = shapes,
                                .sign_letter_px = letter_px,
@@ -730,6 +769,9 @@ RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, doub
         auto& [result, result_upscale] = read;
         if (!own_rings.empty()) {
             ocr::put_back_signs(result, ocr::blobs_in_crop(rings, run.blobs, dx, dy, result_upscale), "°");
+        }
+        for (const ocr::BoxSign& s : own_drawn.signs) {
+            ocr::put_back_signs(result, {scaled_box(s.box, result_upscale)}, s.text);
         }
         RunText t;
         ocr::OcrChar first;
@@ -751,6 +793,9 @@ RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, doub
         }
         if (t.text.empty() || t.text.find_first_not_of("-_.,'`~ ") == std::string::npos) {
             continue;
+        }
+        if (box_signs && !part.ideographs) {
+            t.text = ocr::separators_by_shape(t.text, glyphs, run, &turned);
         }
         t.text = part.ideographs ? t.text : zeros_in_numbers(t.text);
         if (diameters && !part.ideographs) {
@@ -811,7 +856,7 @@ std::vector<double> run_senses(double row) {
 
 std::vector<Atom> read_by_runs(const pdf::GrayImage& image, double row, double letter_px, int page_index,
                                bool split_signs, const std::vector<LineSegment>& cells, bool ideographs,
-                               bool shapes, bool grammar, bool diameters, bool stacks) {
+                               bool shapes, bool grammar, bool diameters, bool stacks, bool box_signs) {
     RunsReading best;
     const std::vector<double> senses = run_senses(row);
     for (std::size_t k = 0; k < senses.size(); ++k) {
@@ -819,7 +864,7 @@ std::vector<Atom> read_by_runs(const pdf::GrayImage& image, double row, double l
             break; // the row's own direction reads well enough
         }
         RunsReading r = read_runs_at(image, senses[k], letter_px, split_signs, cells, ideographs, shapes,
-                                     grammar, diameters, stacks);
+                                     grammar, diameters, stacks, box_signs);
         // Reading along the letter row is likelier than across it, and the usual
         // sense likelier than the other: a later orientation must be clearly surer.
         const double handicap = k == 0 ? 0.0 : k == 1 ? OTHER_SENSE_HANDICAP : ACROSS_HANDICAP;
@@ -1038,7 +1083,7 @@ OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBo
     if (style.by_runs) {
         out.atoms = read_by_runs(image, row, letter_read_px, page_index, style.sign_split, cells,
                                  style.ideographs && ocr::chinese_available(), style.sign_shapes,
-                                 style.dimension_grammar, style.diameter_glyphs, style.stacks);
+                                 style.dimension_grammar, style.diameter_glyphs, style.stacks, style.box_signs);
         return out;
     }
     const std::vector<double> senses = reading_senses(row);

@@ -76,6 +76,11 @@ struct OcrStyle {
     // small digits of a narrow font kept as runs, a minus too faint for the runs or
     // read as a tilde kept.
     bool stacks = true;
+    // With by_runs: a square outline is □, a ring round a modifier letter is that
+    // letter circled (Ⓜ Ⓛ Ⓟ Ⓔ Ⓕ), both read apart from the digits beside them; a
+    // decimal separator between digits is a period or a comma by its ink
+    // (core/ocr/box_signs.h).
+    bool box_signs = true;
 };
 
 OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBox& bbox,

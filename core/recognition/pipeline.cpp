@@ -531,6 +531,7 @@ RecognitionOutcome read_image(PageReading& page, const BBox& bbox, const std::ve
     style.dimension_grammar = options.uses(LEVER_OCR_DIMENSION_GRAMMAR);
     style.diameter_glyphs = options.uses(LEVER_OCR_DIAMETERS);
     style.stacks = options.uses(LEVER_OCR_STACKS);
+    style.box_signs = options.uses(LEVER_OCR_BOX_SIGNS);
     OcrAtoms read = ocr_text_atoms(*page.document(), page.page_index(), bbox, lines, style);
     // Lines seen in the image join the box's own for the passes that read lines.
     std::vector<LineSegment> with_seen = lines;
