@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
+
+#include "core/ocr/sign_shapes.h"
 
 namespace kestrona::ocr {
 namespace {
@@ -22,8 +22,8 @@ constexpr double INNER_MAX = 0.8;         // and at most this share
 constexpr double INNER_OFF_CENTRE = 0.2;  // its middle this near the ring's, of the ring's size
 constexpr double READ_LETTER_PX = 40.0;   // a circled letter is read at this height
 constexpr double READ_STROKE = 0.12;      // with strokes this share of its height
-constexpr double COMMA_LETTERS = 0.22;   // a comma is at least this many letter heights tall
-constexpr double PERIOD_LETTERS = 0.19;  // a small dot at most this many
+constexpr double COMMA_LETTERS = 0.22;    // a comma is at least this many letter heights tall
+constexpr double PERIOD_LETTERS = 0.19;   // a small dot at most this many
 constexpr const char* MODIFIER_LETTERS = "MLPEF";
 
 bool ink(const pdf::GrayImage& image, int x, int y) {
@@ -63,10 +63,9 @@ double ink_share(const pdf::GrayImage& image, int x0, int y0, int x1, int y1) {
 // The shares of ink in the four corner boxes of the glyph, the least of them.
 double least_corner_ink(const pdf::GrayImage& image, const InkBlob& g, bool most = false) {
     const int s = std::max(2, static_cast<int>(std::lround(CORNER_SHARE * std::min(g.width(), g.height()))));
-    const double shares[] = {ink_share(image, g.x0, g.y0, g.x0 + s, g.y0 + s),
-                             ink_share(image, g.x1 - s, g.y0, g.x1, g.y0 + s),
-                             ink_share(image, g.x0, g.y1 - s, g.x0 + s, g.y1),
-                             ink_share(image, g.x1 - s, g.y1 - s, g.x1, g.y1)};
+    const double shares[] = {
+        ink_share(image, g.x0, g.y0, g.x0 + s, g.y0 + s), ink_share(image, g.x1 - s, g.y0, g.x1, g.y0 + s),
+        ink_share(image, g.x0, g.y1 - s, g.x0 + s, g.y1), ink_share(image, g.x1 - s, g.y1 - s, g.x1, g.y1)};
     return most ? *std::max_element(shares, shares + 4) : *std::min_element(shares, shares + 4);
 }
 
@@ -102,7 +101,8 @@ bool about_square(const InkBlob& g, double low, double high) {
 }
 
 bool digit_char(const std::string& t) {
-    return t.size() == 1 && (std::isdigit(static_cast<unsigned char>(t[0])) != 0 || t[0] == 'O' || t[0] == 'o');
+    return t.size() == 1 &&
+           (std::isdigit(static_cast<unsigned char>(t[0])) != 0 || t[0] == 'O' || t[0] == 'o');
 }
 
 } // namespace
@@ -225,19 +225,41 @@ std::vector<BoxSign> box_signs(const pdf::GrayImage& image, const std::vector<In
         if (is_ring_round_letter(image, b, blobs, inner)) {
             std::string letter = circled_letter(image, b, inner);
             if (!letter.empty()) {
-                out.push_back({b, std::move(letter)});
+                out.push_back({b, std::move(letter), false});
             }
         }
     }
     return out;
 }
 
-std::vector<InkBlob> sign_boxes(const std::vector<BoxSign>& signs) {
-    std::vector<InkBlob> out;
-    for (const BoxSign& s : signs) {
-        out.push_back(s.box);
+void replace_over_sign(OcrResult& result, const InkBlob& sign, const std::string& text) {
+    bool placed = false;
+    for (OcrWord& w : result.words) {
+        std::vector<OcrChar> kept;
+        for (const OcrChar& c : w.chars) {
+            const double cx = (c.x0 + c.x1) / 2.0;
+            const double cy = (c.y0 + c.y1) / 2.0;
+            if (!(cx >= sign.x0 && cx <= sign.x1 && cy >= sign.y0 && cy <= sign.y1)) {
+                kept.push_back(c);
+            } else if (!placed) {
+                OcrChar s = c;
+                static_cast<PixelBox&>(s) = {sign.x0, sign.y0, sign.x1, sign.y1};
+                s.text = text;
+                kept.push_back(s);
+                placed = true;
+            }
+        }
+        if (kept.size() != w.chars.size() || placed) {
+            w.chars = std::move(kept);
+            w.text.clear();
+            for (const OcrChar& c : w.chars) {
+                w.text += c.text;
+            }
+        }
     }
-    return out;
+    if (!placed) {
+        put_back_signs(result, {sign}, text);
+    }
 }
 
 bool starts_with_box_sign(const std::string& text) {
@@ -274,7 +296,7 @@ SeparatorShape separator_shape(const InkBlob& separator, int baseline, double le
 }
 
 std::string separators_by_shape(const std::string& text, const std::vector<OcrChar>& chars,
-                                const TextRun& run, const pdf::GrayImage* dbg) {
+                                const TextRun& run) {
     // Each character's place in the text.
     std::vector<std::size_t> at;
     std::size_t pos = 0;
@@ -332,14 +354,28 @@ std::string separators_by_shape(const std::string& text, const std::vector<OcrCh
             continue;
         }
         const SeparatorShape shape = separator_shape(*s, baseline, letter_px);
-        if (std::getenv("KDBG")) fprintf(stderr, "SEP %s '%s' blob %d,%d %dx%d base %d lp %.1f -> %d\n", text.c_str(), t.c_str(), s->x0, s->y0, s->width(), s->height(), baseline, letter_px, (int)shape);
-        if (std::getenv("KDBG") && dbg) { for (int y = s->y0-1; y <= s->y1; ++y) { for (int x = s->x0-1; x <= s->x1; ++x) fputc(ink(*dbg,x,y)?'#':(y==baseline?'_':'.'), stderr); fputc('\n', stderr);} }
         if (shape != SeparatorShape::Unsure) {
             out[at[i]] = shape == SeparatorShape::Comma ? ',' : '.';
         }
     }
     for (std::size_t i = 0; i + 1 < chars.size(); ++i) {
         if (!digit_char(chars[i].text) || !digit_char(chars[i + 1].text) || !adjacent(i)) {
+            continue;
+        }
+        // A number has one decimal separator at most: one read already stays alone.
+        auto separated = [&](std::size_t from, int step) {
+            for (std::size_t k = from; k < chars.size(); k += static_cast<std::size_t>(step)) {
+                const std::string& c = chars[k].text;
+                if (c == "." || c == ",") {
+                    return true;
+                }
+                if (!digit_char(c) || (step < 0 && k == 0) || (step > 0 ? !adjacent(k) : !adjacent(k - 1))) {
+                    return false;
+                }
+            }
+            return false;
+        };
+        if (separated(i, -1) || separated(i + 1, 1)) {
             continue;
         }
         const InkBlob* s = blob_between(i, i + 1);

@@ -34,18 +34,24 @@ bool is_ring_round_letter(const pdf::GrayImage& image, const InkBlob& ring, cons
 std::string circled_letter(const pdf::GrayImage& image, const InkBlob& ring, const InkBlob& inner);
 
 // A sign found in the image and the text it stands for.
+// A square is whitened before reading (the reader then reads the digits beside
+// it better) and put back; a circled letter is read with the rest, and what the
+// reader made of it replaced.
 struct BoxSign {
     InkBlob box;
     std::string text;
+    bool whitened = true;
 };
+
+// The characters of the reading whose middle lies inside `sign` made one `text`
+// in the place of the first of them; with none there, the sign put back as
+// put_back_signs does.
+void replace_over_sign(OcrResult& result, const InkBlob& sign, const std::string& text);
 
 // The square signs and circled letters among `blobs`, each about a letter as tall
 // as `letter_px` or somewhat taller.
 std::vector<BoxSign> box_signs(const pdf::GrayImage& image, const std::vector<InkBlob>& blobs,
                                double letter_px);
-
-// The boxes of the signs.
-std::vector<InkBlob> sign_boxes(const std::vector<BoxSign>& signs);
 
 // True when the text starts with one of the signs above.
 bool starts_with_box_sign(const std::string& text);
@@ -61,6 +67,6 @@ SeparatorShape separator_shape(const InkBlob& separator, int baseline, double le
 // reader's characters in the text's order (spaces apart), boxes in the image of
 // the run; a text they do not spell is given back as it is.
 std::string separators_by_shape(const std::string& text, const std::vector<OcrChar>& chars,
-                                const TextRun& run, const pdf::GrayImage* dbg = nullptr);
+                                const TextRun& run);
 
 } // namespace kestrona::ocr

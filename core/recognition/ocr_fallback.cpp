@@ -651,24 +651,22 @@ void rejoin_unstacked_parts(std::vector<RunText>& read, const std::vector<int>& 
 }
 
 // The signs of `drawn` that are the run's own, moved into the pixels of its crop
-// (offset dx, dy), and how many of the run's blobs lie inside them.
+// (offset dx, dy), and how many of the run's blobs lie inside one of `drawn`.
 struct OwnSigns {
     std::vector<ocr::BoxSign> signs;
     std::size_t covered = 0;
 };
 OwnSigns own_box_signs(const std::vector<ocr::BoxSign>& drawn, const ocr::TextRun& run, int dx, int dy) {
     OwnSigns out;
-    std::vector<ocr::InkBlob> boxes;
     for (const ocr::BoxSign& s : drawn) {
         const std::vector<ocr::InkBlob> own = ocr::blobs_in_crop({s.box}, run.blobs, dx, dy);
         if (!own.empty()) {
-            out.signs.push_back({own.front(), s.text});
-            boxes.push_back(s.box);
+            out.signs.push_back({own.front(), s.text, s.whitened});
         }
     }
     for (const ocr::InkBlob& b : run.blobs) {
-        const bool inside = std::any_of(boxes.begin(), boxes.end(), [&](const ocr::InkBlob& s) {
-            return b.x0 >= s.x0 && b.y0 >= s.y0 && b.x1 <= s.x1 && b.y1 <= s.y1;
+        const bool inside = std::any_of(drawn.begin(), drawn.end(), [&](const ocr::BoxSign& s) {
+            return b.x0 >= s.box.x0 && b.y0 >= s.box.y0 && b.x1 <= s.box.x1 && b.y1 <= s.box.y1;
         });
         out.covered += inside ? 1 : 0;
     }
@@ -753,8 +751,13 @@ RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, doub
             piece = ocr::without_signs(piece, own_rings);
         }
         const OwnSigns own_drawn = own_box_signs(drawn, run, dx, dy);
-        if (!own_drawn.signs.empty()) {
-            piece = ocr::without_signs(piece, ocr::sign_boxes(own_drawn.signs));
+        if (own_drawn.covered == run.blobs.size() && own_drawn.signs.empty()) {
+            continue; // the letter inside another run's circle
+        }
+        for (const ocr::BoxSign& s : own_drawn.signs) {
+            if (s.whitened) {
+                piece = ocr::without_signs(piece, {s.box});
+            }
         }
         std::pair<ocr::OcrResult, double> read{ocr::OcrResult{}, 1.0};
         if (part.read) {
@@ -771,7 +774,12 @@ RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, doub
             ocr::put_back_signs(result, ocr::blobs_in_crop(rings, run.blobs, dx, dy, result_upscale), "°");
         }
         for (const ocr::BoxSign& s : own_drawn.signs) {
-            ocr::put_back_signs(result, {scaled_box(s.box, result_upscale)}, s.text);
+            const ocr::InkBlob box = scaled_box(s.box, result_upscale);
+            if (s.whitened) {
+                ocr::put_back_signs(result, {box}, s.text);
+            } else {
+                ocr::replace_over_sign(result, box, s.text);
+            }
         }
         RunText t;
         ocr::OcrChar first;
@@ -795,7 +803,7 @@ RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, doub
             continue;
         }
         if (box_signs && !part.ideographs) {
-            t.text = ocr::separators_by_shape(t.text, glyphs, run, &turned);
+            t.text = ocr::separators_by_shape(t.text, glyphs, run);
         }
         t.text = part.ideographs ? t.text : zeros_in_numbers(t.text);
         if (diameters && !part.ideographs) {
@@ -1081,9 +1089,10 @@ OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBo
         }
     }
     if (style.by_runs) {
-        out.atoms = read_by_runs(image, row, letter_read_px, page_index, style.sign_split, cells,
-                                 style.ideographs && ocr::chinese_available(), style.sign_shapes,
-                                 style.dimension_grammar, style.diameter_glyphs, style.stacks, style.box_signs);
+        out.atoms =
+            read_by_runs(image, row, letter_read_px, page_index, style.sign_split, cells,
+                         style.ideographs && ocr::chinese_available(), style.sign_shapes,
+                         style.dimension_grammar, style.diameter_glyphs, style.stacks, style.box_signs);
         return out;
     }
     const std::vector<double> senses = reading_senses(row);
