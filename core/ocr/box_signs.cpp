@@ -11,7 +11,7 @@
 namespace kestrona::ocr {
 namespace {
 
-constexpr double SIDE_BAND = 0.15;        // rows and columns this far in from the ends are tested
+constexpr double SIDE_BAND = 0.05;        // rows and columns this far past the other sides are tested
 constexpr double STRAIGHT_SLACK = 0.08;   // a straight side's ink stays this close to the box's edge
 constexpr double CORNER_SHARE = 0.1;      // the corner boxes of a ring, of its smaller side
 constexpr double MAX_SIDE_STROKE = 0.3;   // a side is at most this share of the box thick
@@ -78,7 +78,14 @@ bool straight_sides(const pdf::GrayImage& image, const InkBlob& g, bool columns)
     const int edge0 = columns ? g.y0 : g.x0;
     const int edge1 = columns ? g.y1 : g.x1;
     const int slack = std::max(1, static_cast<int>(std::lround(STRAIGHT_SLACK * across)));
-    const int band = static_cast<int>(std::lround(SIDE_BAND * length));
+    // The rows (columns) tested stay clear of the two other sides, measured across
+    // the middle.
+    const auto ends = runs_across(image, g, columns ? g.y0 + g.height() / 2 : g.x0 + g.width() / 2, !columns);
+    if (ends.size() != 2) {
+        return false;
+    }
+    const int thick_end = std::max(ends[0].second - ends[0].first, ends[1].second - ends[1].first);
+    const int band = thick_end + std::max(1, static_cast<int>(std::lround(SIDE_BAND * length)));
     for (int at = lo + band; at < lo + length - band; ++at) {
         const auto runs = runs_across(image, g, at, columns);
         if (runs.size() != 2) {
@@ -194,10 +201,14 @@ std::string circled_letter(const pdf::GrayImage& image, const InkBlob& ring, con
     for (const OcrWord& w : read.words) {
         text += w.text;
     }
-    if (text.size() != 1) {
+    // The reader may give one glyph twice over, in both cases ("Pp").
+    if (text.empty() || text.size() > 2) {
         return {};
     }
     const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+    if (static_cast<char>(std::toupper(static_cast<unsigned char>(text.back()))) != letter) {
+        return {};
+    }
     if (std::string_view(MODIFIER_LETTERS).find(letter) == std::string_view::npos) {
         return {};
     }
@@ -260,6 +271,34 @@ void replace_over_sign(OcrResult& result, const InkBlob& sign, const std::string
     if (!placed) {
         put_back_signs(result, {sign}, text);
     }
+}
+
+void put_back_apart(OcrResult& result, const InkBlob& sign, const std::string& text, double gap_px) {
+    auto before = result.words.end();
+    for (auto it = result.words.begin(); it != result.words.end(); ++it) {
+        if (it->y0 < sign.y1 && it->y1 > sign.y0 && it->x1 <= sign.x0 &&
+            (before == result.words.end() || it->x1 > before->x1)) {
+            before = it;
+        }
+    }
+    const bool last = before != result.words.end() &&
+                      std::none_of(result.words.begin(), result.words.end(), [&](const OcrWord& w) {
+                          return w.y0 < sign.y1 && w.y1 > sign.y0 && w.x1 > sign.x0;
+                      });
+    if (!last || sign.x0 - before->x1 < gap_px) {
+        put_back_signs(result, {sign}, text);
+        return;
+    }
+    OcrWord alone;
+    static_cast<PixelBox&>(alone) = {sign.x0, sign.y0, sign.x1, sign.y1};
+    alone.confidence = before->confidence;
+    alone.line = before->line;
+    alone.text = text;
+    OcrChar c;
+    static_cast<PixelBox&>(c) = alone;
+    c.text = text;
+    alone.chars.push_back(c);
+    result.words.insert(before + 1, std::move(alone));
 }
 
 bool starts_with_box_sign(const std::string& text) {

@@ -53,6 +53,10 @@ void replace_over_sign(OcrResult& result, const InkBlob& sign, const std::string
 std::vector<BoxSign> box_signs(const pdf::GrayImage& image, const std::vector<InkBlob>& blobs,
                                double letter_px);
 
+// The sign put back after the last word of its row as a word of its own when it
+// stands at least `gap_px` past it ("63mm □"), else as put_back_signs does.
+void put_back_apart(OcrResult& result, const InkBlob& sign, const std::string& text, double gap_px);
+
 // True when the text starts with one of the signs above.
 bool starts_with_box_sign(const std::string& text);
 

@@ -776,7 +776,7 @@ RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, doub
         for (const ocr::BoxSign& s : own_drawn.signs) {
             const ocr::InkBlob box = scaled_box(s.box, result_upscale);
             if (s.whitened) {
-                ocr::put_back_signs(result, {box}, s.text);
+                ocr::put_back_apart(result, box, s.text, WORD_GAP_LETTERS * run.letter_px * result_upscale);
             } else {
                 ocr::replace_over_sign(result, box, s.text);
             }

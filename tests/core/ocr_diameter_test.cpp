@@ -28,32 +28,8 @@ constexpr double PI = 3.14159265358979323846;
 
 using test_support::blank;
 
-// An elliptic ring round (cx, cy) with half axes rx, ry, `width` thick.
-void ink_oval(pdf::GrayImage& image, double cx, double cy, double rx, double ry, double width) {
-    for (int y = 0; y < image.height; ++y) {
-        for (int x = 0; x < image.width; ++x) {
-            const double dx = (x + 0.5 - cx) / rx, dy = (y + 0.5 - cy) / ry;
-            const double d = std::hypot(dx, dy);
-            // Distance from the outline, in pixels along the nearer axis.
-            if (d > 0.0 && std::abs(d - 1.0) * std::min(rx, ry) <= width / 2.0) {
-                image.at(x, y) = 0;
-            }
-        }
-    }
-}
-
-void ink_line(pdf::GrayImage& image, double x0, double y0, double x1, double y1, double width) {
-    const double len = std::hypot(x1 - x0, y1 - y0);
-    for (int y = 0; y < image.height; ++y) {
-        for (int x = 0; x < image.width; ++x) {
-            const double px = x + 0.5 - x0, py = y + 0.5 - y0;
-            const double t = std::clamp((px * (x1 - x0) + py * (y1 - y0)) / (len * len), 0.0, 1.0);
-            if (std::hypot(px - t * (x1 - x0), py - t * (y1 - y0)) <= width / 2.0) {
-                image.at(x, y) = 0;
-            }
-        }
-    }
-}
+using test_support::ink_line;
+using test_support::ink_oval;
 
 // The shapes a ring-like glyph takes, drawn `size` px tall round (cx, cy).
 enum class Shape {

@@ -598,6 +598,55 @@ TEST(OcrRuns, DiameterSignDrawnAsLinesWinsOverItsImage) {
         << "without the lever the image's guess stays";
 }
 
+// Catches: a square drawn beside a number read as 0, O, a or left out; a ring
+// round a modifier letter read as Ø with a stray letter; the lever not switching
+// them. The vector finders of these signs are off: the image alone tells them.
+TEST(OcrRuns, SquareAndCircledLetterAreReadFromTheirInk) {
+    REQUIRE_OCR_TOOLS();
+    enum class Sign { SquareAfter, SquareBefore, CircledP };
+    const struct {
+        const char* name;
+        const char* number;
+        Sign sign;
+        const char* expected;
+    } cases[] = {{"square after", "63mm", Sign::SquareAfter, "63mm □"},
+                 {"square before", "7.25", Sign::SquareBefore, "□7.25"},
+                 {"circled letter", "45.80", Sign::CircledP, "Ⓟ45.80"}};
+    const EnhancedLevers image_only =
+        ALL_ENHANCED_LEVERS & ~(LEVER_DRAWN_SQUARE | LEVER_DRAWN_MODIFIERS | LEVER_OCR_SIGN_MERGE);
+    fixture::TempFolder dir("ocr_runs_box_signs");
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto file =
+            outlined_drawing(dir, "signs" + std::to_string(n++), [&](fixture::PageBuilder& page) {
+                // The sign about as tall as the digits (12 pt Helvetica: 8.6 pt).
+                const double side = 8.6;
+                const double sign_x = c.sign == Sign::SquareAfter ? 338.0 : 300.0;
+                const double number_x = c.sign == Sign::SquareAfter ? 300.0 : 312.0;
+                if (c.sign == Sign::CircledP) {
+                    const double r = side / 2.0;
+                    const Point centre{sign_x + r, 300.0 - r};
+                    std::vector<Point> ring;
+                    for (int i = 0; i < 48; ++i) {
+                        const double a = 2.0 * 3.14159265358979323846 * i / 48.0;
+                        ring.push_back({centre.x + r * std::cos(a), centre.y + r * std::sin(a)});
+                    }
+                    page.polyline(ring, true, 0.6);
+                    page.text("P", {centre.x - 2.0, centre.y + 2.6}, 7.0, 0.0, Font::helvetica());
+                } else {
+                    page.rect_lines({sign_x, 300.0 - side, sign_x + side, 300.0}, 0.6);
+                }
+                page.text(c.number, {number_x, 300}, 12.0, 0.0, Font::helvetica());
+            });
+        const BBox box{290, 285, 360, 306};
+        EXPECT_EQ(read(file, box, RecognitionMode::Enhanced, image_only).text, c.expected);
+        EXPECT_NE(read(file, box, RecognitionMode::Enhanced, image_only & ~LEVER_OCR_BOX_SIGNS).text,
+                  c.expected)
+            << "without the lever the reader's guess stays";
+    }
+}
+
 // Catches: a look at a run whose letters the reader took for signs ("20.5MA±", the
 // times of a count read "±") kept over one that reads the dimension, with the
 // grammar lever on; the lever not switching it.
