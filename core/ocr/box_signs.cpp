@@ -174,8 +174,7 @@ bool is_ring_round_letter(const pdf::GrayImage& image, const InkBlob& ring, cons
     return true;
 }
 
-std::string circled_letter(const pdf::GrayImage& image, const InkBlob& ring, const InkBlob& inner) {
-    (void)ring;
+std::string circled_letter(const pdf::GrayImage& image, const InkBlob& inner) {
     const int margin = std::max(4, inner.height() / 2);
     pdf::GrayImage glyph;
     glyph.scale = image.scale;
@@ -234,7 +233,7 @@ std::vector<BoxSign> box_signs(const pdf::GrayImage& image, const std::vector<In
         }
         InkBlob inner;
         if (is_ring_round_letter(image, b, blobs, inner)) {
-            std::string letter = circled_letter(image, b, inner);
+            std::string letter = circled_letter(image, inner);
             if (!letter.empty()) {
                 out.push_back({b, std::move(letter), false});
             }

@@ -6,8 +6,9 @@
 // comma reaches below it: on small print the reader swaps them or loses one).
 //
 // Space: pixels of the image that was read (origin top-left, y down).
-// Pure functions over values, except circled_letter which reads a glyph with the
-// character reader; safe from any thread; nothing throws but bad_alloc.
+// Pure functions over values, except circled_letter and box_signs, which read a
+// glyph with the character reader; safe from any thread; nothing throws but
+// bad_alloc.
 #pragma once
 
 #include <string>
@@ -29,9 +30,9 @@ bool is_square_ring(const pdf::GrayImage& image, const InkBlob& glyph);
 bool is_ring_round_letter(const pdf::GrayImage& image, const InkBlob& ring, const std::vector<InkBlob>& blobs,
                           InkBlob& inner);
 
-// The circled form of the modifier letter inside `ring` (Ⓜ Ⓛ Ⓟ Ⓔ Ⓕ), the letter read
-// alone with the ring whitened; empty when it reads as none of them.
-std::string circled_letter(const pdf::GrayImage& image, const InkBlob& ring, const InkBlob& inner);
+// The circled form (Ⓜ Ⓛ Ⓟ Ⓔ Ⓕ) of the modifier letter `inner` found in a ring, the
+// letter's ink read alone as one character; empty when it reads as none of them.
+std::string circled_letter(const pdf::GrayImage& image, const InkBlob& inner);
 
 // A sign found in the image and the text it stands for.
 // A square is whitened before reading (the reader then reads the digits beside

@@ -42,6 +42,8 @@ pdf::GrayImage drawn(Glyph g, double size, double weight) {
     pdf::GrayImage image = blank(static_cast<int>(size * 2 + 20), static_cast<int>(size + 20));
     const double s = size, w = std::max(1.5, weight * size);
     const double x0 = 10, y0 = 10, cx = 10 + s / 2, cy = 10 + s / 2;
+    // A ring the glyph's height, `half` of it wide on either side of its middle.
+    auto ring = [&](double half) { ink_oval(image, cx, cy, half * s - w / 2, 0.5 * s - w / 2, w); };
     switch (g) {
     case Glyph::Square:
         ink_square(image, x0, y0, s, w);
@@ -51,10 +53,8 @@ pdf::GrayImage drawn(Glyph g, double size, double weight) {
         ink_rect(image, cx - w / 2, y0 + 0.3 * s, cx + w / 2, y0 + 0.7 * s);
         break;
     case Glyph::Oval:
-        ink_oval(image, cx, cy, 0.45 * s - w / 2, 0.5 * s - w / 2, w);
-        break;
     case Glyph::NarrowZero:
-        ink_oval(image, cx, cy, 0.3 * s - w / 2, 0.5 * s - w / 2, w);
+        ring(g == Glyph::Oval ? 0.45 : 0.3);
         break;
     case Glyph::D:
         ink_oval(image, x0 + 0.3 * s, cy, 0.55 * s - w / 2, 0.5 * s - w / 2, w);
@@ -73,22 +73,22 @@ pdf::GrayImage drawn(Glyph g, double size, double weight) {
         ink_line(image, x0 + 0.15 * s, y0 + w, x0 + 0.8 * s, y0 + 0.3 * s, w);
         break;
     case Glyph::Slashed:
-        ink_oval(image, cx, cy, 0.45 * s - w / 2, 0.5 * s - w / 2, w);
+        ring(0.45);
         ink_line(image, x0, y0 + s, x0 + s, y0, w);
         break;
     case Glyph::RingLetter: // a ring round a P
-        ink_oval(image, cx, cy, 0.5 * s - w / 2, 0.5 * s - w / 2, w);
+        ring(0.5);
         // The letter keeps its usual weight inside a bold ring.
         ink_rect(image, cx - 0.15 * s, cy - 0.25 * s, cx - 0.15 * s + std::min(w, 0.08 * s + 1),
                  cy + 0.25 * s);
         ink_oval(image, cx, cy - 0.1 * s, 0.15 * s, 0.1 * s, std::min(w, 0.08 * s + 1));
         break;
     case Glyph::Ring:
-        ink_oval(image, cx, cy, 0.5 * s - w / 2, 0.5 * s - w / 2, w);
-        break;
     case Glyph::DoubleRing:
-        ink_oval(image, cx, cy, 0.5 * s - w / 2, 0.5 * s - w / 2, w);
-        ink_oval(image, cx, cy, 0.25 * s, 0.25 * s, w);
+        ring(0.5);
+        if (g == Glyph::DoubleRing) {
+            ink_oval(image, cx, cy, 0.25 * s, 0.25 * s, w);
+        }
         break;
     }
     return image;
@@ -139,23 +139,23 @@ TEST(BoxSigns, SquaresAndRingsRoundLettersAreToldFromLookAlikes) {
 // pixel high taken for a comma, a minus, ring or bar taken for a separator.
 TEST(BoxSigns, SeparatorShapeFollowsItsReachBelowTheBaseline) {
     const struct {
-        const char* name;
+        SeparatorShape expected;
         InkBlob blob;
         int baseline;
         double letter_px;
-        SeparatorShape expected;
+        const char* name;
     } cases[] = {
-        {"period", {10, 46, 14, 50}, 50, 28.0, SeparatorShape::Period},
-        {"period a pixel low", {10, 47, 13, 51}, 50, 28.0, SeparatorShape::Period},
-        {"small period", {10, 23, 12, 25}, 25, 14.0, SeparatorShape::Period},
-        {"bold period", {10, 88, 21, 100}, 100, 56.0, SeparatorShape::Period},
-        {"comma", {10, 45, 15, 53}, 50, 28.0, SeparatorShape::Comma},
-        {"small comma", {10, 21, 12, 27}, 25, 14.0, SeparatorShape::Comma},
-        {"bold comma", {10, 88, 18, 105}, 100, 56.0, SeparatorShape::Comma},
-        {"comma of small print", {10, 46, 14, 51}, 50, 18.0, SeparatorShape::Comma},
-        {"minus", {10, 35, 22, 38}, 50, 28.0, SeparatorShape::Unsure},
-        {"raised dot", {10, 30, 14, 34}, 50, 28.0, SeparatorShape::Unsure},
-        {"flat bar", {10, 47, 28, 50}, 50, 28.0, SeparatorShape::Unsure},
+        {SeparatorShape::Period, {10, 46, 14, 50}, 50, 28.0, "period"},
+        {SeparatorShape::Period, {10, 47, 13, 51}, 50, 28.0, "period a pixel low"},
+        {SeparatorShape::Period, {10, 23, 12, 25}, 25, 14.0, "small period"},
+        {SeparatorShape::Period, {10, 88, 21, 100}, 100, 56.0, "bold period"},
+        {SeparatorShape::Comma, {10, 45, 15, 53}, 50, 28.0, "comma"},
+        {SeparatorShape::Comma, {10, 21, 12, 27}, 25, 14.0, "small comma"},
+        {SeparatorShape::Comma, {10, 88, 18, 105}, 100, 56.0, "bold comma"},
+        {SeparatorShape::Comma, {10, 46, 14, 51}, 50, 18.0, "comma of small print"},
+        {SeparatorShape::Unsure, {10, 35, 22, 38}, 50, 28.0, "minus"},
+        {SeparatorShape::Unsure, {10, 30, 14, 34}, 50, 28.0, "raised dot"},
+        {SeparatorShape::Unsure, {10, 47, 28, 50}, 50, 28.0, "flat bar"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -615,30 +615,28 @@ TEST(OcrRuns, SquareAndCircledLetterAreReadFromTheirInk) {
     const EnhancedLevers image_only =
         ALL_ENHANCED_LEVERS & ~(LEVER_DRAWN_SQUARE | LEVER_DRAWN_MODIFIERS | LEVER_OCR_SIGN_MERGE);
     fixture::TempFolder dir("ocr_runs_box_signs");
-    int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto file =
-            outlined_drawing(dir, "signs" + std::to_string(n++), [&](fixture::PageBuilder& page) {
-                // The sign about as tall as the digits (12 pt Helvetica: 8.6 pt).
-                const double side = 8.6;
-                const double sign_x = c.sign == Sign::SquareAfter ? 338.0 : 300.0;
-                const double number_x = c.sign == Sign::SquareAfter ? 300.0 : 312.0;
-                if (c.sign == Sign::CircledP) {
-                    const double r = side / 2.0;
-                    const Point centre{sign_x + r, 300.0 - r};
-                    std::vector<Point> ring;
-                    for (int i = 0; i < 48; ++i) {
-                        const double a = 2.0 * 3.14159265358979323846 * i / 48.0;
-                        ring.push_back({centre.x + r * std::cos(a), centre.y + r * std::sin(a)});
-                    }
-                    page.polyline(ring, true, 0.6);
-                    page.text("P", {centre.x - 2.0, centre.y + 2.6}, 7.0, 0.0, Font::helvetica());
-                } else {
-                    page.rect_lines({sign_x, 300.0 - side, sign_x + side, 300.0}, 0.6);
+        const auto file = outlined_drawing(dir, c.number, [&](fixture::PageBuilder& page) {
+            // The sign about as tall as the digits (12 pt Helvetica: 8.6 pt).
+            const double side = 8.6;
+            const double sign_x = c.sign == Sign::SquareAfter ? 338.0 : 300.0;
+            const double number_x = c.sign == Sign::SquareAfter ? 300.0 : 312.0;
+            if (c.sign == Sign::CircledP) {
+                const double r = side / 2.0;
+                const Point centre{sign_x + r, 300.0 - r};
+                std::vector<Point> ring;
+                for (int i = 0; i < 48; ++i) {
+                    const double a = 2.0 * 3.14159265358979323846 * i / 48.0;
+                    ring.push_back({centre.x + r * std::cos(a), centre.y + r * std::sin(a)});
                 }
-                page.text(c.number, {number_x, 300}, 12.0, 0.0, Font::helvetica());
-            });
+                page.polyline(ring, true, 0.6);
+                page.text("P", {centre.x - 2.0, centre.y + 2.6}, 7.0, 0.0, Font::helvetica());
+            } else {
+                page.rect_lines({sign_x, 300.0 - side, sign_x + side, 300.0}, 0.6);
+            }
+            page.text(c.number, {number_x, 300}, 12.0, 0.0, Font::helvetica());
+        });
         const BBox box{290, 285, 360, 306};
         EXPECT_EQ(read(file, box, RecognitionMode::Enhanced, image_only).text, c.expected);
         EXPECT_NE(read(file, box, RecognitionMode::Enhanced, image_only & ~LEVER_OCR_BOX_SIGNS).text,
