@@ -9,6 +9,7 @@
 #include "core/ocr/cut_glyphs.h"
 #include "core/ocr/drawn_signs.h"
 #include "core/ocr/ink_image.h"
+#include "core/ocr/letter_row.h"
 #include "core/ocr/text_reader.h"
 #include "core/ocr/text_runs.h"
 #include "core/pdf/clip_render.h"
@@ -57,6 +58,20 @@ void erase_segments(pdf::GrayImage& image, const std::vector<LineSegment>& lines
         ocr::erase_line(image, (l.p1.x - image.box.x0) * image.scale, (l.p1.y - image.box.y0) * image.scale,
                         (l.p2.x - image.box.x0) * image.scale, (l.p2.y - image.box.y0) * image.scale, width);
     }
+}
+
+// The directions of the box's long lines, in [0, 180): its vector segments longer
+// than `min_px` probe pixels and the thin straight blobs as long in its image.
+std::vector<double> line_directions(const pdf::GrayImage& probe, const std::vector<LineSegment>& lines,
+                                    double min_px) {
+    std::vector<double> out = ocr::line_directions(probe, static_cast<int>(min_px));
+    for (const LineSegment& l : lines) {
+        if (seg_length(l) * probe.scale >= min_px) {
+            const double a = std::atan2(l.p2.y - l.p1.y, l.p2.x - l.p1.x) * 180.0 / PI;
+            out.push_back(a < 0.0 ? a + 180.0 : a >= 180.0 ? a - 180.0 : a);
+        }
+    }
+    return out;
 }
 
 struct Reading {
@@ -667,6 +682,7 @@ OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBo
         return out; // no ink that looks like letters
     }
     // Long lines joined to the letters make their blobs too tall: erase and measure again.
+    const pdf::GrayImage unerased = style.turned_rows ? probe : pdf::GrayImage{};
     erase_segments(probe, lines, LONG_LINE_LETTERS * letter_px / probe.scale);
     ocr::erase_long_runs(probe, static_cast<int>(LONG_LINE_LETTERS * letter_px));
     letters = ocr::letter_blobs(ocr::ink_blobs(probe), probe);
@@ -674,8 +690,25 @@ OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBo
     if (!(letter_px > 0.0)) {
         return out;
     }
-    const double row_angle = ocr::letter_row_angle(letters);
-    const double letter_pt = letter_px / probe.scale;
+    // Lines (line_pt) and cut glyphs are measured by the letters' blobs as they stand
+    // on the page; the reading scale by the height of the letters across their row.
+    const double line_pt = letter_px / probe.scale;
+    double row = 0.0;
+    double letter_pt = line_pt;
+    if (style.turned_rows) {
+        const ocr::LetterRow letter_row =
+            ocr::letter_row(probe, letters, line_directions(unerased, lines, LONG_LINE_LETTERS * letter_px));
+        row = letter_row.angle;
+        letter_pt = letter_row.letter_px / probe.scale;
+    } else {
+        // A row within a few degrees of an axis is read along the axis.
+        row = ocr::letter_row_angle(letters);
+        for (double axis : {0.0, 90.0, 180.0}) {
+            if (std::abs(row - axis) < 8.0) {
+                row = axis;
+            }
+        }
+    }
     const double scale = std::clamp(LETTER_PX / letter_pt, MIN_SCALE, MAX_SCALE);
 
     pdf::GrayImage image = pdf::render_box_gray(document, page_index, bbox, scale, READ_PIXELS);
@@ -683,19 +716,12 @@ OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBo
         return out;
     }
     ocr::stretch_contrast(image);
-    erase_segments(image, lines, LONG_LINE_LETTERS * letter_pt);
+    erase_segments(image, lines, LONG_LINE_LETTERS * line_pt);
     const double letter_read_px = letter_pt * image.scale;
     if (style.cut_glyphs) {
-        ocr::erase_cut_glyphs(image, static_cast<int>(CUT_GLYPH_LETTERS * letter_read_px));
+        ocr::erase_cut_glyphs(image, static_cast<int>(CUT_GLYPH_LETTERS * line_pt * image.scale));
     }
 
-    // A row within a few degrees of an axis is read along the axis.
-    double row = row_angle;
-    for (double axis : {0.0, 90.0, 180.0}) {
-        if (std::abs(row - axis) < 8.0) {
-            row = axis;
-        }
-    }
     if (style.by_runs) {
         out.atoms = read_by_runs(image, row, letter_read_px, page_index, style.sign_split);
         return out;

@@ -45,6 +45,10 @@ struct OcrStyle {
     // Letter-sized ink that the box's edge cuts (the next word, a neighbouring label)
     // is whitened before reading, as the text layer leaves out glyphs not inside.
     bool cut_glyphs = true;
+    // Lettering turned or slanted: the reading scale from the letters' height across
+    // their row, the row's direction from a line along it, the sense (and across)
+    // chosen by how much the reading looks like a dimension.
+    bool turned_rows = true;
 };
 
 OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBox& bbox,

@@ -524,6 +524,7 @@ RecognitionOutcome read_image(PageReading& page, const BBox& bbox, const std::ve
     style.by_runs = options.uses(LEVER_OCR_RUNS);
     style.sign_split = options.uses(LEVER_OCR_SIGN_MERGE);
     style.cut_glyphs = options.uses(LEVER_OCR_CUT_GLYPHS);
+    style.turned_rows = options.uses(LEVER_OCR_TURNED_ROWS);
     OcrAtoms read = ocr_text_atoms(*page.document(), page.page_index(), bbox, lines, style);
     RecognitionOutcome outcome =
         read.atoms.empty() ? not_recognized_outcome()

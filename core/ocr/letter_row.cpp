@@ -1,0 +1,87 @@
+// Row direction and letter height of turned or slanted lettering.
+#include "core/ocr/letter_row.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kestrona::ocr {
+namespace {
+
+constexpr double PI = 3.14159265358979323846;
+constexpr int THIN_RATIO = 8;           // a blob this many times longer than thick is a line
+constexpr double LINE_AGREE_DEG = 12.0; // a line this close to the letters' direction gives it
+constexpr double AXIS_SNAP_DEG = 8.0;   // a row this close to an axis is read along it
+constexpr int TURN_MARGIN = 2;
+
+// Ink pixels on the segment from (x0, y0) to (x1, y1), sampled at every pixel.
+int ink_along(const pdf::GrayImage& image, double x0, double y0, double x1, double y1) {
+    const int steps = std::max(1, static_cast<int>(std::ceil(std::hypot(x1 - x0, y1 - y0))));
+    int count = 0;
+    for (int i = 0; i <= steps; ++i) {
+        const double t = static_cast<double>(i) / steps;
+        const int x = std::clamp(static_cast<int>(x0 + t * (x1 - x0)), 0, image.width - 1);
+        const int y = std::clamp(static_cast<int>(y0 + t * (y1 - y0)), 0, image.height - 1);
+        count += image.at(x, y) < INK_LEVEL ? 1 : 0;
+    }
+    return count;
+}
+
+// The difference of two directions of [0, 180), in [0, 90].
+double direction_diff(double a, double b) {
+    const double d = std::fmod(std::abs(a - b), 180.0);
+    return std::min(d, 180.0 - d);
+}
+
+} // namespace
+
+std::vector<double> line_directions(const pdf::GrayImage& image, int min_length) {
+    std::vector<double> out;
+    for (const InkBlob& b : ink_blobs(image)) {
+        const int longer = std::max(b.width(), b.height());
+        const int shorter = std::max(1, std::min(b.width(), b.height()));
+        if (longer < min_length || longer < THIN_RATIO * shorter) {
+            continue;
+        }
+        const double slope = std::atan2(b.height(), b.width()) * 180.0 / PI;
+        // A slanted line fills one diagonal of its box: falling (y grows with x) or rising.
+        const int falling = ink_along(image, b.x0, b.y0, b.x1 - 1, b.y1 - 1);
+        const int rising = ink_along(image, b.x0, b.y1 - 1, b.x1 - 1, b.y0);
+        const double angle = falling >= rising ? slope : 180.0 - slope;
+        out.push_back(angle >= 180.0 ? 0.0 : angle);
+    }
+    return out;
+}
+
+LetterRow letter_row(const pdf::GrayImage& image, const std::vector<InkBlob>& letters,
+                     const std::vector<double>& lines) {
+    LetterRow row;
+    if (letters.empty()) {
+        return row;
+    }
+    row.angle = letter_row_angle(letters);
+    double nearest = LINE_AGREE_DEG;
+    double along = row.angle;
+    for (double l : lines) {
+        if (direction_diff(l, row.angle) < nearest) {
+            nearest = direction_diff(l, row.angle);
+            along = l;
+        }
+    }
+    row.angle = along;
+    for (double axis : {0.0, 90.0, 180.0}) {
+        if (std::abs(row.angle - axis) < AXIS_SNAP_DEG) {
+            row.angle = axis == 180.0 ? 0.0 : axis;
+        }
+    }
+    row.letter_px = letter_height_px(letters);
+    if (row.angle != 0.0) {
+        const TurnedImage turned = turn_image(image, -row.angle, TURN_MARGIN);
+        const double across = letter_height_px(letter_blobs(ink_blobs(turned.image), turned.image));
+        if (across > 0.0) {
+            row.letter_px = across;
+        }
+    }
+    return row;
+}
+
+} // namespace kestrona::ocr
