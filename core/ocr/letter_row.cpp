@@ -12,6 +12,10 @@ constexpr int THIN_RATIO = 8;           // a blob this many times longer than th
 constexpr double LINE_AGREE_DEG = 12.0; // a line this close to the letters' direction gives it
 constexpr double AXIS_SNAP_DEG = 8.0;   // a row this close to an axis is read along it
 constexpr int TURN_MARGIN = 2;
+constexpr double MARK_MAX = 0.3;    // a decimal mark is at most this many letter heights wide and tall
+constexpr double MARK_FILL = 0.6;   // and fills this share of its box at least (a ring does not)
+constexpr double MARK_SQUARE = 2.0; // nor is it this many times wider than tall, or taller than wide
+constexpr double BAND_END = 0.3;    // a mark within this share of the band from its edge sits on it
 
 // Ink pixels on the segment from (x0, y0) to (x1, y1), sampled at every pixel.
 int ink_along(const pdf::GrayImage& image, double x0, double y0, double x1, double y1) {
@@ -34,12 +38,12 @@ double direction_diff(double a, double b) {
 
 } // namespace
 
-std::vector<double> line_directions(const pdf::GrayImage& image, int min_length) {
+std::vector<double> line_directions(const pdf::GrayImage& image, int min_length, double max_thickness) {
     std::vector<double> out;
     for (const InkBlob& b : ink_blobs(image)) {
-        const int longer = std::max(b.width(), b.height());
-        const int shorter = std::max(1, std::min(b.width(), b.height()));
-        if (longer < min_length || longer < THIN_RATIO * shorter) {
+        // A slanted line's box is wide and tall; its pixels still fill a thin band.
+        const double length = std::hypot(b.width(), b.height());
+        if (length < min_length || b.pixels > max_thickness * length) {
             continue;
         }
         const double slope = std::atan2(b.height(), b.width()) * 180.0 / PI;
@@ -59,18 +63,20 @@ LetterRow letter_row(const pdf::GrayImage& image, const std::vector<InkBlob>& le
         return row;
     }
     row.angle = letter_row_angle(letters);
-    double nearest = LINE_AGREE_DEG;
-    double along = row.angle;
-    for (double l : lines) {
-        if (direction_diff(l, row.angle) < nearest) {
-            nearest = direction_diff(l, row.angle);
-            along = l;
-        }
-    }
-    row.angle = along;
+    bool on_axis = false;
     for (double axis : {0.0, 90.0, 180.0}) {
         if (std::abs(row.angle - axis) < AXIS_SNAP_DEG) {
             row.angle = axis == 180.0 ? 0.0 : axis;
+            on_axis = true;
+        }
+    }
+    // Off the axes, a dimension's text runs along its dimension line.
+    const double raw = row.angle;
+    double nearest = LINE_AGREE_DEG;
+    for (double l : lines) {
+        if (!on_axis && direction_diff(l, raw) < nearest) {
+            nearest = direction_diff(l, raw);
+            row.angle = l;
         }
     }
     row.letter_px = letter_height_px(letters);
@@ -82,6 +88,40 @@ LetterRow letter_row(const pdf::GrayImage& image, const std::vector<InkBlob>& le
         }
     }
     return row;
+}
+
+int baseline_marks(const TextRun& run) {
+    std::vector<int> tops, bottoms;
+    const double px = run.letter_px;
+    for (const InkBlob& b : run.blobs) {
+        if (b.height() >= px / 2) {
+            tops.push_back(b.y0);
+            bottoms.push_back(b.y1);
+        }
+    }
+    if (tops.size() < 1) {
+        return 0;
+    }
+    std::sort(tops.begin(), tops.end());
+    std::sort(bottoms.begin(), bottoms.end());
+    const double top = tops[tops.size() / 2];
+    const double bottom = bottoms[bottoms.size() / 2];
+    const double band = bottom - top;
+    if (!(band > 0.0)) {
+        return 0;
+    }
+    int votes = 0;
+    for (const InkBlob& b : run.blobs) {
+        const int longer = std::max(b.width(), b.height());
+        const int shorter = std::max(1, std::min(b.width(), b.height()));
+        if (longer > MARK_MAX * px || longer > MARK_SQUARE * shorter ||
+            b.pixels < MARK_FILL * b.width() * b.height()) {
+            continue;
+        }
+        const double at = (b.cy() - top) / band;
+        votes += at >= 1.0 - BAND_END ? 1 : at <= BAND_END ? -1 : 0;
+    }
+    return votes;
 }
 
 } // namespace kestrona::ocr

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/ocr/ink_image.h"
+#include "core/ocr/text_runs.h"
 
 namespace kestrona::ocr {
 
@@ -19,9 +20,10 @@ struct LetterRow {
     double letter_px = 0.0; // letter height across the row; 0 without letters
 };
 
-// The directions of the thin straight blobs at least `min_length` pixels long (the
-// dimension, extension and leader lines of the box), each in [0, 180).
-std::vector<double> line_directions(const pdf::GrayImage& image, int min_length);
+// The directions of the blobs at least `min_length` pixels long whose ink fills a
+// band at most `max_thickness` pixels thick (the dimension, extension and leader
+// lines of the box), each in [0, 180).
+std::vector<double> line_directions(const pdf::GrayImage& image, int min_length, double max_thickness);
 
 // The row of `letters` (letter_blobs of `image`): the direction of their centres
 // (letter_row_angle), taken from a line beside them that runs within a few degrees of
@@ -29,5 +31,12 @@ std::vector<double> line_directions(const pdf::GrayImage& image, int min_length)
 // degrees from; the letter height measured in the image turned to read along it.
 LetterRow letter_row(const pdf::GrayImage& image, const std::vector<InkBlob>& letters,
                      const std::vector<double>& lines);
+
+// Which way up a run of an image turned to read along a row stands, from its
+// decimal points and commas: small filled marks between its letters sit on the
+// baseline, at the bottom of the letters' band, and at its top when the run is upside
+// down. The marks at the bottom less those at the top (rings such as the degree
+// sign, dashes and ticks do not count); 0 without any.
+int baseline_marks(const TextRun& run);
 
 } // namespace kestrona::ocr

@@ -64,7 +64,8 @@ void erase_segments(pdf::GrayImage& image, const std::vector<LineSegment>& lines
 // than `min_px` probe pixels and the thin straight blobs as long in its image.
 std::vector<double> line_directions(const pdf::GrayImage& probe, const std::vector<LineSegment>& lines,
                                     double min_px) {
-    std::vector<double> out = ocr::line_directions(probe, static_cast<int>(min_px));
+    std::vector<double> out = ocr::line_directions(
+        probe, static_cast<int>(min_px), std::max(2.0, LINE_THICKNESS_LETTERS * min_px / LONG_LINE_LETTERS));
     for (const LineSegment& l : lines) {
         if (seg_length(l) * probe.scale >= min_px) {
             const double a = std::atan2(l.p2.y - l.p1.y, l.p2.x - l.p1.x) * 180.0 / PI;
@@ -232,6 +233,7 @@ constexpr double RUN_SURE = 82.0;           // a first orientation this sure is 
 constexpr double ACROSS_BELOW = 60.0;       // orientations across the row are tried below this
 constexpr double OTHER_SENSE_HANDICAP = 5.0;
 constexpr double ACROSS_HANDICAP = 10.0;
+constexpr double UPSIDE_DOWN_HANDICAP = 30.0;
 constexpr double EM_PER_LETTER = 1.0 / 0.72; // type size per digit height
 constexpr double BOX_PAD_EM = 0.2;           // an atom's box reaches this far past its ink
 
@@ -256,6 +258,7 @@ struct RunsReading {
     ocr::TurnedImage turned;
     double angle = 0.0;
     double score = -1.0;
+    int baseline_marks = 0; // decimal marks on the baseline less those on the top line
 };
 
 pdf::GrayImage crop(const pdf::GrayImage& image, int x0, int y0, int x1, int y1, int border) {
@@ -431,7 +434,8 @@ void lead_diameter_sign(RunText& t, const ocr::TextRun& run, const pdf::GrayImag
 }
 
 // The image read along `reading_angle`, run by run.
-RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, double letter_px, bool signs) {
+RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, double letter_px, bool signs,
+                         bool turned_rows) {
     RunsReading r;
     r.angle = reading_angle;
     r.turned = turned_clean(image, reading_angle, letter_px);
@@ -443,6 +447,11 @@ RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, doub
             return a.blobs.size() > b.blobs.size();
         });
         runs.resize(MAX_RUNS);
+    }
+    if (turned_rows) {
+        for (const ocr::TextRun& run : runs) {
+            r.baseline_marks += ocr::baseline_marks(run);
+        }
     }
     const double stroke = ocr::stroke_width_px(turned);
     double weighted = 0.0;
@@ -532,17 +541,22 @@ std::vector<double> run_senses(double row) {
 }
 
 std::vector<Atom> read_by_runs(const pdf::GrayImage& image, double row, double letter_px, int page_index,
-                               bool split_signs) {
+                               bool split_signs, bool turned_rows) {
     RunsReading best;
     const std::vector<double> senses = run_senses(row);
     for (std::size_t k = 0; k < senses.size(); ++k) {
         if (k == 2 && best.score >= ACROSS_BELOW) {
             break; // the row's own direction reads well enough
         }
-        RunsReading r = read_runs_at(image, senses[k], letter_px, split_signs);
+        RunsReading r = read_runs_at(image, senses[k], letter_px, split_signs, turned_rows);
         // Reading along the letter row is likelier than across it, and the usual
         // sense likelier than the other: a later orientation must be clearly surer.
-        const double handicap = k == 0 ? 0.0 : k == 1 ? OTHER_SENSE_HANDICAP : ACROSS_HANDICAP;
+        double handicap = k == 0 ? 0.0 : k == 1 ? OTHER_SENSE_HANDICAP : ACROSS_HANDICAP;
+        if (turned_rows && r.baseline_marks != 0) {
+            // Decimal marks tell which way up the letters stand: a sense that puts
+            // them on the top line is the upside-down one, however sure its reading.
+            handicap = (k < 2 ? 0.0 : ACROSS_HANDICAP) + (r.baseline_marks < 0 ? UPSIDE_DOWN_HANDICAP : 0.0);
+        }
         r.score -= handicap;
         if (r.score > best.score) {
             best = std::move(r);
@@ -723,7 +737,7 @@ OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBo
     }
 
     if (style.by_runs) {
-        out.atoms = read_by_runs(image, row, letter_read_px, page_index, style.sign_split);
+        out.atoms = read_by_runs(image, row, letter_read_px, page_index, style.sign_split, style.turned_rows);
         return out;
     }
     const std::vector<double> senses = reading_senses(row);
