@@ -12,6 +12,8 @@ constexpr int THIN_RATIO = 8;           // a blob this many times longer than th
 constexpr double LINE_AGREE_DEG = 12.0; // a line this close to the letters' direction gives it
 constexpr double AXIS_SNAP_DEG = 8.0;   // a row this close to an axis is read along it
 constexpr int TURN_MARGIN = 2;
+constexpr double MAIN_LONG = 0.6;   // a main letter is at least this share of the longest one's length
+constexpr double MAIN_INK = 0.35;   // and of the most inked one's ink
 constexpr double MARK_MAX = 0.3;    // a decimal mark is at most this many letter heights wide and tall
 constexpr double MARK_FILL = 0.6;   // and fills this share of its box at least (a ring does not)
 constexpr double MARK_SQUARE = 2.0; // nor is it this many times wider than tall, or taller than wide
@@ -34,6 +36,34 @@ int ink_along(const pdf::GrayImage& image, double x0, double y0, double x1, doub
 double direction_diff(double a, double b) {
     const double d = std::fmod(std::abs(a - b), 180.0);
     return std::min(d, 180.0 - d);
+}
+
+// Moves `angle` onto the axis it lies within AXIS_SNAP_DEG of; true when it did.
+bool snap_to_axis(double& angle) {
+    for (double axis : {0.0, 90.0, 180.0}) {
+        if (std::abs(angle - axis) < AXIS_SNAP_DEG) {
+            angle = axis == 180.0 ? 0.0 : axis;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The letters about as long and as inked as the largest: no dots, dashes or specks.
+std::vector<InkBlob> main_letters(const std::vector<InkBlob>& letters) {
+    int longest = 0;
+    int most = 0;
+    for (const InkBlob& b : letters) {
+        longest = std::max({longest, b.width(), b.height()});
+        most = std::max(most, b.pixels);
+    }
+    std::vector<InkBlob> out;
+    for (const InkBlob& b : letters) {
+        if (std::max(b.width(), b.height()) >= MAIN_LONG * longest && b.pixels >= MAIN_INK * most) {
+            out.push_back(b);
+        }
+    }
+    return out;
 }
 
 } // namespace
@@ -63,11 +93,14 @@ LetterRow letter_row(const pdf::GrayImage& image, const std::vector<InkBlob>& le
         return row;
     }
     row.angle = letter_row_angle(letters);
-    bool on_axis = false;
-    for (double axis : {0.0, 90.0, 180.0}) {
-        if (std::abs(row.angle - axis) < AXIS_SNAP_DEG) {
-            row.angle = axis == 180.0 ? 0.0 : axis;
-            on_axis = true;
+    bool on_axis = snap_to_axis(row.angle);
+    if (!on_axis) {
+        // A short row's direction is pulled by its dots and by the bits of lines
+        // beside it: taken again from its main letters alone.
+        const std::vector<InkBlob> main = main_letters(letters);
+        if (main.size() >= 2 && main.size() < letters.size()) {
+            row.angle = letter_row_angle(main);
+            on_axis = snap_to_axis(row.angle);
         }
     }
     // Off the axes, a dimension's text runs along its dimension line.
