@@ -17,7 +17,9 @@ constexpr double MAIN_INK = 0.35;   // and of the most inked one's ink
 constexpr double MARK_MAX = 0.3;    // a decimal mark is at most this many letter heights wide and tall
 constexpr double MARK_FILL = 0.6;   // and fills this share of its box at least (a ring does not)
 constexpr double MARK_SQUARE = 2.0; // nor is it this many times wider than tall, or taller than wide
-constexpr double BAND_END = 0.3;    // a mark within this share of the band from its edge sits on it
+constexpr double BAND_END = 0.3;
+constexpr double MAIN_MIN = 0.45; // a letter of a run is at least this share of its letter height    // a
+                                  // mark within this share of the band from its edge sits on it
 
 // Ink pixels on the segment from (x0, y0) to (x1, y1), sampled at every pixel.
 int ink_along(const pdf::GrayImage& image, double x0, double y0, double x1, double y1) {
@@ -64,6 +66,38 @@ std::vector<InkBlob> main_letters(const std::vector<InkBlob>& letters) {
         }
     }
     return out;
+}
+
+// Calls mark(at) for each small filled mark of the run (a decimal point or comma,
+// not a ring, dash or tick), `at` its centre's height in the letters' band: 0 at
+// its top line, 1 at its baseline.
+template <class Mark> void for_each_decimal_mark(const TextRun& run, Mark&& mark) {
+    std::vector<int> tops, bottoms;
+    const double px = run.letter_px;
+    for (const InkBlob& b : run.blobs) {
+        if (b.height() >= px / 2) {
+            tops.push_back(b.y0);
+            bottoms.push_back(b.y1);
+        }
+    }
+    if (tops.empty()) {
+        return;
+    }
+    std::sort(tops.begin(), tops.end());
+    std::sort(bottoms.begin(), bottoms.end());
+    const double top = tops[tops.size() / 2];
+    const double band = bottoms[bottoms.size() / 2] - top;
+    if (!(band > 0.0)) {
+        return;
+    }
+    for (const InkBlob& b : run.blobs) {
+        const int longer = std::max(b.width(), b.height());
+        const int shorter = std::max(1, std::min(b.width(), b.height()));
+        if (longer <= MARK_MAX * px && longer <= MARK_SQUARE * shorter &&
+            b.pixels >= MARK_FILL * b.width() * b.height()) {
+            mark((b.cy() - top) / band);
+        }
+    }
 }
 
 } // namespace
@@ -124,37 +158,20 @@ LetterRow letter_row(const pdf::GrayImage& image, const std::vector<InkBlob>& le
 }
 
 int baseline_marks(const TextRun& run) {
-    std::vector<int> tops, bottoms;
-    const double px = run.letter_px;
-    for (const InkBlob& b : run.blobs) {
-        if (b.height() >= px / 2) {
-            tops.push_back(b.y0);
-            bottoms.push_back(b.y1);
-        }
-    }
-    if (tops.size() < 1) {
-        return 0;
-    }
-    std::sort(tops.begin(), tops.end());
-    std::sort(bottoms.begin(), bottoms.end());
-    const double top = tops[tops.size() / 2];
-    const double bottom = bottoms[bottoms.size() / 2];
-    const double band = bottom - top;
-    if (!(band > 0.0)) {
-        return 0;
-    }
     int votes = 0;
-    for (const InkBlob& b : run.blobs) {
-        const int longer = std::max(b.width(), b.height());
-        const int shorter = std::max(1, std::min(b.width(), b.height()));
-        if (longer > MARK_MAX * px || longer > MARK_SQUARE * shorter ||
-            b.pixels < MARK_FILL * b.width() * b.height()) {
-            continue;
-        }
-        const double at = (b.cy() - top) / band;
+    for_each_decimal_mark(run, [&](double at) {
         votes += at >= 1.0 - BAND_END ? 1 : at <= BAND_END ? -1 : 0;
-    }
+    });
     return votes;
+}
+
+int run_characters(const TextRun& run) {
+    int count = 0;
+    for (const InkBlob& b : run.blobs) {
+        count += b.height() >= MAIN_MIN * run.letter_px ? 1 : 0;
+    }
+    for_each_decimal_mark(run, [&](double at) { count += at >= 1.0 - BAND_END || at <= BAND_END ? 1 : 0; });
+    return count;
 }
 
 } // namespace kestrona::ocr

@@ -39,4 +39,9 @@ LetterRow letter_row(const pdf::GrayImage& image, const std::vector<InkBlob>& le
 // sign, dashes and ticks do not count); 0 without any.
 int baseline_marks(const TextRun& run);
 
+// How many characters a reading of the run should give at least: its letters and
+// its decimal marks (as baseline_marks counts them). A reading of fewer is short of
+// what the ink shows, as an upside-down "39" read as "6" is.
+int run_characters(const TextRun& run);
+
 } // namespace kestrona::ocr

@@ -234,8 +234,9 @@ constexpr double ACROSS_BELOW = 60.0;       // orientations across the row are t
 constexpr double OTHER_SENSE_HANDICAP = 5.0;
 constexpr double ACROSS_HANDICAP = 10.0;
 constexpr double UPSIDE_DOWN_HANDICAP = 30.0;
-constexpr double EM_PER_LETTER = 1.0 / 0.72; // type size per digit height
-constexpr double BOX_PAD_EM = 0.2;           // an atom's box reaches this far past its ink
+constexpr double SHORT_READING_PENALTY = 40.0; // confidence lost by a reading with none of its characters
+constexpr double EM_PER_LETTER = 1.0 / 0.72;   // type size per digit height
+constexpr double BOX_PAD_EM = 0.2;             // an atom's box reaches this far past its ink
 
 struct RunLook {
     double stroke;  // strokes made this many letter heights wide
@@ -467,6 +468,20 @@ RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, doub
         // lettering is thin and small, and no single look reads every font.
         ocr::OcrResult result;
         double result_upscale = 1.0;
+        // With turned rows, a look whose reading is short of the run's characters
+        // (an upside-down "39" read as "6", a decimal point lost) counts as less sure.
+        const int expected = turned_rows ? ocr::run_characters(run) : 0;
+        auto look_score = [expected](const ocr::OcrResult& read) {
+            int chars = 0;
+            for (const ocr::OcrWord& w : read.words) {
+                for (unsigned char c : w.text) {
+                    chars += (c & 0xC0) != 0x80 && c != ' ' ? 1 : 0;
+                }
+            }
+            const double missing = expected > 0 ? std::max(0.0, 1.0 - double(chars) / expected) : 0.0;
+            return read.mean_confidence - SHORT_READING_PENALTY * missing;
+        };
+        double result_score = -1.0;
         for (const RunLook& look : RUN_LOOKS) {
             pdf::GrayImage seen = look.upscale == 1.0 ? piece : ocr::scaled_image(piece, look.upscale);
             const double px = run.letter_px * look.upscale;
@@ -476,11 +491,13 @@ RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, doub
             request.layout = ocr::OcrLayout::SingleLine;
             request.whitelist = DIMENSION_CHARS;
             ocr::OcrResult read = ocr::read_image_text(seen, request);
-            if (read.mean_confidence > result.mean_confidence) {
+            const double score = look_score(read);
+            if (score > result_score) {
                 result = std::move(read);
                 result_upscale = look.upscale;
+                result_score = score;
             }
-            if (result.mean_confidence >= LOOK_SURE) {
+            if (result_score >= LOOK_SURE) {
                 break;
             }
         }
@@ -502,7 +519,7 @@ RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, doub
         if (signs) {
             lead_diameter_sign(t, run, turned);
         }
-        t.confidence = result.mean_confidence;
+        t.confidence = turned_rows ? result_score : result.mean_confidence;
         t.box = run.box;
         t.letter_px = run.letter_px;
         for (unsigned char c : t.text) {
@@ -699,6 +716,12 @@ OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBo
     const pdf::GrayImage unerased = style.turned_rows ? probe : pdf::GrayImage{};
     erase_segments(probe, lines, LONG_LINE_LETTERS * letter_px / probe.scale);
     ocr::erase_long_runs(probe, static_cast<int>(LONG_LINE_LETTERS * letter_px));
+    if (style.turned_rows) {
+        // Slanted lines too, which runs along rows and columns miss: they pull the
+        // row's direction towards their own.
+        ocr::erase_line_blobs(probe, static_cast<int>(LONG_LINE_LETTERS * letter_px),
+                              std::max(2, static_cast<int>(std::lround(LINE_THICKNESS_LETTERS * letter_px))));
+    }
     letters = ocr::letter_blobs(ocr::ink_blobs(probe), probe);
     letter_px = ocr::letter_height_px(letters);
     if (!(letter_px > 0.0)) {
