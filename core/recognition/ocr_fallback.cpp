@@ -718,8 +718,15 @@ OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBo
     ocr::erase_long_runs(probe, static_cast<int>(LONG_LINE_LETTERS * letter_px));
     if (style.turned_rows) {
         // Slanted lines too, which runs along rows and columns miss: they pull the
-        // row's direction towards their own.
-        ocr::erase_line_blobs(probe, static_cast<int>(LONG_LINE_LETTERS * letter_px),
+        // row's direction towards their own. Letters of a turned row are as long
+        // down the page as they are wide: lines are told by the longer extent.
+        std::vector<ocr::InkBlob> turned_letters = letters;
+        for (ocr::InkBlob& b : turned_letters) {
+            std::swap(b.y1, b.x1);
+            std::swap(b.y0, b.x0);
+        }
+        const double extent = std::max(letter_px, ocr::letter_height_px(turned_letters));
+        ocr::erase_line_blobs(probe, static_cast<int>(LONG_LINE_LETTERS * extent),
                               std::max(2, static_cast<int>(std::lround(LINE_THICKNESS_LETTERS * letter_px))));
     }
     letters = ocr::letter_blobs(ocr::ink_blobs(probe), probe);
