@@ -75,6 +75,17 @@ std::vector<double> line_directions(const pdf::GrayImage& probe, const std::vect
     return out;
 }
 
+// The letters' longer typical extent: their height, or their width when that is
+// more (the letters of a turned row are as long down the page as they are wide).
+double letter_extent_px(std::vector<ocr::InkBlob> letters) {
+    const double height = ocr::letter_height_px(letters);
+    for (ocr::InkBlob& b : letters) {
+        std::swap(b.x0, b.y0);
+        std::swap(b.x1, b.y1);
+    }
+    return std::max(height, ocr::letter_height_px(letters));
+}
+
 struct Reading {
     ocr::OcrResult result;
     ocr::TurnedImage turned;
@@ -720,12 +731,7 @@ OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBo
         // Slanted lines too, which runs along rows and columns miss: they pull the
         // row's direction towards their own. Letters of a turned row are as long
         // down the page as they are wide: lines are told by the longer extent.
-        std::vector<ocr::InkBlob> turned_letters = letters;
-        for (ocr::InkBlob& b : turned_letters) {
-            std::swap(b.y1, b.x1);
-            std::swap(b.y0, b.x0);
-        }
-        const double extent = std::max(letter_px, ocr::letter_height_px(turned_letters));
+        const double extent = letter_extent_px(letters);
         ocr::erase_line_blobs(probe, static_cast<int>(LONG_LINE_LETTERS * extent),
                               std::max(2, static_cast<int>(std::lround(LINE_THICKNESS_LETTERS * letter_px))));
     }
@@ -734,11 +740,12 @@ OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBo
     if (!(letter_px > 0.0)) {
         return out;
     }
-    // Lines (line_pt) and cut glyphs are measured by the letters' blobs as they stand
-    // on the page; the reading scale by the height of the letters across their row.
-    const double line_pt = letter_px / probe.scale;
+    // Cut glyphs are measured by the letters' blobs as they stand on the page, lines
+    // by their longer extent (with turned rows), the reading scale by the height of
+    // the letters across their row.
+    const double line_pt = (style.turned_rows ? letter_extent_px(letters) : letter_px) / probe.scale;
     double row = 0.0;
-    double letter_pt = line_pt;
+    double letter_pt = letter_px / probe.scale;
     if (style.turned_rows) {
         const ocr::LetterRow letter_row =
             ocr::letter_row(probe, letters, line_directions(unerased, lines, LONG_LINE_LETTERS * letter_px));
@@ -763,7 +770,8 @@ OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBo
     erase_segments(image, lines, LONG_LINE_LETTERS * line_pt);
     const double letter_read_px = letter_pt * image.scale;
     if (style.cut_glyphs) {
-        ocr::erase_cut_glyphs(image, static_cast<int>(CUT_GLYPH_LETTERS * line_pt * image.scale));
+        ocr::erase_cut_glyphs(image,
+                              static_cast<int>(CUT_GLYPH_LETTERS * letter_px / probe.scale * image.scale));
     }
 
     if (style.by_runs) {
