@@ -166,9 +166,24 @@ int baseline_marks(const TextRun& run) {
 }
 
 int run_characters(const TextRun& run) {
-    int count = 0;
+    // Letters side by side: the pieces of one glyph (the ring and the slash of a Ø,
+    // a broken stroke) overlap along the row and count once.
+    std::vector<InkBlob> letters;
     for (const InkBlob& b : run.blobs) {
-        count += b.height() >= MAIN_MIN * run.letter_px ? 1 : 0;
+        if (b.height() >= MAIN_MIN * run.letter_px) {
+            letters.push_back(b);
+        }
+    }
+    std::sort(letters.begin(), letters.end(), [](const InkBlob& a, const InkBlob& b) { return a.x0 < b.x0; });
+    int count = 0;
+    int reach = 0; // right end of the glyph being counted
+    for (const InkBlob& b : letters) {
+        if (count == 0 || b.x0 >= reach) {
+            ++count;
+            reach = b.x1;
+        } else {
+            reach = std::max(reach, b.x1);
+        }
     }
     for_each_decimal_mark(run, [&](double at) { count += at >= 1.0 - BAND_END || at <= BAND_END ? 1 : 0; });
     return count;

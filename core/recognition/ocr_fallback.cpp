@@ -482,15 +482,19 @@ RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, doub
         // With turned rows, a look whose reading is short of the run's characters
         // (an upside-down "39" read as "6", a decimal point lost) counts as less sure.
         const int expected = turned_rows ? ocr::run_characters(run) : 0;
-        auto look_score = [expected](const ocr::OcrResult& read) {
+        auto short_of = [expected](const std::string& text) {
             int chars = 0;
-            for (const ocr::OcrWord& w : read.words) {
-                for (unsigned char c : w.text) {
-                    chars += (c & 0xC0) != 0x80 && c != ' ' ? 1 : 0;
-                }
+            for (unsigned char c : text) {
+                chars += (c & 0xC0) != 0x80 && c != ' ' ? 1 : 0;
             }
-            const double missing = expected > 0 ? std::max(0.0, 1.0 - double(chars) / expected) : 0.0;
-            return read.mean_confidence - SHORT_READING_PENALTY * missing;
+            return expected > 0 ? SHORT_READING_PENALTY * std::max(0.0, 1.0 - double(chars) / expected) : 0.0;
+        };
+        auto look_score = [&short_of](const ocr::OcrResult& read) {
+            std::string text;
+            for (const ocr::OcrWord& w : read.words) {
+                text += w.text;
+            }
+            return read.mean_confidence - short_of(text);
         };
         double result_score = -1.0;
         for (const RunLook& look : RUN_LOOKS) {
@@ -530,7 +534,8 @@ RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, doub
         if (signs) {
             lead_diameter_sign(t, run, turned);
         }
-        t.confidence = turned_rows ? result_score : result.mean_confidence;
+        // The sign found in the ink counts as read.
+        t.confidence = result.mean_confidence - short_of(t.text);
         t.box = run.box;
         t.letter_px = run.letter_px;
         for (unsigned char c : t.text) {
@@ -704,7 +709,7 @@ std::vector<Atom> drop_text_under_signs(const std::vector<Atom>& text, const std
 }
 
 OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBox& bbox,
-                        const std::vector<LineSegment>& lines, const OcrStyle& style) {
+                        const std::vector<LineSegment>& lines, const OcrStyle& style_in) {
     OcrAtoms out;
     if (!ocr::ocr_available()) {
         out.notice = ocr::take_ocr_missing_notice();
@@ -741,9 +746,9 @@ OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBo
         return out;
     }
     // Cut glyphs are measured by the letters' blobs as they stand on the page, lines
-    // by their longer extent (with turned rows), the reading scale by the height of
-    // the letters across their row.
-    const double line_pt = (style.turned_rows ? letter_extent_px(letters) : letter_px) / probe.scale;
+    // by their longer extent when the row is turned, the reading scale by the height
+    // of the letters across their row.
+    double line_pt = letter_px / probe.scale;
     double row = 0.0;
     double letter_pt = letter_px / probe.scale;
     if (style.turned_rows) {
@@ -751,6 +756,9 @@ OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBo
             ocr::letter_row(probe, letters, line_directions(unerased, lines, LONG_LINE_LETTERS * letter_px));
         row = letter_row.angle;
         letter_pt = letter_row.letter_px / probe.scale;
+        if (row != 0.0) {
+            line_pt = letter_extent_px(letters) / probe.scale;
+        }
     } else {
         // A row within a few degrees of an axis is read along the axis.
         row = ocr::letter_row_angle(letters);
