@@ -14,6 +14,7 @@ constexpr double AXIS_SNAP_DEG = 8.0;   // a row this close to an axis is read a
 constexpr int TURN_MARGIN = 2;
 constexpr double MAIN_LONG = 0.6;   // a main letter is at least this share of the longest one's length
 constexpr double MAIN_INK = 0.35;   // and of the most inked one's ink
+constexpr double SPECK_PULL = 0.6;  // a letter height below this share of the main letters' is pulled down
 constexpr double MARK_MAX = 0.3;    // a decimal mark is at most this many letter heights wide and tall
 constexpr double MARK_FILL = 0.6;   // and fills this share of its box at least (a ring does not)
 constexpr double MARK_SQUARE = 2.0; // nor is it this many times wider than tall, or taller than wide
@@ -149,7 +150,14 @@ LetterRow letter_row(const pdf::GrayImage& image, const std::vector<InkBlob>& le
     row.letter_px = letter_height_px(letters);
     if (row.angle != 0.0) {
         const TurnedImage turned = turn_image(image, -row.angle, TURN_MARGIN);
-        const double across = letter_height_px(letter_blobs(ink_blobs(turned.image), turned.image));
+        const std::vector<InkBlob> upright = letter_blobs(ink_blobs(turned.image), turned.image);
+        double across = letter_height_px(upright);
+        // Specks and the bits of lines, turned upright too, can outnumber a short
+        // row's letters: then its main letters give the height.
+        const double main = letter_height_px(main_letters(upright));
+        if (across < SPECK_PULL * main) {
+            across = main;
+        }
         if (across > 0.0) {
             row.letter_px = across;
         }
