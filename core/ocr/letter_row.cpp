@@ -15,9 +15,9 @@ constexpr int TURN_MARGIN = 2;
 constexpr double MAIN_LONG = 0.6;   // a main letter is at least this share of the longest one's length
 constexpr double MAIN_INK = 0.35;   // and of the most inked one's ink
 constexpr double SPECK_PULL = 0.6;  // a letter height below this share of the main letters' is pulled down
-constexpr double MARK_MAX = 0.3;    // a decimal mark is at most this many letter heights wide and tall
+constexpr double MARK_MAX = 0.4;    // a decimal point or comma is at most this many letter heights long
 constexpr double MARK_FILL = 0.6;   // and fills this share of its box at least (a ring does not)
-constexpr double MARK_SQUARE = 2.0; // nor is it this many times wider than tall, or taller than wide
+constexpr double MARK_SQUARE = 2.5; // and at most this many times longer than wide
 constexpr double BAND_END = 0.3;
 constexpr double MAIN_MIN = 0.45; // a letter of a run is at least this share of its letter height    // a
                                   // mark within this share of the band from its edge sits on it

@@ -496,7 +496,7 @@ RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, doub
             }
             return read.mean_confidence - short_of(text);
         };
-        double result_score = -1.0;
+        double result_score = result.mean_confidence;
         for (const RunLook& look : RUN_LOOKS) {
             pdf::GrayImage seen = look.upscale == 1.0 ? piece : ocr::scaled_image(piece, look.upscale);
             const double px = run.letter_px * look.upscale;
@@ -778,8 +778,8 @@ OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBo
     erase_segments(image, lines, LONG_LINE_LETTERS * line_pt);
     const double letter_read_px = letter_pt * image.scale;
     if (style.cut_glyphs) {
-        ocr::erase_cut_glyphs(image,
-                              static_cast<int>(CUT_GLYPH_LETTERS * letter_px / probe.scale * image.scale));
+        const double cut_px = letter_px / probe.scale * image.scale; // the blobs' height, read
+        ocr::erase_cut_glyphs(image, static_cast<int>(CUT_GLYPH_LETTERS * cut_px));
     }
 
     if (style.by_runs) {
