@@ -12,8 +12,10 @@ constexpr int THIN_RATIO = 8;           // a blob this many times longer than th
 constexpr double LINE_AGREE_DEG = 12.0; // a line this close to the letters' direction gives it
 constexpr double AXIS_SNAP_DEG = 8.0;   // a row this close to an axis is read along it
 constexpr int TURN_MARGIN = 2;
-constexpr double MAIN_LONG = 0.6;   // a main letter is at least this share of the longest one's length
-constexpr double MAIN_INK = 0.35;   // and of the most inked one's ink
+constexpr double MAIN_LONG = 0.6;       // a main letter is at least this share of the longest one's length
+constexpr double MAIN_INK = 0.35;       // and of the most inked one's ink
+constexpr double SAME_SIZE = 0.85;      // letters this share of the longest's length are of its size
+constexpr double ROWS_APART_DEG = 20.0; // letters' neighbours this far off their axis: rows side by side
 constexpr double SPECK_PULL = 0.6;  // a letter height below this share of the main letters' is pulled down
 constexpr double MARK_MAX = 0.4;    // a decimal point or comma is at most this many letter heights long
 constexpr double MARK_FILL = 0.6;   // and fills this share of its box at least (a ring does not)
@@ -52,8 +54,9 @@ bool snap_to_axis(double& angle) {
     return false;
 }
 
-// The letters about as long and as inked as the largest: no dots, dashes or specks.
-std::vector<InkBlob> main_letters(const std::vector<InkBlob>& letters) {
+// The letters about as long (`share` of the longest's length at least) and as
+// inked as the largest: no dots, dashes or specks.
+std::vector<InkBlob> main_letters(const std::vector<InkBlob>& letters, double share = MAIN_LONG) {
     int longest = 0;
     int most = 0;
     for (const InkBlob& b : letters) {
@@ -62,7 +65,7 @@ std::vector<InkBlob> main_letters(const std::vector<InkBlob>& letters) {
     }
     std::vector<InkBlob> out;
     for (const InkBlob& b : letters) {
-        if (std::max(b.width(), b.height()) >= MAIN_LONG * longest && b.pixels >= MAIN_INK * most) {
+        if (std::max(b.width(), b.height()) >= share * longest && b.pixels >= MAIN_INK * most) {
             out.push_back(b);
         }
     }
@@ -101,6 +104,38 @@ template <class Mark> void for_each_decimal_mark(const TextRun& run, Mark&& mark
     }
 }
 
+// The direction from each letter to its nearest neighbour, averaged over the
+// letters (as doubled angles, so that 1° and 179° agree), in [0, 180); -1 for
+// fewer than two letters.
+double neighbour_direction(const std::vector<InkBlob>& letters) {
+    if (letters.size() < 2) {
+        return -1.0;
+    }
+    double c = 0.0, s = 0.0;
+    for (std::size_t i = 0; i < letters.size(); ++i) {
+        double best = -1.0;
+        double dx = 0.0, dy = 0.0;
+        for (std::size_t j = 0; j < letters.size(); ++j) {
+            const double ex = letters[j].cx() - letters[i].cx();
+            const double ey = letters[j].cy() - letters[i].cy();
+            const double d = std::hypot(ex, ey);
+            if (j != i && (best < 0.0 || d < best)) {
+                best = d;
+                dx = ex;
+                dy = ey;
+            }
+        }
+        const double a = 2.0 * std::atan2(dy, dx);
+        c += std::cos(a);
+        s += std::sin(a);
+    }
+    double angle = 0.5 * std::atan2(s, c) * 180.0 / PI;
+    if (angle < 0.0) {
+        angle += 180.0;
+    }
+    return angle >= 180.0 ? 0.0 : angle;
+}
+
 } // namespace
 
 std::vector<double> line_directions(const pdf::GrayImage& image, int min_length, double max_thickness) {
@@ -128,6 +163,17 @@ LetterRow letter_row(const pdf::GrayImage& image, const std::vector<InkBlob>& le
         return row;
     }
     row.angle = letter_row_angle(letters);
+    // Two rows side by side (a number above another) line up their letters along
+    // the diagonal between them: each letter's nearest neighbour lies on its own
+    // row, and when those rows run along an axis, they are read along it.
+    // Letters of one size only: the smaller lines of a stack stand over each other.
+    const std::vector<InkBlob> main_all = main_letters(letters, SAME_SIZE);
+    const double pairs = neighbour_direction(main_all);
+    double pairs_axis = pairs;
+    if (main_all.size() >= 3 && pairs >= 0.0 && direction_diff(pairs, row.angle) > ROWS_APART_DEG &&
+        snap_to_axis(pairs_axis)) {
+        row.angle = pairs_axis;
+    }
     bool on_axis = snap_to_axis(row.angle);
     if (!on_axis) {
         // A short row's direction is pulled by its dots and by the bits of lines

@@ -159,6 +159,24 @@ TEST(OcrImage, LetterRowIsMeasuredAcrossItsDirection) {
     }
 }
 
+// Catches: two numbers one above the other, each along the page, read along the
+// diagonal that their letters' centres line up on.
+TEST(OcrImage, RowsSideBySideAreReadAlongTheirOwnDirection) {
+    pdf::GrayImage image = blank(200, 200);
+    for (const int x : {20, 46}) {
+        ink_rect(image, x, 40, x + 18, 70); // the upper number
+    }
+    for (const int x : {90, 116}) {
+        ink_rect(image, x, 110, x + 18, 140); // the lower one, further right
+    }
+    const std::vector<ocr::InkBlob> letters = ocr::letter_blobs(ocr::ink_blobs(image), image);
+    ASSERT_EQ(letters.size(), 4u);
+    EXPECT_GT(ocr::letter_row_angle(letters), 20.0) << "the centres line up along the diagonal";
+    const ocr::LetterRow row = ocr::letter_row(image, letters, {});
+    EXPECT_EQ(row.angle, 0.0);
+    EXPECT_NEAR(row.letter_px, 30.0, 1.0);
+}
+
 // Catches: an upside-down reading kept because its decimal point stands where the
 // top line is, a degree ring or a dash taken for a decimal point.
 TEST(OcrImage, DecimalMarksTellWhichWayUp) {
