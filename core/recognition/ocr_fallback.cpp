@@ -709,7 +709,7 @@ std::vector<Atom> drop_text_under_signs(const std::vector<Atom>& text, const std
 }
 
 OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBox& bbox,
-                        const std::vector<LineSegment>& lines, const OcrStyle& style_in) {
+                        const std::vector<LineSegment>& lines, const OcrStyle& style) {
     OcrAtoms out;
     if (!ocr::ocr_available()) {
         out.notice = ocr::take_ocr_missing_notice();
