@@ -1,6 +1,7 @@
 // Speed of a box read from its image (no text layer): an outlined dimension of a
 // generated drawing (its lettering turned into outlines by Ghostscript, as CAD
-// exports "text as geometry") and a dimension of the corpus' raster plot; beside
+// exports "text as geometry"), a thread note in Chinese of the same drawing and a
+// dimension of the corpus' raster plot; beside
 // them the same generated box with its text layer, which must not get slower.
 // Figures are milliseconds per box with the page already read, median and p95 over
 // repetitions.
@@ -39,6 +40,8 @@ struct Drawings {
         page.text("Ø25.40±0.05", {300, 300}, 3.5 / 0.3528, 0.0, fixture::Font::dejavu_sans());
         page.line({280, 305}, {460, 305}, 0.35);
         page.text("12.5", {600, 400}, 3.5 / 0.3528, -90.0, fixture::Font::helvetica());
+        page.text("2 x M4", {300, 500}, 3.5 / 0.3528, 0.0, fixture::Font::helvetica());
+        page.text("完全贯穿", {345, 500}, 3.5 / 0.3528, 0.0, fixture::Font::chinese());
         pdf.save(text);
         const std::string command = "gs -q -dSAFER -dBATCH -dNOPAUSE -dNoOutputFonts -sDEVICE=pdfwrite -o '" +
                                     outlined.string() + "' '" + text.string() + "' >/dev/null 2>&1";
@@ -87,6 +90,16 @@ void BM_OcrOutlinedVerticalBox(benchmark::State& state) {
     read_box(state, drawings().outlined, {585, 355, 612, 405});
 }
 
+// A thread note whose ideographs are read in Chinese: the Chinese reader is made
+// when the page is read once, before timing, as the first Chinese box of a session.
+void BM_OcrOutlinedChineseBox(benchmark::State& state) {
+    if (!ocr::chinese_available() || !drawings().outlined_ok) {
+        state.SkipWithError("Tesseract's Chinese data or Ghostscript missing");
+        return;
+    }
+    read_box(state, drawings().outlined, {292, 484, 410, 506});
+}
+
 void BM_OcrRasterCorpusBox(benchmark::State& state) {
     const fs::path file = fs::path(KESTRONA_CORPUS_DIR) / "NEG-stepper-autocad2014-raster-plot-a4-cn.pdf";
     if (!ocr::ocr_available() || !fs::exists(file)) {
@@ -110,6 +123,7 @@ void BM_TextLayerBox(benchmark::State& state) {
 
 OCR_BENCH(BM_OcrOutlinedBox);
 OCR_BENCH(BM_OcrOutlinedVerticalBox);
+OCR_BENCH(BM_OcrOutlinedChineseBox);
 OCR_BENCH(BM_OcrRasterCorpusBox);
 OCR_BENCH(BM_TextLayerBox);
 

@@ -13,7 +13,7 @@ PACKAGES=(
     nlohmann-json3-dev libzip-dev libpugixml-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     libtesseract-dev libleptonica-dev tesseract-ocr-eng tesseract-ocr-chi-sim ghostscript
-    fonts-noto-cjk fonts-dejavu-core
+    fonts-noto-cjk fonts-dejavu-core fonts-droid-fallback
     xvfb xauth
     python3 python3-openpyxl python3-fitz poppler-utils qpdf
     g++-mingw-w64-x86-64-posix

@@ -11,6 +11,7 @@
 #include "core/common/thread_objects.h"
 #include "core/ocr/data_folders.h"
 #include "core/ocr/drawn_signs.h"
+#include "core/ocr/ideographs.h"
 #include "core/ocr/library_threads.h"
 
 #if KESTRONA_HAVE_TESSERACT
@@ -42,8 +43,11 @@ struct ThreadEngine {
     bool failed = false;
 };
 
-tesseract::TessBaseAPI* thread_engine() {
-    ThreadEngine& engine = thread_object<ThreadEngine>();
+// The Chinese reader of a thread: its own instance, made on the first Chinese read.
+struct ChineseEngine : ThreadEngine {};
+
+template <typename Engine> tesseract::TessBaseAPI* thread_engine(const char* language) {
+    Engine& engine = thread_object<Engine>();
     if (!engine.api && !engine.failed) {
         const std::string dir = ocr_data_dir();
         if (dir.empty()) {
@@ -52,7 +56,7 @@ tesseract::TessBaseAPI* thread_engine() {
         }
         switch_off_library_threads();
         auto api = std::make_unique<tesseract::TessBaseAPI>();
-        if (api->Init(dir.c_str(), "eng", tesseract::OEM_LSTM_ONLY) != 0) {
+        if (api->Init(dir.c_str(), language, tesseract::OEM_LSTM_ONLY) != 0) {
             engine.failed = true;
             return nullptr;
         }
@@ -80,11 +84,12 @@ std::vector<OcrChar> word_chars(const tesseract::ResultIterator& word) {
 }
 
 // The word's characters that the whitelist allows, dropped ones removed from `chars`.
-std::string kept_text(std::vector<OcrChar>& chars, const std::string& whitelist) {
+std::string kept_text(std::vector<OcrChar>& chars, const std::string& whitelist, bool ideographs) {
     std::string text;
     std::vector<OcrChar> kept;
     for (OcrChar& c : chars) {
-        if (whitelist.empty() || whitelist.find(c.text) != std::string::npos) {
+        if (whitelist.empty() || whitelist.find(c.text) != std::string::npos ||
+            (ideographs && count_ideographs(c.text) == 1)) {
             text += c.text;
             kept.push_back(std::move(c));
         }
@@ -142,7 +147,7 @@ OcrResult read_with(tesseract::TessBaseAPI& api, const pdf::GrayImage& image, co
             word.line = std::max(line, 0);
             word.chars = word_chars(*it);
             correct_drawn_signs(word, image, blobs);
-            word.text = kept_text(word.chars, request.whitelist);
+            word.text = kept_text(word.chars, request.whitelist, request.script == OcrScript::Chinese);
             if (word.text.empty()) {
                 continue;
             }
@@ -166,6 +171,20 @@ std::string ocr_data_dir() {
     return dir;
 }
 
+bool chinese_available() {
+#if KESTRONA_HAVE_TESSERACT
+    static const bool present = [] {
+        const std::string dir = ocr_data_dir();
+        std::error_code ec;
+        return !dir.empty() &&
+               std::filesystem::is_regular_file(path_from_utf8(dir) / "chi_sim.traineddata", ec);
+    }();
+    return present;
+#else
+    return false;
+#endif
+}
+
 bool ocr_available() {
 #if KESTRONA_HAVE_TESSERACT
     return !ocr_data_dir().empty();
@@ -182,7 +201,9 @@ OcrResult read_image_text(const pdf::GrayImage& image, const OcrRequest& request
                 static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height)) {
             return {};
         }
-        tesseract::TessBaseAPI* api = thread_engine();
+        tesseract::TessBaseAPI* api = request.script == OcrScript::Chinese && chinese_available()
+                                          ? thread_engine<ChineseEngine>("chi_sim")
+                                          : thread_engine<ThreadEngine>("eng");
         return api ? read_with(*api, image, request) : OcrResult{};
     } catch (...) {
         return {};

@@ -8,7 +8,9 @@
 // Availability: built without Tesseract (KESTRONA_HAVE_TESSERACT unset, as in a
 // build that does not find it) or without the English language data, nothing is
 // read: ocr_available() is false and read_image_text gives no words. Missing data
-// is no error. Nothing here throws.
+// is no error. A Chinese reading uses chi_sim.traineddata of the same folder, its
+// engine made on a thread's first Chinese reading (a box without ideographs never
+// loads it); without that file it is read in English. Nothing here throws.
 #pragma once
 
 #include <string>
@@ -48,10 +50,18 @@ enum class OcrLayout {
     Sparse,     // scattered labels (a margin band)
 };
 
+// The language data a reading uses: English, or Simplified Chinese for lettering of
+// CJK ideographs (read as English when its data is missing).
+enum class OcrScript {
+    Latin,
+    Chinese,
+};
+
 struct OcrRequest {
     OcrLayout layout = OcrLayout::Block;
-    // Characters allowed; empty: any. Tesseract's confidences are lost with a
-    // whitelist, so it is applied to what was read: other characters are dropped.
+    OcrScript script = OcrScript::Latin;
+    // Characters allowed; empty: any (a Chinese reading also keeps every ideograph). Tesseract's confidences
+    // are lost with a whitelist, so it is applied to what was read: other characters are dropped.
     std::string whitelist;
 };
 
@@ -64,6 +74,8 @@ struct OcrResult {
 // eng.traineddata, else the system's folder; empty when none has it.
 std::string ocr_data_dir();
 bool ocr_available();
+// True when the folder of ocr_data_dir() also holds chi_sim.traineddata.
+bool chinese_available();
 
 // The words of `image` (dark text on light ground). Nothing without OCR.
 OcrResult read_image_text(const pdf::GrayImage& image, const OcrRequest& request) noexcept;

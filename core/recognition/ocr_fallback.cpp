@@ -3,17 +3,25 @@
 #include "core/recognition/ocr_fallback.h"
 
 #include <algorithm>
+#include <array>
+#include <span>
+#include <tuple>
+#include <utility>
 #include <cctype>
 #include <cmath>
+#include <optional>
 
 #include "core/ocr/cut_glyphs.h"
 #include "core/ocr/drawn_signs.h"
+#include "core/ocr/ideographs.h"
+#include "core/ocr/image_frames.h"
 #include "core/ocr/ink_image.h"
 #include "core/ocr/letter_row.h"
 #include "core/ocr/text_reader.h"
 #include "core/ocr/text_runs.h"
 #include "core/pdf/clip_render.h"
 #include "core/recognition/ocr_caps.h"
+#include "core/recognition/ocr_frames.h"
 #include "core/text/utf8.h"
 
 namespace kestrona {
@@ -39,6 +47,7 @@ constexpr double DECIMAL_GAP_LETTERS = 1.0;     // after a decimal separator bet
 constexpr double SPACE_GAP_LETTERS = 0.15;      // unless both sides are letters or digits
 constexpr double LINE_THICKNESS_LETTERS = 0.25; // a line is at most this thick
 constexpr double STROKE_LETTERS = 0.2;          // strokes are made this many letter heights wide
+constexpr double IMAGE_LINE_LETTERS = 0.25;     // a frame's line in the image erased this wide
 
 // Characters that dimensions, tolerances and their notes use.
 constexpr const char* DIMENSION_CHARS = "0123456789.,+-±°Ø()/×*\"'~:=%<>"
@@ -248,6 +257,8 @@ constexpr double UPSIDE_DOWN_HANDICAP = 30.0;
 constexpr double SHORT_READING_PENALTY = 40.0; // confidence lost by a reading with none of its characters
 constexpr double EM_PER_LETTER = 1.0 / 0.72;   // type size per digit height
 constexpr double BOX_PAD_EM = 0.2;             // an atom's box reaches this far past its ink
+constexpr double RING_SIGN_CONFIDENCE = 90.0;  // two concentric rings in a frame cell are ◎ this surely
+constexpr double UNREAD_LEAD = 0.5;            // letter heights of ink before the first character read
 
 struct RunLook {
     double stroke;  // strokes made this many letter heights wide
@@ -255,6 +266,10 @@ struct RunLook {
 };
 constexpr RunLook RUN_LOOKS[] = {{0.2, 1.0}, {0.12, 1.0}, {0.15, 1.35}};
 constexpr double LOOK_SURE = 90.0; // a look this sure ends the looking
+// Ideographs are many strokes close together: read thin, at about the height the
+// Chinese reader knows best (here the crop is scaled to make its glyphs `upscale`
+// pixels tall).
+constexpr std::array<RunLook, 3> IDEOGRAPH_LOOKS{{{0.08, 30.0}, {0.1, 24.0}, {0.08, 36.0}}};
 
 struct RunText {
     std::string text;
@@ -445,14 +460,117 @@ void lead_diameter_sign(RunText& t, const ocr::TextRun& run, const pdf::GrayImag
                         : t.text);
 }
 
+// A run's crop read in a few looks (stroke weight, size), the surest kept, with the
+// factor it was scaled by: CAD lettering is thin and small, and no single look
+// reads every font. Ideographs are read in Chinese, at the size that reader knows.
+// The confidence a reading of `text` loses for falling short of `expected`
+// characters (run_characters; 0: none expected).
+double short_of(int expected, const std::string& text) {
+    int chars = 0;
+    for (unsigned char c : text) {
+        chars += (c & 0xC0) != 0x80 && c != ' ' ? 1 : 0;
+    }
+    return expected > 0 ? SHORT_READING_PENALTY * std::max(0.0, 1.0 - double(chars) / expected) : 0.0;
+}
+
+// A look whose reading is short of the `expected` characters of its run (an
+// upside-down "39" read as "6", a decimal point lost) counts as less sure.
+std::pair<ocr::OcrResult, double> read_piece(const pdf::GrayImage& piece, double letter_px, double stroke,
+                                             bool ideographs, int expected = 0) {
+    ocr::OcrResult result;
+    double result_upscale = 1.0;
+    double result_score = result.mean_confidence;
+    const std::span<const RunLook> looks =
+        ideographs ? std::span<const RunLook>(IDEOGRAPH_LOOKS) : std::span<const RunLook>(RUN_LOOKS);
+    for (const RunLook& l : looks) {
+        const RunLook look = ideographs ? RunLook{l.stroke, l.upscale / letter_px} : l;
+        pdf::GrayImage seen = look.upscale == 1.0 ? piece : ocr::scaled_image(piece, look.upscale);
+        const double px = letter_px * look.upscale;
+        ocr::thicken_strokes(seen, static_cast<int>(std::lround(look.stroke * px - stroke * look.upscale)));
+        ocr::OcrRequest request;
+        request.layout = ocr::OcrLayout::SingleLine;
+        request.whitelist = DIMENSION_CHARS;
+        request.script = ideographs ? ocr::OcrScript::Chinese : ocr::OcrScript::Latin;
+        ocr::OcrResult read = ocr::read_image_text(seen, request);
+        std::string text;
+        for (const ocr::OcrWord& w : read.words) {
+            text += w.text;
+        }
+        const double score = read.mean_confidence - short_of(expected, text);
+        if (score > result_score) {
+            result = std::move(read);
+            result_upscale = look.upscale;
+            result_score = score;
+        }
+        if (result_score >= LOOK_SURE) {
+            break;
+        }
+    }
+    return {std::move(result), result_upscale};
+}
+
+// Only the run's own box, on white: a neighbour's ink (the other line of a stack,
+// the nominal before it) is no part of its reading.
+pdf::GrayImage run_crop(const pdf::GrayImage& turned, const ocr::TextRun& run) {
+    const int m = static_cast<int>(std::lround(RUN_MARGIN_LETTERS * run.letter_px));
+    return crop(turned, run.box.x0 - 1, run.box.y0 - 1, run.box.x1 + 1, run.box.y1 + 1, m + RUN_BORDER);
+}
+
+// A run to read, with its reading when it was read in Chinese already.
+struct RunPart {
+    ocr::TextRun run;
+    bool ideographs = false;
+    std::optional<std::pair<ocr::OcrResult, double>> read;
+    RunPart(ocr::TextRun r) : run(std::move(r)) {}
+};
+
+// The runs with their parts of ideographs apart, those read in Chinese. A run whose
+// ideographs do not read as such (ink that only looked like them: slanted digits,
+// a sign) is read whole as before, and so is every run that gave a piece to it.
+std::vector<RunPart> script_parts(const std::vector<ocr::TextRun>& runs, const pdf::GrayImage& turned,
+                                  double letter_px, double stroke) {
+    const std::vector<ocr::ScriptRun> parts = ocr::script_runs(runs, turned, letter_px);
+    std::vector<char> whole(runs.size(), 0);
+    std::vector<RunPart> read;
+    for (const ocr::ScriptRun& p : parts) {
+        RunPart part(p.run);
+        if (p.ideographs) {
+            auto chinese = read_piece(run_crop(turned, p.run), p.run.letter_px, stroke, true);
+            if (ocr::mostly_ideographs(chinese.first)) {
+                part.ideographs = true;
+                part.read = std::move(chinese);
+            } else {
+                for (std::size_t s : p.sources) {
+                    whole[s] = 1;
+                }
+            }
+        }
+        read.push_back(std::move(part));
+    }
+    std::vector<RunPart> out;
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        const auto& sources = parts[k].sources;
+        if (std::none_of(sources.begin(), sources.end(), [&](std::size_t s) { return whole[s] != 0; })) {
+            out.push_back(std::move(read[k]));
+        }
+    }
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        if (whole[i] != 0) {
+            out.emplace_back(runs[i]);
+        }
+    }
+    return out;
+}
+
 // The image read along `reading_angle`, run by run.
 RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, double letter_px, bool signs,
-                         bool turned_rows) {
+                         const std::vector<LineSegment>& cells, bool ideographs, bool turned_rows) {
     RunsReading r;
     r.angle = reading_angle;
     r.turned = turned_clean(image, reading_angle, letter_px);
     const pdf::GrayImage& turned = r.turned.image;
-    std::vector<ocr::TextRun> runs = ocr::text_runs(ocr::ink_blobs(turned), letter_px);
+    std::vector<ocr::TextRun> runs =
+        runs_split_at_cells(ocr::text_runs(ocr::ink_blobs(turned), letter_px), cells, r.turned);
     if (runs.size() > MAX_RUNS) {
         // The runs with the most letters: a callout is read, not a hatching's specks.
         std::stable_sort(runs.begin(), runs.end(), [](const ocr::TextRun& a, const ocr::TextRun& b) {
@@ -469,53 +587,29 @@ RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, doub
     double weighted = 0.0;
     double share = 0.0;
     int chars = 0;
-    for (const ocr::TextRun& run : runs) {
+    const std::vector<RunPart> parts = ideographs ? script_parts(runs, turned, letter_px, stroke)
+                                                  : std::vector<RunPart>(runs.begin(), runs.end());
+    for (const RunPart& part : parts) {
+        const ocr::TextRun& run = part.run;
         const int m = static_cast<int>(std::lround(RUN_MARGIN_LETTERS * run.letter_px));
-        // Only the run's own box, on white: a neighbour's ink (the other line of a
-        // stack, the nominal before it) is no part of its reading.
-        const pdf::GrayImage piece =
-            crop(turned, run.box.x0 - 1, run.box.y0 - 1, run.box.x1 + 1, run.box.y1 + 1, m + RUN_BORDER);
-        // Each run read in a few looks (stroke weight, size), the surest kept: CAD
-        // lettering is thin and small, and no single look reads every font.
-        ocr::OcrResult result;
-        double result_upscale = 1.0;
-        // With turned rows, a look whose reading is short of the run's characters
-        // (an upside-down "39" read as "6", a decimal point lost) counts as less sure.
-        const int expected = turned_rows ? ocr::run_characters(run) : 0;
-        auto short_of = [expected](const std::string& text) {
-            int chars = 0;
-            for (unsigned char c : text) {
-                chars += (c & 0xC0) != 0x80 && c != ' ' ? 1 : 0;
-            }
-            return expected > 0 ? SHORT_READING_PENALTY * std::max(0.0, 1.0 - double(chars) / expected) : 0.0;
-        };
-        auto look_score = [&short_of](const ocr::OcrResult& read) {
-            std::string text;
-            for (const ocr::OcrWord& w : read.words) {
-                text += w.text;
-            }
-            return read.mean_confidence - short_of(text);
-        };
-        double result_score = result.mean_confidence;
-        for (const RunLook& look : RUN_LOOKS) {
-            pdf::GrayImage seen = look.upscale == 1.0 ? piece : ocr::scaled_image(piece, look.upscale);
-            const double px = run.letter_px * look.upscale;
-            ocr::thicken_strokes(seen,
-                                 static_cast<int>(std::lround(look.stroke * px - stroke * look.upscale)));
-            ocr::OcrRequest request;
-            request.layout = ocr::OcrLayout::SingleLine;
-            request.whitelist = DIMENSION_CHARS;
-            ocr::OcrResult read = ocr::read_image_text(seen, request);
-            const double score = look_score(read);
-            if (score > result_score) {
-                result = std::move(read);
-                result_upscale = look.upscale;
-                result_score = score;
-            }
-            if (result_score >= LOOK_SURE) {
-                break;
-            }
+        if (!cells.empty() && ocr::is_concentric_rings(run.blobs, turned)) {
+            // The sign of a frame's first cell that the reader does not know.
+            RunText t;
+            t.text = "◎";
+            t.confidence = RING_SIGN_CONFIDENCE;
+            t.box = run.box;
+            t.letter_px = run.letter_px;
+            t.chars = 1;
+            weighted += t.confidence;
+            share += 1.0;
+            chars += 1;
+            r.runs.push_back(std::move(t));
+            continue;
         }
+        const int expected = turned_rows && !part.ideographs ? ocr::run_characters(run) : 0;
+        auto [result, result_upscale] =
+            part.read ? *part.read
+                      : read_piece(run_crop(turned, run), run.letter_px, stroke, false, expected);
         RunText t;
         ocr::OcrChar first;
         t.text = line_text(result.words, first);
@@ -530,12 +624,13 @@ RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, doub
         if (t.text.empty() || t.text.find_first_not_of("-_.,'`~ ") == std::string::npos) {
             continue;
         }
-        t.text = zeros_in_numbers(t.text);
-        if (signs) {
+        t.text = part.ideographs ? t.text : zeros_in_numbers(t.text);
+        if (signs && !part.ideographs) {
             lead_diameter_sign(t, run, turned);
         }
         // The sign found in the ink counts as read.
-        t.confidence = result.mean_confidence - short_of(t.text);
+        // The sign found in the ink counts as read.
+        t.confidence = result.mean_confidence - short_of(expected, t.text);
         t.box = run.box;
         t.letter_px = run.letter_px;
         for (unsigned char c : t.text) {
@@ -574,14 +669,16 @@ std::vector<double> run_senses(double row) {
 }
 
 std::vector<Atom> read_by_runs(const pdf::GrayImage& image, double row, double letter_px, int page_index,
-                               bool split_signs, bool turned_rows) {
+                               bool split_signs, const std::vector<LineSegment>& cells, bool ideographs,
+                               bool turned_rows) {
     RunsReading best;
     const std::vector<double> senses = run_senses(row);
     for (std::size_t k = 0; k < senses.size(); ++k) {
         if (k == 2 && best.score >= ACROSS_BELOW) {
             break; // the row's own direction reads well enough
         }
-        RunsReading r = read_runs_at(image, senses[k], letter_px, split_signs, turned_rows);
+        RunsReading r =
+            read_runs_at(image, senses[k], letter_px, split_signs, cells, ideographs, turned_rows);
         // Reading along the letter row is likelier than across it, and the usual
         // sense likelier than the other: a later orientation must be clearly surer.
         double handicap = k == 0 ? 0.0 : k == 1 ? OTHER_SENSE_HANDICAP : ACROSS_HANDICAP;
@@ -603,7 +700,14 @@ std::vector<Atom> read_by_runs(const pdf::GrayImage& image, double row, double l
         return atoms;
     }
     for (const RunText& run : best.runs) {
-        const double x0 = run.box.x0, x1 = run.box.x1;
+        double x0 = run.box.x0;
+        const double x1 = run.box.x1;
+        if (!cells.empty() && run.first.x1 > run.first.x0 &&
+            run.first.x0 > x0 + UNREAD_LEAD * run.letter_px) {
+            // A leading glyph the reader left out (a sign it does not know) is no part
+            // of the text: the sign found among the lines stands there.
+            x0 = run.first.x0;
+        }
         const std::size_t lead = ring_lookalike_length(run.text);
         const double cut = run.first.x1;
         if (split_signs && lead > 0 && cut > x0 && cut < x1) {
@@ -722,7 +826,8 @@ OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBo
     ocr::stretch_contrast(probe);
     std::vector<ocr::InkBlob> letters = ocr::letter_blobs(ocr::ink_blobs(probe), probe);
     if (auto overload = ocr_overload_notice(probe, letters.size())) {
-        return {{}, std::move(*overload)};
+        out.notice = std::move(*overload);
+        return out;
     }
     double letter_px = ocr::letter_height_px(letters);
     if (!(letter_px > 0.0)) {
@@ -777,13 +882,38 @@ OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBo
     ocr::stretch_contrast(image);
     erase_segments(image, lines, LONG_LINE_LETTERS * line_pt);
     const double letter_read_px = letter_pt * image.scale;
+    // The frame's segments in pixels of the image: erased, and the cells' edges. A
+    // frame that is only ink (a raster page) is found in the image, its segments
+    // handed on as lines for the frame's cells.
+    std::vector<LineSegment> cells;
+    if (style.frames) {
+        for (LineSegment l : frame_segments(bbox, lines)) {
+            l.p1 = {(l.p1.x - image.box.x0) * image.scale, (l.p1.y - image.box.y0) * image.scale};
+            l.p2 = {(l.p2.x - image.box.x0) * image.scale, (l.p2.y - image.box.y0) * image.scale};
+            cells.push_back(l);
+        }
+        double width = std::max(3.0, image.scale * 0.6);
+        if (cells.empty()) {
+            cells = image_frame_segments(image, letter_read_px);
+            width = std::max(width, IMAGE_LINE_LETTERS * letter_read_px);
+            for (LineSegment l : cells) {
+                l.p1 = {image.box.x0 + l.p1.x / image.scale, image.box.y0 + l.p1.y / image.scale};
+                l.p2 = {image.box.x0 + l.p2.x / image.scale, image.box.y0 + l.p2.y / image.scale};
+                out.lines.push_back(l);
+            }
+        }
+        for (const LineSegment& l : cells) {
+            ocr::erase_line(image, l.p1.x, l.p1.y, l.p2.x, l.p2.y, width);
+        }
+    }
     if (style.cut_glyphs) {
         const double cut_px = letter_px / probe.scale * image.scale; // the blobs' height, read
         ocr::erase_cut_glyphs(image, static_cast<int>(CUT_GLYPH_LETTERS * cut_px));
     }
 
     if (style.by_runs) {
-        out.atoms = read_by_runs(image, row, letter_read_px, page_index, style.sign_split, style.turned_rows);
+        out.atoms = read_by_runs(image, row, letter_read_px, page_index, style.sign_split, cells,
+                                 style.ideographs && ocr::chinese_available(), style.turned_rows);
         return out;
     }
     const std::vector<double> senses = reading_senses(row);

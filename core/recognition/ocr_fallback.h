@@ -29,6 +29,9 @@ namespace kestrona {
 struct OcrAtoms {
     std::vector<Atom> atoms;
     std::string notice; // said once when OCR is not available (its data is missing)
+    // Straight lines seen in the image where the box has no vectors (the edges and
+    // dividers of a tolerance frame), for the passes that read lines.
+    std::vector<LineSegment> lines;
 };
 
 // How the image is read (each a lever of the enhanced mode).
@@ -45,9 +48,17 @@ struct OcrStyle {
     // Letter-sized ink that the box's edge cuts (the next word, a neighbouring label)
     // is whitened before reading, as the text layer leaves out glyphs not inside.
     bool cut_glyphs = true;
+    // The edges and cell dividers of a tolerance frame (among the vectors, or in
+    // the image of a raster page) are erased however short, and a run ends at a
+    // cell's edge (core/recognition/ocr_frames.h).
+    bool frames = true;
+    // With by_runs: the parts of a run made of CJK ideographs (core/ocr/ideographs.h)
+    // are read in Chinese when its language data is there, the rest in English.
+    bool ideographs = true;
     // Lettering turned or slanted: the reading scale from the letters' height across
-    // their row, the row's direction from a line along it, the sense (and across)
-    // chosen by how much the reading looks like a dimension.
+    // their row, the row's direction from a line along it (or from each letter's
+    // neighbour), the sense from the decimal marks and from readings short of the
+    // run's letters (core/ocr/letter_row.h).
     bool turned_rows = true;
 };
 

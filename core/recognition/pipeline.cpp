@@ -525,10 +525,18 @@ RecognitionOutcome read_image(PageReading& page, const BBox& bbox, const std::ve
     style.sign_split = options.uses(LEVER_OCR_SIGN_MERGE);
     style.cut_glyphs = options.uses(LEVER_OCR_CUT_GLYPHS);
     style.turned_rows = options.uses(LEVER_OCR_TURNED_ROWS);
+    style.frames = options.uses(LEVER_OCR_FRAMES);
+    style.ideographs = options.uses(LEVER_OCR_CJK);
     OcrAtoms read = ocr_text_atoms(*page.document(), page.page_index(), bbox, lines, style);
+    // Lines seen in the image join the box's own for the passes that read lines.
+    std::vector<LineSegment> with_seen = lines;
+    for (LineSegment l : read.lines) {
+        l.lid = static_cast<int>(with_seen.size());
+        with_seen.push_back(l);
+    }
     RecognitionOutcome outcome =
         read.atoms.empty() ? not_recognized_outcome()
-                           : read_atoms(page, bbox, lines, read.atoms, options, NO_CURVE_PIECES, true);
+                           : read_atoms(page, bbox, with_seen, read.atoms, options, NO_CURVE_PIECES, true);
     if (outcome.text != NOT_RECOGNIZED) {
         outcome.source = "ocr";
     }

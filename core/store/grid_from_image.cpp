@@ -18,13 +18,19 @@ namespace {
 constexpr double BAND_SCALE = 4.0; // px per point (288 dpi)
 constexpr std::size_t BAND_PIXELS = std::size_t{12} << 20;
 constexpr double DIGIT_HEIGHT_RATIO = 0.72; // cap height over type size
+constexpr double X_HEIGHT_RATIO = 0.52;     // lower-case height over type size
 constexpr float MIN_LABEL_CONFIDENCE = 60.0F;
 constexpr std::size_t MAX_BAND_LABELS = 60;
 constexpr std::size_t FIELD_CELLS_READ = 3; // cells whose labels tell which way the letters run
 
-// A single capital letter or a number of one or two digits.
+// A single letter or a number of one or two digits. Some templates letter the rows
+// a, b …; a lower-case letter that a digit is read as (l, i, o) is no label here.
 bool label_text(const std::string& t) {
     if (t.size() == 1 && std::isupper(static_cast<unsigned char>(t[0]))) {
+        return true;
+    }
+    if (t.size() == 1 && std::islower(static_cast<unsigned char>(t[0])) &&
+        std::string_view("ilo").find(t[0]) == std::string_view::npos) {
         return true;
     }
     return !t.empty() && t.size() <= 2 && std::all_of(t.begin(), t.end(), [](char c) {
@@ -81,6 +87,37 @@ std::string read_label(const pdf::GrayImage& image, const ocr::InkBlob& g, doubl
     return read.words.front().text;
 }
 
+// The type size of a label from its ink's height: capitals and digits fill 0.72 of
+// it, lower-case letters without ascenders about 0.52, so that the rows a, b, c are
+// one size.
+double label_size(const std::string& text, double ink_height) {
+    const bool x_height =
+        text.size() == 1 && std::string_view("acemnorsuvwxz").find(text[0]) != std::string_view::npos;
+    return ink_height / (x_height ? X_HEIGHT_RATIO : DIGIT_HEIGHT_RATIO);
+}
+
+// The letter heights to look for labels at: the band's usual letter height and,
+// where a band also holds smaller print (a revision table's heading reaching into
+// the margin), the height of the taller letters, which labels are.
+std::vector<double> label_heights(const std::vector<ocr::InkBlob>& letters) {
+    const double letter = ocr::letter_height_px(letters);
+    if (!(letter > 0.0)) {
+        return {};
+    }
+    std::vector<double> out{letter};
+    std::vector<int> tall;
+    for (const ocr::InkBlob& b : letters) {
+        if (b.height() > 1.5 * letter) {
+            tall.push_back(b.height());
+        }
+    }
+    if (tall.size() >= 2) {
+        std::sort(tall.begin(), tall.end());
+        out.push_back(tall[tall.size() / 2]);
+    }
+    return out;
+}
+
 void read_band(const pdf::Document& doc, int page, const BBox& band, std::vector<GridLabelCandidate>& out) {
     pdf::GrayImage image = pdf::render_box_gray(doc, page, band, BAND_SCALE, BAND_PIXELS);
     if (image.pixels.empty()) {
@@ -91,31 +128,29 @@ void read_band(const pdf::Document& doc, int page, const BBox& band, std::vector
     const int long_run = static_cast<int>(std::min(image.width, image.height) * 0.6);
     ocr::erase_long_runs(image, std::max(long_run, 8));
     const std::vector<ocr::InkBlob> letters = ocr::letter_blobs(ocr::ink_blobs(image), image);
-    const double letter = ocr::letter_height_px(letters);
-    if (!(letter > 0.0)) {
-        return;
-    }
-    std::vector<ocr::InkBlob> groups = label_groups(letters);
-    // Labels are of one size; small print (notes, title block) is not one.
-    std::erase_if(groups, [&](const ocr::InkBlob& g) {
-        return g.height() < 0.7 * letter || g.height() > 1.5 * letter || g.width() > 3 * g.height();
-    });
-    // A margin holds a few dozen labels; a band full of letter-sized ink (strokes,
-    // images, a scan's noise) is no label row, and reading it would take minutes.
-    if (groups.size() > MAX_BAND_LABELS) {
-        return;
-    }
-    for (const ocr::InkBlob& g : groups) {
-        const std::string text = read_label(image, g, letter);
-        if (!label_text(text)) {
+    for (const double letter : label_heights(letters)) {
+        std::vector<ocr::InkBlob> groups = label_groups(letters);
+        // Labels are of one size; small print (notes, title block) is not one.
+        std::erase_if(groups, [&](const ocr::InkBlob& g) {
+            return g.height() < 0.7 * letter || g.height() > 1.5 * letter || g.width() > 3 * g.height();
+        });
+        // A margin holds a few dozen labels; a band full of letter-sized ink (strokes,
+        // images, a scan's noise) is no label row, and reading it would take minutes.
+        if (groups.size() > MAX_BAND_LABELS) {
             continue;
         }
-        GridLabelCandidate c;
-        c.text = text;
-        c.box = {band.x0 + g.x0 / image.scale, band.y0 + g.y0 / image.scale, band.x0 + g.x1 / image.scale,
-                 band.y0 + g.y1 / image.scale};
-        c.size = std::max(LABEL_MIN_SIZE, (c.box[3] - c.box[1]) / DIGIT_HEIGHT_RATIO);
-        out.push_back(c);
+        for (const ocr::InkBlob& g : groups) {
+            const std::string text = read_label(image, g, letter);
+            if (!label_text(text)) {
+                continue;
+            }
+            GridLabelCandidate c;
+            c.text = text;
+            c.box = {band.x0 + g.x0 / image.scale, band.y0 + g.y0 / image.scale, band.x0 + g.x1 / image.scale,
+                     band.y0 + g.y1 / image.scale};
+            c.size = std::max(LABEL_MIN_SIZE, label_size(text, c.box[3] - c.box[1]));
+            out.push_back(c);
+        }
     }
 }
 

@@ -772,6 +772,56 @@ TEST(OcrReading, GridLabelsThatAreNotTextAreReadFromTheMargins) {
     EXPECT_GE(agreed * 100, cases * 95) << agreed << " of " << cases << " zones";
 }
 
+// Catches: rows lettered a, b (as some templates have them) left without zones
+// because only capitals were taken for labels; number labels lost where smaller
+// print (a revision table's heading) reaches into the same margin band and sets its
+// letter size.
+TEST(OcrReading, LowerCaseRowsAndLabelsBesideSmallPrintAreRead) {
+    REQUIRE_OCR_TOOLS();
+    fixture::TempFolder dir("ocr_grid_lower");
+    const auto file = outlined_drawing(dir, "lower", [](fixture::PageBuilder& page) {
+        const Rect border{30, 30, page.width() - 15, page.height() - 15};
+        page.rect_lines({15, 15, page.width() - 5, page.height() - 5}, 0.25);
+        page.rect_lines(border, 0.7);
+        const double col_w = border.width() / 4.0;
+        const double row_h = border.height() / 2.0;
+        for (int i = 0; i < 4; ++i) {
+            if (i > 0) {
+                page.line({border.x0 + i * col_w, 15}, {border.x0 + i * col_w, border.y0}, 0.25);
+            }
+            page.text(std::to_string(i + 1), {border.x0 + (i + 0.5) * col_w - 3, 27}, 11.0, 0.0,
+                      Font::helvetica());
+        }
+        for (int j = 0; j < 2; ++j) {
+            if (j > 0) {
+                page.line({15, border.y0 + j * row_h}, {border.x0, border.y0 + j * row_h}, 0.25);
+            }
+            page.text(std::string(1, static_cast<char>('a' + j)), {19, border.y0 + (j + 0.5) * row_h + 3},
+                      11.0, 0.0, Font::helvetica());
+        }
+        // A revision table's heading in small print just inside the border.
+        for (int k = 0; k < 6; ++k) {
+            page.text("REV DATE SIGN", {border.x1 - 330 + 55 * k, border.y0 + 8}, 4.5, 0.0,
+                      Font::helvetica());
+        }
+    });
+    const pdf::Document doc = pdf::Document::open(file);
+    ASSERT_FALSE(detect_page_grid(doc, 0).is_valid()) << "no text labels";
+    bool from_image = false;
+    const PageGrid grid = detect_page_grid_with_image(doc, 0, &from_image);
+    ASSERT_TRUE(grid.is_valid());
+    EXPECT_TRUE(from_image);
+    std::vector<std::string> rows, cols;
+    for (const auto& [key, y] : grid.rows) {
+        rows.push_back(key);
+    }
+    for (const auto& [key, x] : grid.cols) {
+        cols.push_back(key);
+    }
+    EXPECT_EQ(rows, (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(cols, (std::vector<std::string>{"1", "2", "3", "4"}));
+}
+
 // Catches: an empty box (no ink) read as something, or a crash on it.
 TEST(OcrReading, EmptyBoxStaysUnread) {
     fixture::TempFolder dir("ocr_empty");
