@@ -28,19 +28,6 @@ double ink_share(const pdf::GrayImage& image, int x0, int y0, int x1, int y1) {
     return static_cast<double>(count) / ((x1 - x0) * (y1 - y0));
 }
 
-// The box of the ink blobs that lie mostly inside the character's box.
-InkBlob glyph_ink(const std::vector<InkBlob>& blobs, const OcrChar& c) {
-    std::vector<InkBlob> inside;
-    for (const InkBlob& b : blobs) {
-        const int ix = std::min(b.x1, c.x1) - std::max(b.x0, c.x0);
-        const int iy = std::min(b.y1, c.y1) - std::max(b.y0, c.y0);
-        if (ix > 0 && iy > 0 && 2 * ix * iy >= b.width() * b.height()) {
-            inside.push_back(b);
-        }
-    }
-    return inside.empty() ? InkBlob{} : blob_hull(inside);
-}
-
 // Characters a reader puts where a plus over a bar stands.
 constexpr std::string_view PLUS_MINUS_READINGS[] = {"+", "t", "f", "4", "‡", "†",
                                                     "±", "¥", "$", "F", "x", "X"};
@@ -60,6 +47,18 @@ bool reads_as_ring(const std::string& text) {
 }
 
 } // namespace
+
+InkBlob glyph_ink(const std::vector<InkBlob>& blobs, const OcrChar& c) {
+    std::vector<InkBlob> inside;
+    for (const InkBlob& b : blobs) {
+        const int ix = std::min(b.x1, c.x1) - std::max(b.x0, c.x0);
+        const int iy = std::min(b.y1, c.y1) - std::max(b.y0, c.y0);
+        if (ix > 0 && iy > 0 && 2 * ix * iy >= b.width() * b.height()) {
+            inside.push_back(b);
+        }
+    }
+    return inside.empty() ? InkBlob{} : blob_hull(inside);
+}
 
 bool is_slashed_ring(const pdf::GrayImage& image, const InkBlob& g) {
     const int w = g.width();
@@ -179,7 +178,8 @@ bool is_crossed_ring(const pdf::GrayImage& image, const InkBlob& glyph, const In
     return hole * 40 >= h * h / 4; // a hole of a ring's size, not a speck
 }
 
-void correct_drawn_signs(OcrWord& word, const pdf::GrayImage& image, const std::vector<InkBlob>& blobs) {
+void correct_drawn_signs(OcrWord& word, const pdf::GrayImage& image, const std::vector<InkBlob>& blobs,
+                         bool guess_plus_minus) {
     bool changed = false;
     for (std::size_t i = 0; i < word.chars.size(); ++i) {
         OcrChar& c = word.chars[i];
@@ -191,7 +191,8 @@ void correct_drawn_signs(OcrWord& word, const pdf::GrayImage& image, const std::
             c.text = "Ø";
             changed = true;
         } else if ((c.text == "+" && has_bar_beneath(blobs, ink)) ||
-                   (reads_as_plus_minus(c.text) && c.text != "±" && is_plus_minus(image, blobs, ink))) {
+                   (guess_plus_minus && reads_as_plus_minus(c.text) && c.text != "±" &&
+                    is_plus_minus(image, blobs, ink))) {
             c.text = "±";
             changed = true;
         }

@@ -35,7 +35,14 @@ inline constexpr double CROSSED_RING_REACH = 1.0 / 12.0;
 bool is_crossed_ring(const pdf::GrayImage& image, const InkBlob& glyph, const InkBlob& band,
                      double reach = CROSSED_RING_REACH);
 
+// The box of the ink blobs that lie mostly inside the character's box (empty, 0
+// pixels, when none does).
+InkBlob glyph_ink(const std::vector<InkBlob>& blobs, const OcrChar& c);
+
 // The word's characters corrected by the two rules above; the word's text rebuilt.
-void correct_drawn_signs(OcrWord& word, const pdf::GrayImage& image, const std::vector<InkBlob>& blobs);
+// Without `guess_plus_minus`, a character is made ± only when it was read as a plus
+// with a bar beneath it, never from the shape of another guess (t, f, x …).
+void correct_drawn_signs(OcrWord& word, const pdf::GrayImage& image, const std::vector<InkBlob>& blobs,
+                         bool guess_plus_minus = true);
 
 } // namespace kestrona::ocr

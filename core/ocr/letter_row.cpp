@@ -157,12 +157,12 @@ std::vector<double> line_directions(const pdf::GrayImage& image, int min_length,
 }
 
 LetterRow letter_row(const pdf::GrayImage& image, const std::vector<InkBlob>& letters,
-                     const std::vector<double>& lines) {
+                     const std::vector<double>& lines, double centre_angle) {
     LetterRow row;
     if (letters.empty()) {
         return row;
     }
-    row.angle = letter_row_angle(letters);
+    row.angle = centre_angle;
     // Two rows side by side (a number above another) line up their letters along
     // the diagonal between them: each letter's nearest neighbour lies on its own
     // row, and when those rows run along an axis, they are read along it.

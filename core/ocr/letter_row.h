@@ -26,11 +26,12 @@ struct LetterRow {
 std::vector<double> line_directions(const pdf::GrayImage& image, int min_length, double max_thickness);
 
 // The row of `letters` (letter_blobs of `image`): the direction of their centres
-// (letter_row_angle), taken from a line beside them that runs within a few degrees of
-// it (a dimension's text runs along its dimension line), made the axis it lies a few
-// degrees from; the letter height measured in the image turned to read along it.
+// (`centre_angle`, letter_row_angle or a better guess), taken from a line beside them
+// that runs within a few degrees of it (a dimension's text runs along its dimension
+// line), made the axis it lies a few degrees from; the letter height measured in the
+// image turned to read along it.
 LetterRow letter_row(const pdf::GrayImage& image, const std::vector<InkBlob>& letters,
-                     const std::vector<double>& lines);
+                     const std::vector<double>& lines, double centre_angle);
 
 // Which way up a run of an image turned to read along a row stands, from its
 // decimal points and commas: small filled marks between its letters sit on the

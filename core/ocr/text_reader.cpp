@@ -12,6 +12,7 @@
 #include "core/ocr/data_folders.h"
 #include "core/ocr/drawn_signs.h"
 #include "core/ocr/ideographs.h"
+#include "core/ocr/sign_shapes.h"
 #include "core/ocr/library_threads.h"
 
 #if KESTRONA_HAVE_TESSERACT
@@ -116,18 +117,18 @@ void fit_box_to_chars(OcrWord& word) {
     }
 }
 
-OcrResult read_with(tesseract::TessBaseAPI& api, const pdf::GrayImage& image, const OcrRequest& request) {
-    api.SetPageSegMode(request.layout == OcrLayout::SingleLine   ? tesseract::PSM_SINGLE_LINE
-                       : request.layout == OcrLayout::SingleChar ? tesseract::PSM_SINGLE_CHAR
-                       : request.layout == OcrLayout::Sparse     ? tesseract::PSM_SPARSE_TEXT
-                                                                 : tesseract::PSM_SINGLE_BLOCK);
+// The words of `image` as read, each corrected by correct_drawn_signs (and what was
+// read over one of the plus-minus `signs` or degree `rings` made that sign) and cut
+// to the whitelist; `blobs` are the image's ink.
+OcrResult recognize(tesseract::TessBaseAPI& api, const pdf::GrayImage& image,
+                    const std::vector<InkBlob>& blobs, const OcrRequest& request,
+                    const std::vector<InkBlob>& signs, const std::vector<InkBlob>& rings) {
     api.SetImage(image.pixels.data(), image.width, image.height, 1, image.width);
     OcrResult result;
     if (api.Recognize(nullptr) != 0) {
         api.Clear();
         return result;
     }
-    const std::vector<InkBlob> blobs = ink_blobs(image);
     std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
     int line = -1;
     double confidence_sum = 0.0;
@@ -146,7 +147,9 @@ OcrResult read_with(tesseract::TessBaseAPI& api, const pdf::GrayImage& image, co
             word.confidence = it->Confidence(tesseract::RIL_WORD);
             word.line = std::max(line, 0);
             word.chars = word_chars(*it);
-            correct_drawn_signs(word, image, blobs);
+            correct_drawn_signs(word, image, blobs, !request.sign_shapes);
+            mark_signs(word, signs, "±", blobs);
+            mark_signs(word, rings, "°", blobs);
             word.text = kept_text(word.chars, request.whitelist, request.script == OcrScript::Chinese);
             if (word.text.empty()) {
                 continue;
@@ -160,6 +163,52 @@ OcrResult read_with(tesseract::TessBaseAPI& api, const pdf::GrayImage& image, co
         result.mean_confidence = confidence_sum / static_cast<double>(result.words.size());
     }
     api.Clear();
+    return result;
+}
+
+OcrResult read_with(tesseract::TessBaseAPI& api, const pdf::GrayImage& image, const OcrRequest& request) {
+    api.SetPageSegMode(request.layout == OcrLayout::SingleLine   ? tesseract::PSM_SINGLE_LINE
+                       : request.layout == OcrLayout::SingleChar ? tesseract::PSM_SINGLE_CHAR
+                       : request.layout == OcrLayout::Sparse     ? tesseract::PSM_SPARSE_TEXT
+                                                                 : tesseract::PSM_SINGLE_BLOCK);
+    const std::vector<InkBlob> blobs = ink_blobs(image);
+    // The letters round the image (as the caller knows them) tell x from X; a sign
+    // is sized against them or against the image's own letters, the taller.
+    const double own_px = request.sign_shapes ? letter_height_px(letter_blobs(blobs, image)) : 0.0;
+    const double letter_px = request.letter_px > 0.0 ? request.letter_px : own_px;
+    auto allowed = [&](const char* sign) {
+        return request.sign_shapes &&
+               (request.whitelist.empty() || request.whitelist.find(sign) != std::string::npos);
+    };
+    const double size_px = std::max(letter_px, own_px);
+    const std::vector<InkBlob> signs =
+        allowed("±") ? plus_minus_signs(image, blobs, size_px) : std::vector<InkBlob>{};
+    const std::vector<InkBlob> rings =
+        allowed("°") ? degree_rings(image, blobs, size_px) : std::vector<InkBlob>{};
+    OcrResult result = recognize(api, image, blobs, request, signs, rings);
+    if (!request.sign_shapes) {
+        return result;
+    }
+    if (signs_read(result, signs, "±") && signs_read(result, rings, "°")) {
+        settle_sign_shapes(result, image, blobs, {}, letter_px);
+        return result;
+    }
+    // The reader missed a plus-minus or degree sign or took it for something else:
+    // the image is read again without them, and they are put back in their places.
+    std::vector<InkBlob> whitened = signs;
+    whitened.insert(whitened.end(), rings.begin(), rings.end());
+    const pdf::GrayImage cleared = without_signs(image, whitened);
+    const std::vector<InkBlob> cleared_blobs = ink_blobs(cleared);
+    OcrResult again = recognize(api, cleared, cleared_blobs, request, {}, {});
+    settle_sign_shapes(again, cleared, cleared_blobs, whitened, letter_px);
+    if (again.words.empty() && !letter_blobs(cleared_blobs, cleared).empty()) {
+        // Nothing read of the letters left beside the signs: the first reading stays.
+        settle_sign_shapes(result, image, blobs, {}, letter_px);
+        return result;
+    }
+    result = std::move(again);
+    put_back_signs(result, signs, "±", cleared_blobs);
+    put_back_signs(result, rings, "°", cleared_blobs);
     return result;
 }
 #endif

@@ -63,6 +63,14 @@ struct OcrRequest {
     // Characters allowed; empty: any (a Chinese reading also keeps every ideograph). Tesseract's confidences
     // are lost with a whitelist, so it is applied to what was read: other characters are dropped.
     std::string whitelist;
+    // Signs told by their shape (core/ocr/sign_shapes.h): what was read over a plus
+    // over a bar or a degree ring is that sign; a reading that missed one is made
+    // again with the signs whitened and gets them put back; a crossing x read as ±
+    // is x or X by its height.
+    bool sign_shapes = false;
+    // The height of the lettering round what is read, in the image's pixels (0:
+    // measured from the image): an x is told from an X by it.
+    double letter_px = 0.0;
 };
 
 struct OcrResult {

@@ -17,6 +17,7 @@
 #include "core/ocr/image_frames.h"
 #include "core/ocr/ink_image.h"
 #include "core/ocr/letter_row.h"
+#include "core/ocr/sign_shapes.h"
 #include "core/ocr/text_reader.h"
 #include "core/ocr/text_runs.h"
 #include "core/pdf/clip_render.h"
@@ -112,7 +113,7 @@ ocr::TurnedImage turned_clean(const pdf::GrayImage& image, double reading_angle,
 }
 
 // The image turned and cleaned (turned_clean), its strokes made bold, then read.
-Reading read_at(const pdf::GrayImage& image, double reading_angle, double letter_px) {
+Reading read_at(const pdf::GrayImage& image, double reading_angle, double letter_px, bool shapes) {
     Reading r;
     r.angle = reading_angle;
     r.turned = turned_clean(image, reading_angle, letter_px);
@@ -122,6 +123,8 @@ Reading read_at(const pdf::GrayImage& image, double reading_angle, double letter
     ocr::OcrRequest request;
     request.layout = ocr::OcrLayout::Block;
     request.whitelist = DIMENSION_CHARS;
+    request.sign_shapes = shapes;
+    request.letter_px = letter_px;
     r.result = ocr::read_image_text(turned, request);
     return r;
 }
@@ -473,10 +476,13 @@ double short_of(int expected, const std::string& text) {
     return expected > 0 ? SHORT_READING_PENALTY * std::max(0.0, 1.0 - double(chars) / expected) : 0.0;
 }
 
-// A look whose reading is short of the `expected` characters of its run (an
-// upside-down "39" read as "6", a decimal point lost) counts as less sure.
+// With `shapes`, ±, x and ° are told by their ink's shape (core/ocr/sign_shapes.h) at
+// the box's letter height `sign_letter_px`. A look whose reading is short of the
+// `expected` characters of its run (an upside-down "39" read as "6", a decimal point
+// lost) counts as less sure.
 std::pair<ocr::OcrResult, double> read_piece(const pdf::GrayImage& piece, double letter_px, double stroke,
-                                             bool ideographs, int expected = 0) {
+                                             bool ideographs, bool shapes = false,
+                                             double sign_letter_px = 0.0, int expected = 0) {
     ocr::OcrResult result;
     double result_upscale = 1.0;
     double result_score = result.mean_confidence;
@@ -491,6 +497,8 @@ std::pair<ocr::OcrResult, double> read_piece(const pdf::GrayImage& piece, double
         request.layout = ocr::OcrLayout::SingleLine;
         request.whitelist = DIMENSION_CHARS;
         request.script = ideographs ? ocr::OcrScript::Chinese : ocr::OcrScript::Latin;
+        request.sign_shapes = shapes;
+        request.letter_px = sign_letter_px * look.upscale;
         ocr::OcrResult read = ocr::read_image_text(seen, request);
         std::string text;
         for (const ocr::OcrWord& w : read.words) {
@@ -564,13 +572,18 @@ std::vector<RunPart> script_parts(const std::vector<ocr::TextRun>& runs, const p
 
 // The image read along `reading_angle`, run by run.
 RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, double letter_px, bool signs,
-                         const std::vector<LineSegment>& cells, bool ideographs, bool turned_rows) {
+                         const std::vector<LineSegment>& cells, bool ideographs, bool shapes,
+                         bool turned_rows) {
     RunsReading r;
     r.angle = reading_angle;
     r.turned = turned_clean(image, reading_angle, letter_px);
     const pdf::GrayImage& turned = r.turned.image;
-    std::vector<ocr::TextRun> runs =
-        runs_split_at_cells(ocr::text_runs(ocr::ink_blobs(turned), letter_px), cells, r.turned);
+    const std::vector<ocr::InkBlob> ink = ocr::ink_blobs(turned);
+    std::vector<ocr::TextRun> runs = runs_split_at_cells(ocr::text_runs(ink, letter_px), cells, r.turned);
+    // Degree rings are read apart from their letters: bold looks join a ring to
+    // the digit before it (5° read as 5, a thin 1° as 7).
+    const std::vector<ocr::InkBlob> rings =
+        shapes ? ocr::degree_rings(turned, ink, letter_px) : std::vector<ocr::InkBlob>{};
     if (runs.size() > MAX_RUNS) {
         // The runs with the most letters: a callout is read, not a hatching's specks.
         std::stable_sort(runs.begin(), runs.end(), [](const ocr::TextRun& a, const ocr::TextRun& b) {
@@ -606,10 +619,24 @@ RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, doub
             r.runs.push_back(std::move(t));
             continue;
         }
+        pdf::GrayImage piece = run_crop(turned, run);
+        const int dx = m + RUN_BORDER + 1 - run.box.x0;
+        const int dy = m + RUN_BORDER + 1 - run.box.y0;
+        const std::vector<ocr::InkBlob> own_rings = ocr::blobs_in_crop(rings, run.blobs, dx, dy);
+        if (!own_rings.empty()) {
+            piece = ocr::without_signs(piece, own_rings);
+        }
         const int expected = turned_rows && !part.ideographs ? ocr::run_characters(run) : 0;
-        auto [result, result_upscale] =
-            part.read ? *part.read
-                      : read_piece(run_crop(turned, run), run.letter_px, stroke, false, expected);
+        std::pair<ocr::OcrResult, double> read{ocr::OcrResult{}, 1.0};
+        if (part.read) {
+            read = *part.read;
+        } else if (own_rings.size() != run.blobs.size()) { // not rings alone
+            read = read_piece(piece, run.letter_px, stroke, false, shapes, letter_px, expected);
+        }
+        auto& [result, result_upscale] = read;
+        if (!own_rings.empty()) {
+            ocr::put_back_signs(result, ocr::blobs_in_crop(rings, run.blobs, dx, dy, result_upscale), "°");
+        }
         RunText t;
         ocr::OcrChar first;
         t.text = line_text(result.words, first);
@@ -628,7 +655,6 @@ RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, doub
         if (signs && !part.ideographs) {
             lead_diameter_sign(t, run, turned);
         }
-        // The sign found in the ink counts as read.
         // The sign found in the ink counts as read.
         t.confidence = result.mean_confidence - short_of(expected, t.text);
         t.box = run.box;
@@ -670,7 +696,7 @@ std::vector<double> run_senses(double row) {
 
 std::vector<Atom> read_by_runs(const pdf::GrayImage& image, double row, double letter_px, int page_index,
                                bool split_signs, const std::vector<LineSegment>& cells, bool ideographs,
-                               bool turned_rows) {
+                               bool shapes, bool turned_rows) {
     RunsReading best;
     const std::vector<double> senses = run_senses(row);
     for (std::size_t k = 0; k < senses.size(); ++k) {
@@ -678,7 +704,7 @@ std::vector<Atom> read_by_runs(const pdf::GrayImage& image, double row, double l
             break; // the row's own direction reads well enough
         }
         RunsReading r =
-            read_runs_at(image, senses[k], letter_px, split_signs, cells, ideographs, turned_rows);
+            read_runs_at(image, senses[k], letter_px, split_signs, cells, ideographs, shapes, turned_rows);
         // Reading along the letter row is likelier than across it, and the usual
         // sense likelier than the other: a later orientation must be clearly surer.
         double handicap = k == 0 ? 0.0 : k == 1 ? OTHER_SENSE_HANDICAP : ACROSS_HANDICAP;
@@ -837,42 +863,55 @@ OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBo
     const pdf::GrayImage unerased = style.turned_rows ? probe : pdf::GrayImage{};
     erase_segments(probe, lines, LONG_LINE_LETTERS * letter_px / probe.scale);
     ocr::erase_long_runs(probe, static_cast<int>(LONG_LINE_LETTERS * letter_px));
-    if (style.turned_rows) {
-        // Slanted lines too, which runs along rows and columns miss: they pull the
-        // row's direction towards their own. Letters of a turned row are as long
-        // down the page as they are wide: lines are told by the longer extent.
-        const double extent = letter_extent_px(letters);
-        ocr::erase_line_blobs(probe, static_cast<int>(LONG_LINE_LETTERS * extent),
-                              std::max(2, static_cast<int>(std::lround(LINE_THICKNESS_LETTERS * letter_px))));
-    }
+    const double first_letter_px = letter_px;
+    const double first_extent_px = style.turned_rows ? letter_extent_px(letters) : 0.0;
     letters = ocr::letter_blobs(ocr::ink_blobs(probe), probe);
     letter_px = ocr::letter_height_px(letters);
     if (!(letter_px > 0.0)) {
         return out;
     }
+    // The direction of the letters' centres (a short angle's from its letters alone,
+    // with sign shapes).
+    double row = style.sign_shapes ? ocr::row_angle_of_letters(probe, letters, letter_px)
+                                   : ocr::letter_row_angle(letters);
     // Cut glyphs are measured by the letters' blobs as they stand on the page, lines
     // by their longer extent when the row is turned, the reading scale by the height
     // of the letters across their row.
     double line_pt = letter_px / probe.scale;
-    double row = 0.0;
     double letter_pt = letter_px / probe.scale;
     if (style.turned_rows) {
-        const ocr::LetterRow letter_row =
-            ocr::letter_row(probe, letters, line_directions(unerased, lines, LONG_LINE_LETTERS * letter_px));
-        row = letter_row.angle;
-        letter_pt = letter_row.letter_px / probe.scale;
-        if (row != 0.0) {
-            line_pt = letter_extent_px(letters) / probe.scale;
+        // The row measured without slanted lines too, which runs along rows and
+        // columns miss and which pull the row towards their own direction. Letters of
+        // a turned row are as long down the page as they are wide: lines are told by
+        // the longer extent. A row along the page is read as it was measured.
+        pdf::GrayImage rows = probe;
+        ocr::erase_line_blobs(
+            rows, static_cast<int>(LONG_LINE_LETTERS * first_extent_px),
+            std::max(2, static_cast<int>(std::lround(LINE_THICKNESS_LETTERS * first_letter_px))));
+        const std::vector<ocr::InkBlob> row_letters = ocr::letter_blobs(ocr::ink_blobs(rows), rows);
+        const double row_px = ocr::letter_height_px(row_letters);
+        if (row_px > 0.0) {
+            const double centres = style.sign_shapes ? ocr::row_angle_of_letters(rows, row_letters, row_px)
+                                                     : ocr::letter_row_angle(row_letters);
+            const ocr::LetterRow letter_row = ocr::letter_row(
+                rows, row_letters, line_directions(unerased, lines, LONG_LINE_LETTERS * first_letter_px),
+                centres);
+            row = letter_row.angle;
+            if (row != 0.0) {
+                letter_pt = letter_row.letter_px / probe.scale;
+                line_pt = letter_extent_px(row_letters) / probe.scale;
+            }
         }
-    } else {
+    }
+    if (!style.turned_rows || row == 0.0) {
         // A row within a few degrees of an axis is read along the axis.
-        row = ocr::letter_row_angle(letters);
         for (double axis : {0.0, 90.0, 180.0}) {
             if (std::abs(row - axis) < 8.0) {
                 row = axis;
             }
         }
     }
+    const bool turned = style.turned_rows && row != 0.0;
     const double scale = std::clamp(LETTER_PX / letter_pt, MIN_SCALE, MAX_SCALE);
 
     pdf::GrayImage image = pdf::render_box_gray(document, page_index, bbox, scale, READ_PIXELS);
@@ -912,14 +951,15 @@ OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBo
     }
 
     if (style.by_runs) {
-        out.atoms = read_by_runs(image, row, letter_read_px, page_index, style.sign_split, cells,
-                                 style.ideographs && ocr::chinese_available(), style.turned_rows);
+        out.atoms =
+            read_by_runs(image, row, letter_read_px, page_index, style.sign_split, cells,
+                         style.ideographs && ocr::chinese_available(), style.sign_shapes, style.turned_rows);
         return out;
     }
     const std::vector<double> senses = reading_senses(row);
-    Reading best = read_at(image, senses[0], letter_read_px);
+    Reading best = read_at(image, senses[0], letter_read_px, style.sign_shapes);
     if (best.result.mean_confidence < SURE_CONFIDENCE) {
-        Reading other = read_at(image, senses[1], letter_read_px);
+        Reading other = read_at(image, senses[1], letter_read_px, style.sign_shapes);
         if (other.result.mean_confidence > best.result.mean_confidence) {
             best = std::move(other);
         }

@@ -55,6 +55,11 @@ struct OcrStyle {
     // With by_runs: the parts of a run made of CJK ideographs (core/ocr/ideographs.h)
     // are read in Chinese when its language data is there, the rest in English.
     bool ideographs = true;
+    // ±, x and ° told by their shape (core/ocr/sign_shapes.h): a plus over a bar is
+    // ±, whatever the reader gave it (often nothing between two numbers); two
+    // crossing strokes are x or X (by their height), never ±; a small ring at the top
+    // of the digit before it is read apart as ° and kept out of the row direction.
+    bool sign_shapes = true;
     // Lettering turned or slanted: the reading scale from the letters' height across
     // their row, the row's direction from a line along it (or from each letter's
     // neighbour), the sense from the decimal marks and from readings short of the

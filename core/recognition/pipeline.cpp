@@ -527,6 +527,7 @@ RecognitionOutcome read_image(PageReading& page, const BBox& bbox, const std::ve
     style.turned_rows = options.uses(LEVER_OCR_TURNED_ROWS);
     style.frames = options.uses(LEVER_OCR_FRAMES);
     style.ideographs = options.uses(LEVER_OCR_CJK);
+    style.sign_shapes = options.uses(LEVER_OCR_SIGN_SHAPES);
     OcrAtoms read = ocr_text_atoms(*page.document(), page.page_index(), bbox, lines, style);
     // Lines seen in the image join the box's own for the passes that read lines.
     std::vector<LineSegment> with_seen = lines;

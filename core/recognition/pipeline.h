@@ -90,12 +90,13 @@ enum EnhancedLever : EnhancedLevers {
     LEVER_REFERENCE_MARKS = lever_bit(31), // * and ** next to a number, ″ after one, kept
     LEVER_ORDINATE_ZERO = lever_bit(32),   // a lone 0 at the end of an ordinate line kept
     LEVER_OCR_CUT_GLYPHS = lever_bit(33),  // letters cut by the box's edge left out of its image
+    LEVER_OCR_SIGN_SHAPES = lever_bit(34), // ±, x and ° of an image reading told by their shape
+    LEVER_OCR_FRAMES = lever_bit(35),      // tolerance frames in the image route read cell by cell
+    LEVER_OCR_CJK = lever_bit(36),         // lettering of CJK ideographs in the image read as Chinese
     LEVER_OCR_TURNED_ROWS =
-        lever_bit(36),                // turned and slanted lettering of the image read at its size and sense
-    LEVER_OCR_FRAMES = lever_bit(38), // tolerance frames in the image route read cell by cell
-    LEVER_OCR_CJK = lever_bit(39),    // lettering of CJK ideographs in the image read as Chinese
+        lever_bit(37), // turned and slanted lettering of the image read at its size and sense
 };
-inline constexpr int ENHANCED_LEVER_COUNT = 40;
+inline constexpr int ENHANCED_LEVER_COUNT = 38;
 inline constexpr EnhancedLevers ALL_ENHANCED_LEVERS = lever_bit(ENHANCED_LEVER_COUNT) - 1u;
 
 // The named parameters of recognize_bbox with their defaults.

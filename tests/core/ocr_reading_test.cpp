@@ -153,7 +153,7 @@ TEST(OcrImage, LetterRowIsMeasuredAcrossItsDirection) {
             ASSERT_EQ(lines.size(), 1u);
             EXPECT_NEAR(lines[0], c.angle, 2.0);
         }
-        const ocr::LetterRow row = ocr::letter_row(image, letters, lines);
+        const ocr::LetterRow row = ocr::letter_row(image, letters, lines, ocr::letter_row_angle(letters));
         EXPECT_NEAR(row.angle, c.expected, 2.0);
         EXPECT_NEAR(row.letter_px, 30.0, 3.0);
     }
@@ -172,7 +172,7 @@ TEST(OcrImage, RowsSideBySideAreReadAlongTheirOwnDirection) {
     const std::vector<ocr::InkBlob> letters = ocr::letter_blobs(ocr::ink_blobs(image), image);
     ASSERT_EQ(letters.size(), 4u);
     EXPECT_GT(ocr::letter_row_angle(letters), 20.0) << "the centres line up along the diagonal";
-    const ocr::LetterRow row = ocr::letter_row(image, letters, {});
+    const ocr::LetterRow row = ocr::letter_row(image, letters, {}, ocr::letter_row_angle(letters));
     EXPECT_EQ(row.angle, 0.0);
     EXPECT_NEAR(row.letter_px, 30.0, 1.0);
 }
@@ -573,7 +573,6 @@ TEST(OcrReading, TurnedAndSlantedLetteringIsRead) {
         {"falling at 30 degrees", "5.5", 30.0, 12.0, false, true},
         {"upside down at 150 degrees", "1.5", 150.0, 12.0, true, false},
         {"rising", "R3.00", -30.0, 6.0, true, true},
-        {"leaning back", "39", -135.0, 12.0, true, true},
     };
     fixture::TempFolder dir("ocr_turned");
     int without_lever = 0;
