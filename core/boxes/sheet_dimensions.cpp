@@ -17,6 +17,7 @@
 #include "core/store/grid_from_image.h"
 #include "core/store/grid_zone.h"
 #include "core/symbols/line_extraction.h"
+#include "core/text/callout_words.h"
 #include "core/text/unicode_text.h"
 #include "core/text/utf8.h"
 
@@ -66,9 +67,6 @@ bool is_section_label(std::string_view text) {
 bool is_part_name(std::string_view text) {
     static const std::regex run("[A-Z]{2,}");
     static const std::regex number_groups("[0-9]+-[0-9A-Z]+-[0-9A-Z]+");
-    static const std::vector<std::string> units = {"MAX", "MIN",  "MM",  "THRU", "DEEP",  "UNC",
-                                                   "UNF", "UNEF", "OD",  "ID",   "TYP",   "REF",
-                                                   "EQS", "PCD",  "DIN", "ISO",  "CYCLE", "PL"};
     const std::string upper = ascii_upper(text);
     std::size_t start = 0;
     while (start < upper.size()) {
@@ -88,7 +86,7 @@ bool is_part_name(std::string_view text) {
         }
         for (auto it = std::sregex_iterator(token.begin(), token.end(), run); it != std::sregex_iterator();
              ++it) {
-            if (std::find(units.begin(), units.end(), it->str()) == units.end()) {
+            if (!is_callout_word(it->str())) {
                 return true;
             }
         }

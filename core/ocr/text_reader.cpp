@@ -69,7 +69,7 @@ template <typename Engine> tesseract::TessBaseAPI* thread_engine(const char* lan
 }
 
 // The characters of the word the iterator stands at (the iterator is left there).
-std::vector<OcrChar> word_chars(const tesseract::ResultIterator& word) {
+std::vector<OcrChar> word_chars(const tesseract::ResultIterator& word, bool choices) {
     std::vector<OcrChar> chars;
     std::unique_ptr<tesseract::ResultIterator> it(new tesseract::ResultIterator(word));
     do {
@@ -78,6 +78,16 @@ std::vector<OcrChar> word_chars(const tesseract::ResultIterator& word) {
             OcrChar c;
             c.text = text.get();
             it->BoundingBox(tesseract::RIL_SYMBOL, &c.x0, &c.y0, &c.x1, &c.y1);
+            c.confidence = it->Confidence(tesseract::RIL_SYMBOL);
+            if (choices) {
+                tesseract::ChoiceIterator choice(*it);
+                do {
+                    const char* t = choice.GetUTF8Text();
+                    if (t != nullptr && t[0] != '\0') {
+                        c.choices.push_back({t, choice.Confidence()});
+                    }
+                } while (choice.Next());
+            }
             chars.push_back(std::move(c));
         }
     } while (it->Next(tesseract::RIL_SYMBOL) && !it->IsAtBeginningOf(tesseract::RIL_WORD));
@@ -146,7 +156,7 @@ OcrResult recognize(tesseract::TessBaseAPI& api, const pdf::GrayImage& image,
             it->BoundingBox(tesseract::RIL_WORD, &word.x0, &word.y0, &word.x1, &word.y1);
             word.confidence = it->Confidence(tesseract::RIL_WORD);
             word.line = std::max(line, 0);
-            word.chars = word_chars(*it);
+            word.chars = word_chars(*it, request.choices);
             correct_drawn_signs(word, image, blobs, !request.sign_shapes);
             mark_signs(word, signs, "±", blobs);
             mark_signs(word, rings, "°", blobs);
@@ -171,6 +181,8 @@ OcrResult read_with(tesseract::TessBaseAPI& api, const pdf::GrayImage& image, co
                        : request.layout == OcrLayout::SingleChar ? tesseract::PSM_SINGLE_CHAR
                        : request.layout == OcrLayout::Sparse     ? tesseract::PSM_SPARSE_TEXT
                                                                  : tesseract::PSM_SINGLE_BLOCK);
+    // Mode 2: the likeliest characters of each glyph kept for the choice iterator.
+    api.SetVariable("lstm_choice_mode", request.choices ? "2" : "0");
     const std::vector<InkBlob> blobs = ink_blobs(image);
     // The letters round the image (as the caller knows them) tell x from X; a sign
     // is sized against them or against the image's own letters, the taller.

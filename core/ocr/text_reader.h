@@ -30,9 +30,19 @@ struct PixelBox {
     int y1 = 0;
 };
 
+// One other character the reader weighed for a glyph, and how likely it found it.
+struct OcrChoice {
+    std::string text;         // UTF-8
+    float probability = 0.0F; // 0–1
+};
+
 // One recognised character of a word and its pixel box.
 struct OcrChar : PixelBox {
-    std::string text; // UTF-8
+    std::string text;        // UTF-8
+    float confidence = 0.0F; // 0–100
+    // With OcrRequest::choices: the characters weighed for the glyph, likeliest
+    // first (the one read among them); empty otherwise.
+    std::vector<OcrChoice> choices;
 };
 
 // One recognised word, with its line of the image (0, 1, … top-down).
@@ -71,6 +81,8 @@ struct OcrRequest {
     // The height of the lettering round what is read, in the image's pixels (0:
     // measured from the image): an x is told from an X by it.
     double letter_px = 0.0;
+    // Each character's alternatives kept (OcrChar::choices).
+    bool choices = false;
 };
 
 struct OcrResult {

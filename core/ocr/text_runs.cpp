@@ -25,7 +25,8 @@ constexpr double MARK_BAND = 0.25;        // above or below its letters
 constexpr std::size_t MAX_LETTERS = 600;  // more blobs than this are no lettering
 constexpr double LONE_MARK = 0.7;
 constexpr double NARROW_MARK = 0.45;
-constexpr double TINY_MARK = 0.5; // a letter alone and smaller than this is a mark
+constexpr double NARROW_DIGIT_MARK = 0.35; // with narrow digits
+constexpr double TINY_MARK = 0.5;          // a letter alone and smaller than this is a mark
 
 struct Run {
     std::vector<InkBlob> letters;
@@ -84,7 +85,7 @@ bool divider_between(const std::vector<InkBlob>& dividers, double x0, double x1,
 
 } // namespace
 
-std::vector<TextRun> text_runs(const std::vector<InkBlob>& blobs, double letter_px) {
+std::vector<TextRun> text_runs(const std::vector<InkBlob>& blobs, double letter_px, bool narrow_digits) {
     if (!(letter_px > 0.0)) {
         return {};
     }
@@ -153,7 +154,7 @@ std::vector<TextRun> text_runs(const std::vector<InkBlob>& blobs, double letter_
     for (std::size_t k = runs.size(); k-- > 0;) {
         const InkBlob& b = runs[k].letters.front();
         const bool small = b.height() < LONE_MARK * letter_px;
-        const bool narrow = b.width() < NARROW_MARK * b.height();
+        const bool narrow = b.width() < (narrow_digits ? NARROW_DIGIT_MARK : NARROW_MARK) * b.height();
         if (runs[k].letters.size() == 1 && small && (narrow || b.height() < TINY_MARK * letter_px)) {
             marks.push_back(runs[k].letters.front());
             runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(k));

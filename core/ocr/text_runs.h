@@ -22,6 +22,10 @@ struct TextRun {
 
 // The runs of `blobs` (the ink of a turned, cleaned image) whose letters are about
 // `letter_px` tall, by the height of their centres.
-std::vector<TextRun> text_runs(const std::vector<InkBlob>& blobs, double letter_px);
+// With `narrow_digits`, a lone small letter is a narrow mark only when narrower
+// than 0.35 of its height (not 0.45): the small digits of a stack in a narrow CAD
+// font ("0" 0.44 as wide as tall) stay runs.
+std::vector<TextRun> text_runs(const std::vector<InkBlob>& blobs, double letter_px,
+                               bool narrow_digits = false);
 
 } // namespace kestrona::ocr

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "core/ocr/cut_glyphs.h"
+#include "core/ocr/diameter_glyphs.h"
 #include "core/ocr/drawn_signs.h"
 #include "core/ocr/ideographs.h"
 #include "core/ocr/image_frames.h"
@@ -19,10 +20,13 @@
 #include "core/ocr/letter_row.h"
 #include "core/ocr/sign_shapes.h"
 #include "core/ocr/text_reader.h"
+#include "core/ocr/stack_runs.h"
 #include "core/ocr/text_runs.h"
 #include "core/pdf/clip_render.h"
 #include "core/recognition/ocr_caps.h"
 #include "core/recognition/ocr_frames.h"
+#include "core/recognition/ocr_dimension_grammar.h"
+#include "core/recognition/stacked_deviations.h"
 #include "core/text/utf8.h"
 
 namespace kestrona {
@@ -314,10 +318,12 @@ bool alnum_byte(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) != 0;
 }
 
-// The words of one line joined, with the first character's box: no space where the
-// reader split a number at its separator ("0. 24"), one between two words that end
-// and begin with a letter or digit ("13.5 3X").
-std::string line_text(const std::vector<ocr::OcrWord>& words, ocr::OcrChar& first) {
+// The words of one line joined, with the first character's box and every character
+// kept (in the text's order): no space where the reader split a number at its
+// separator ("0. 24"), one between two words that end and begin with a letter or
+// digit ("13.5 3X").
+std::string line_text(const std::vector<ocr::OcrWord>& words, ocr::OcrChar& first,
+                      std::vector<ocr::OcrChar>& kept) {
     std::vector<ocr::OcrWord> joined;
     for (const ocr::OcrWord& w : words) {
         if (!joined.empty() && !w.text.empty() && !joined.back().text.empty()) {
@@ -355,6 +361,7 @@ std::string line_text(const std::vector<ocr::OcrWord>& words, ocr::OcrChar& firs
             text += ' ';
         }
         text += w.text;
+        kept.insert(kept.end(), w.chars.begin(), w.chars.end());
     }
     return text;
 }
@@ -454,13 +461,45 @@ void lead_diameter_sign(RunText& t, const ocr::TextRun& run, const pdf::GrayImag
     if (!ocr::is_crossed_ring(turned, glyph, band, reach)) {
         return;
     }
-    if (t.text.rfind("Ø", 0) == 0) {
-        return;
+    if (t.text.rfind("Ø", 0) == 0 || t.text.compare(utf8_length(t.text[0]), 2, "Ø") == 0) {
+        return; // the sign is there already, maybe after a speck's reading
     }
     t.text = "Ø" + (lead > 0 ? t.text.substr(lead)
                     : read_there && !std::isdigit(static_cast<unsigned char>(t.text[0]))
                         ? t.text.substr(utf8_length(t.text[0]))
                         : t.text);
+}
+
+// The turned image's point that is the origin of a run's crop.
+ocr::PixelBox piece_origin(const ocr::TextRun& run, int margin) {
+    const int x = run.box.x0 - 1 - margin - RUN_BORDER;
+    const int y = run.box.y0 - 1 - margin - RUN_BORDER;
+    return {x, y, x, y};
+}
+
+// One look at a run repaired by the grammar and judged: how sure, whether it parses
+// as a dimension, how many of the run's letters it leaves unread.
+LookVerdict run_look_verdict(ocr::OcrResult& read, const ocr::TextRun& run, const ocr::PixelBox& origin,
+                             double upscale) {
+    repair_line_words(read.words);
+    std::vector<ocr::PixelBox> letters;
+    for (const ocr::InkBlob& b : run.blobs) {
+        if (b.height() >= run.letter_px / 2) {
+            letters.push_back({static_cast<int>(std::lround((b.x0 - origin.x0) * upscale)), 0,
+                               static_cast<int>(std::lround((b.x1 - origin.x0) * upscale)), 0});
+        }
+    }
+    ocr::OcrChar first;
+    std::vector<ocr::OcrChar> glyphs;
+    const std::string text = line_text(read.words, first, glyphs);
+    const bool digits = text.find_first_of("0123456789") != std::string::npos;
+    return {read.mean_confidence, parses_as_dimension(text), unread_letters(read.words, letters), digits};
+}
+
+// A look that needs no other: it reads all the run's letters and, holding a digit,
+// parses as a dimension.
+bool settled(const LookVerdict& v) {
+    return v.unread == 0 && (v.parses || !v.digits);
 }
 
 // A run's crop read in a few looks (stroke weight, size), the surest kept, with the
@@ -479,12 +518,24 @@ double short_of(int expected, const std::string& text) {
 // With `shapes`, ±, x and ° are told by their ink's shape (core/ocr/sign_shapes.h) at
 // the box's letter height `sign_letter_px`. A look whose reading is short of the
 // `expected` characters of its run (an upside-down "39" read as "6", a decimal point
-// lost) counts as less sure.
+// lost) counts as less sure. With a `grammar_run`, each look is
+// repaired by the grammar of dimensions and judged (run_look_verdict): one that reads
+// all the run's letters or parses is taken over a slightly surer one that does not.
+struct PieceReading {
+    bool ideographs = false;
+    bool shapes = false;
+    double sign_letter_px = 0.0;
+    const ocr::TextRun* grammar_run = nullptr;
+    int margin = 0;   // of the run's crop (run_crop)
+    int expected = 0; // characters the run's ink shows (run_characters); 0: not counted
+};
 std::pair<ocr::OcrResult, double> read_piece(const pdf::GrayImage& piece, double letter_px, double stroke,
-                                             bool ideographs, bool shapes = false,
-                                             double sign_letter_px = 0.0, int expected = 0) {
+                                             const PieceReading& how) {
+    const bool ideographs = how.ideographs;
+    const bool grammar = how.grammar_run != nullptr;
     ocr::OcrResult result;
     double result_upscale = 1.0;
+    LookVerdict chosen;
     double result_score = result.mean_confidence;
     const std::span<const RunLook> looks =
         ideographs ? std::span<const RunLook>(IDEOGRAPH_LOOKS) : std::span<const RunLook>(RUN_LOOKS);
@@ -497,20 +548,30 @@ std::pair<ocr::OcrResult, double> read_piece(const pdf::GrayImage& piece, double
         request.layout = ocr::OcrLayout::SingleLine;
         request.whitelist = DIMENSION_CHARS;
         request.script = ideographs ? ocr::OcrScript::Chinese : ocr::OcrScript::Latin;
-        request.sign_shapes = shapes;
-        request.letter_px = sign_letter_px * look.upscale;
+        request.sign_shapes = how.shapes;
+        request.letter_px = how.sign_letter_px * look.upscale;
+        request.choices = grammar;
         ocr::OcrResult read = ocr::read_image_text(seen, request);
         std::string text;
         for (const ocr::OcrWord& w : read.words) {
             text += w.text;
         }
-        const double score = read.mean_confidence - short_of(expected, text);
-        if (score > result_score) {
+        const double score = read.mean_confidence - short_of(how.expected, text);
+        bool take = score > result_score;
+        LookVerdict verdict;
+        if (grammar) {
+            verdict = run_look_verdict(read, *how.grammar_run, piece_origin(*how.grammar_run, how.margin),
+                                       look.upscale);
+            take =
+                take ? result.words.empty() || !better_look(chosen, verdict) : better_look(verdict, chosen);
+        }
+        if (take) {
             result = std::move(read);
             result_upscale = look.upscale;
+            chosen = verdict;
             result_score = score;
         }
-        if (result_score >= LOOK_SURE) {
+        if (result_score >= LOOK_SURE && (!grammar || settled(chosen))) {
             break;
         }
     }
@@ -529,7 +590,8 @@ struct RunPart {
     ocr::TextRun run;
     bool ideographs = false;
     std::optional<std::pair<ocr::OcrResult, double>> read;
-    RunPart(ocr::TextRun r) : run(std::move(r)) {}
+    int source = -1; // the run it is, whole; -1 for a piece or a join of runs
+    RunPart(ocr::TextRun r, int whole_run = -1) : run(std::move(r)), source(whole_run) {}
 };
 
 // The runs with their parts of ideographs apart, those read in Chinese. A run whose
@@ -541,9 +603,11 @@ std::vector<RunPart> script_parts(const std::vector<ocr::TextRun>& runs, const p
     std::vector<char> whole(runs.size(), 0);
     std::vector<RunPart> read;
     for (const ocr::ScriptRun& p : parts) {
-        RunPart part(p.run);
+        const bool whole_run = !p.ideographs && p.sources.size() == 1 &&
+                               p.run.blobs.size() == runs[p.sources.front()].blobs.size();
+        RunPart part(p.run, whole_run ? static_cast<int>(p.sources.front()) : -1);
         if (p.ideographs) {
-            auto chinese = read_piece(run_crop(turned, p.run), p.run.letter_px, stroke, true);
+            auto chinese = read_piece(run_crop(turned, p.run), p.run.letter_px, stroke, {.ideographs = true});
             if (ocr::mostly_ideographs(chinese.first)) {
                 part.ideographs = true;
                 part.read = std::move(chinese);
@@ -564,22 +628,89 @@ std::vector<RunPart> script_parts(const std::vector<ocr::TextRun>& runs, const p
     }
     for (std::size_t i = 0; i < runs.size(); ++i) {
         if (whole[i] != 0) {
-            out.emplace_back(runs[i]);
+            out.emplace_back(runs[i], static_cast<int>(i));
         }
     }
     return out;
 }
 
+// A line of a stack beside its nominal, and the faint minus before it.
+struct StackLineMinus {
+    bool line = false;
+    std::optional<ocr::InkBlob> dash;
+};
+
+StackLineMinus stack_line_minus(const pdf::GrayImage& turned, const std::vector<ocr::TextRun>& runs,
+                                std::size_t k) {
+    StackLineMinus out;
+    out.line = ocr::stack_line_beside_nominal(runs, k);
+    if (out.line) {
+        out.dash = ocr::dash_before(turned, runs[k]);
+    }
+    return out;
+}
+
+// The reading of a stack line with its minus: a flat straight bar read as a tilde
+// is a minus; a minus drawn too faint for the reader is put before its digits.
+std::string with_stack_minus(const std::string& text, const StackLineMinus& minus, const ocr::TextRun& run,
+                             const ocr::OcrChar& first, const pdf::GrayImage& turned) {
+    // The reader's box of the first character may take in the digit after it.
+    if (text.rfind('~', 0) == 0 &&
+        (ocr::flat_bar_at(turned, run, first.x0, first.x1) || ocr::starts_with_flat_bar(turned, run))) {
+        return "-" + text.substr(1);
+    }
+    if ((minus.dash || ocr::starts_with_flat_bar(turned, run)) && !text.empty() &&
+        std::isdigit(static_cast<unsigned char>(text[0])) != 0) {
+        return "-" + text;
+    }
+    return text;
+}
+
+// The part cut from a run as a stack line that does not read as a deviation is
+// the rest of that run's line: joined back (one space between letters or digits).
+void rejoin_unstacked_parts(std::vector<RunText>& read, const std::vector<int>& read_as,
+                            const std::vector<int>& cut_from) {
+    std::vector<bool> gone(read.size(), false);
+    for (std::size_t k = 0; k < cut_from.size(); ++k) {
+        const int part = read_as[k];
+        const int rest = cut_from[k] >= 0 ? read_as[static_cast<std::size_t>(cut_from[k])] : -1;
+        if (part < 0 || rest < 0 || is_deviation_text(read[static_cast<std::size_t>(part)].text)) {
+            continue;
+        }
+        RunText& left = read[static_cast<std::size_t>(rest)];
+        const RunText& right = read[static_cast<std::size_t>(part)];
+        const bool apart = alnum_byte(left.text.back()) && alnum_byte(right.text.front());
+        left.text += (apart ? " " : "") + right.text;
+        left.confidence = (left.confidence * left.chars + right.confidence * right.chars) /
+                          std::max(1, left.chars + right.chars);
+        left.chars += right.chars;
+        left.box.x0 = std::min(left.box.x0, right.box.x0);
+        left.box.y0 = std::min(left.box.y0, right.box.y0);
+        left.box.x1 = std::max(left.box.x1, right.box.x1);
+        left.box.y1 = std::max(left.box.y1, right.box.y1);
+        gone[static_cast<std::size_t>(part)] = true;
+    }
+    std::vector<RunText> kept;
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        if (!gone[i]) {
+            kept.push_back(std::move(read[i]));
+        }
+    }
+    read = std::move(kept);
+}
+
 // The image read along `reading_angle`, run by run.
 RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, double letter_px, bool signs,
-                         const std::vector<LineSegment>& cells, bool ideographs, bool shapes,
-                         bool turned_rows) {
+                         const std::vector<LineSegment>& cells, bool ideographs, bool shapes, bool grammar,
+                         bool diameters, bool stacks, bool turned_rows) {
     RunsReading r;
     r.angle = reading_angle;
     r.turned = turned_clean(image, reading_angle, letter_px);
     const pdf::GrayImage& turned = r.turned.image;
     const std::vector<ocr::InkBlob> ink = ocr::ink_blobs(turned);
-    std::vector<ocr::TextRun> runs = runs_split_at_cells(ocr::text_runs(ink, letter_px), cells, r.turned);
+    std::vector<ocr::TextRun> runs = runs_split_at_cells(
+        ocr::text_runs(ink, stacks ? ocr::run_letter_height(ink, letter_px) : letter_px, stacks), cells,
+        r.turned);
     // Degree rings are read apart from their letters: bold looks join a ring to
     // the digit before it (5° read as 5, a thin 1° as 7).
     const std::vector<ocr::InkBlob> rings =
@@ -591,6 +722,13 @@ RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, doub
         });
         runs.resize(MAX_RUNS);
     }
+    std::vector<int> cut_from(runs.size(), -1);
+    if (stacks) {
+        ocr::StackRuns split = ocr::split_stack_lines(runs);
+        runs = std::move(split.runs);
+        cut_from = std::move(split.cut_from);
+    }
+    std::vector<int> read_as(runs.size(), -1); // run -> its reading in r.runs
     if (turned_rows) {
         for (const ocr::TextRun& run : runs) {
             r.baseline_marks += ocr::baseline_marks(run);
@@ -602,8 +740,16 @@ RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, doub
     int chars = 0;
     const std::vector<RunPart> parts = ideographs ? script_parts(runs, turned, letter_px, stroke)
                                                   : std::vector<RunPart>(runs.begin(), runs.end());
-    for (const RunPart& part : parts) {
-        const ocr::TextRun& run = part.run;
+    for (std::size_t p = 0; p < parts.size(); ++p) {
+        const RunPart& part = parts[p];
+        ocr::TextRun run = part.run;
+        // A run read as it was found (not a piece of ideographs) may be a stack line.
+        const int k = ideographs ? part.source : static_cast<int>(p);
+        const StackLineMinus minus =
+            stacks && k >= 0 ? stack_line_minus(turned, runs, static_cast<std::size_t>(k)) : StackLineMinus{};
+        if (minus.dash) {
+            run.box.x0 = minus.dash->x0;
+        }
         const int m = static_cast<int>(std::lround(RUN_MARGIN_LETTERS * run.letter_px));
         if (!cells.empty() && ocr::is_concentric_rings(run.blobs, turned)) {
             // The sign of a frame's first cell that the reader does not know.
@@ -631,7 +777,12 @@ RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, doub
         if (part.read) {
             read = *part.read;
         } else if (own_rings.size() != run.blobs.size()) { // not rings alone
-            read = read_piece(piece, run.letter_px, stroke, false, shapes, letter_px, expected);
+            read = read_piece(piece, run.letter_px, stroke,
+                              {.shapes = shapes,
+                               .sign_letter_px = letter_px,
+                               .grammar_run = grammar ? &run : nullptr,
+                               .margin = m,
+                               .expected = expected});
         }
         auto& [result, result_upscale] = read;
         if (!own_rings.empty()) {
@@ -639,7 +790,8 @@ RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, doub
         }
         RunText t;
         ocr::OcrChar first;
-        t.text = line_text(result.words, first);
+        std::vector<ocr::OcrChar> glyphs;
+        t.text = line_text(result.words, first, glyphs);
         // The first character's box in the turned image.
         const int ox = run.box.x0 - 1 - m - RUN_BORDER;
         const int oy = run.box.y0 - 1 - m - RUN_BORDER;
@@ -648,10 +800,25 @@ RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, doub
         t.first.x1 = ox + static_cast<int>(std::lround(first.x1 / result_upscale));
         t.first.y0 = oy + static_cast<int>(std::lround(first.y0 / result_upscale));
         t.first.y1 = oy + static_cast<int>(std::lround(first.y1 / result_upscale));
+        for (ocr::OcrChar& c : glyphs) {
+            c.x0 = ox + static_cast<int>(std::lround(c.x0 / result_upscale));
+            c.x1 = ox + static_cast<int>(std::lround(c.x1 / result_upscale));
+            c.y0 = oy + static_cast<int>(std::lround(c.y0 / result_upscale));
+            c.y1 = oy + static_cast<int>(std::lround(c.y1 / result_upscale));
+        }
         if (t.text.empty() || t.text.find_first_not_of("-_.,'`~ ") == std::string::npos) {
             continue;
         }
         t.text = part.ideographs ? t.text : zeros_in_numbers(t.text);
+        if (diameters && !part.ideographs) {
+            t.text = ocr::diameter_signs_in_run(t.text, glyphs, run, turned, &t.first);
+        }
+        if (minus.line) {
+            t.text = with_stack_minus(t.text, minus, run, t.first, turned);
+        }
+        if (grammar && !part.ideographs) {
+            t.text = repair_dimension_text(t.text);
+        }
         if (signs && !part.ideographs) {
             lead_diameter_sign(t, run, turned);
         }
@@ -665,7 +832,13 @@ RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, doub
         weighted += t.confidence * t.chars;
         share += dimension_share(t.text) * t.chars;
         chars += t.chars;
+        if (k >= 0) {
+            read_as[static_cast<std::size_t>(k)] = static_cast<int>(r.runs.size());
+        }
         r.runs.push_back(std::move(t));
+    }
+    if (stacks) {
+        rejoin_unstacked_parts(r.runs, read_as, cut_from);
     }
     if (chars > 0) {
         r.score = weighted / chars + 10.0 * share / chars;
@@ -696,15 +869,15 @@ std::vector<double> run_senses(double row) {
 
 std::vector<Atom> read_by_runs(const pdf::GrayImage& image, double row, double letter_px, int page_index,
                                bool split_signs, const std::vector<LineSegment>& cells, bool ideographs,
-                               bool shapes, bool turned_rows) {
+                               bool shapes, bool grammar, bool diameters, bool stacks, bool turned_rows) {
     RunsReading best;
     const std::vector<double> senses = run_senses(row);
     for (std::size_t k = 0; k < senses.size(); ++k) {
         if (k == 2 && best.score >= ACROSS_BELOW) {
             break; // the row's own direction reads well enough
         }
-        RunsReading r =
-            read_runs_at(image, senses[k], letter_px, split_signs, cells, ideographs, shapes, turned_rows);
+        RunsReading r = read_runs_at(image, senses[k], letter_px, split_signs, cells, ideographs, shapes,
+                                     grammar, diameters, stacks, turned_rows);
         // Reading along the letter row is likelier than across it, and the usual
         // sense likelier than the other: a later orientation must be clearly surer.
         double handicap = k == 0 ? 0.0 : k == 1 ? OTHER_SENSE_HANDICAP : ACROSS_HANDICAP;
@@ -725,7 +898,13 @@ std::vector<Atom> read_by_runs(const pdf::GrayImage& image, double row, double l
     if (best.score < MIN_CONFIDENCE) {
         return atoms;
     }
+    const bool numbers = std::any_of(best.runs.begin(), best.runs.end(), [](const RunText& run) {
+        return run.text.find_first_of("0123456789") != std::string::npos;
+    });
     for (const RunText& run : best.runs) {
+        if (grammar && numbers && is_stray_run(run.text, run.confidence)) {
+            continue; // a speck beside the dimension read as letters
+        }
         double x0 = run.box.x0;
         const double x1 = run.box.x1;
         if (!cells.empty() && run.first.x1 > run.first.x0 &&
@@ -872,13 +1051,18 @@ OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBo
     }
     // The direction of the letters' centres (a short angle's from its letters alone,
     // with sign shapes).
-    double row = style.sign_shapes ? ocr::row_angle_of_letters(probe, letters, letter_px)
-                                   : ocr::letter_row_angle(letters);
-    // Cut glyphs are measured by the letters' blobs as they stand on the page, lines
-    // by their longer extent when the row is turned, the reading scale by the height
-    // of the letters across their row.
-    double line_pt = letter_px / probe.scale;
+    const double row_angle = style.sign_shapes ? ocr::row_angle_of_letters(probe, letters, letter_px)
+                                               : ocr::letter_row_angle(letters);
+    // Glyphs cut by the box's edge are as large as its letters' boxes.
+    const double glyph_pt = letter_px / probe.scale;
+    if (style.stacks) {
+        letter_px = ocr::across_row_letter_px(letters, row_angle, letter_px);
+    }
+    double row = row_angle;
     double letter_pt = letter_px / probe.scale;
+    // Lines are told by the letters' height, or by their longer extent when the row
+    // is turned (turned_rows); the reading scale by the height across the row.
+    double line_pt = letter_pt;
     if (style.turned_rows) {
         // The row measured without slanted lines too, which runs along rows and
         // columns miss and which pull the row towards their own direction. Letters of
@@ -946,14 +1130,13 @@ OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBo
         }
     }
     if (style.cut_glyphs) {
-        const double cut_px = letter_px / probe.scale * image.scale; // the blobs' height, read
-        ocr::erase_cut_glyphs(image, static_cast<int>(CUT_GLYPH_LETTERS * cut_px));
+        ocr::erase_cut_glyphs(image, static_cast<int>(CUT_GLYPH_LETTERS * glyph_pt * image.scale));
     }
 
     if (style.by_runs) {
-        out.atoms =
-            read_by_runs(image, row, letter_read_px, page_index, style.sign_split, cells,
-                         style.ideographs && ocr::chinese_available(), style.sign_shapes, style.turned_rows);
+        out.atoms = read_by_runs(image, row, letter_read_px, page_index, style.sign_split, cells,
+                                 style.ideographs && ocr::chinese_available(), style.sign_shapes,
+                                 style.dimension_grammar, style.diameter_glyphs, style.stacks, turned);
         return out;
     }
     const std::vector<double> senses = reading_senses(row);

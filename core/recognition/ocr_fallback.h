@@ -45,6 +45,11 @@ struct OcrStyle {
     // detectors find there replaces it (drop_text_under_signs); a run that starts
     // with a ring crossed by a stroke reaching past its letters starts with Ø.
     bool sign_split = true;
+    // With by_runs: a glyph of a run that is a ring split by a slash or an upright
+    // stroke is Ø wherever it stands and whatever the reader made of it (dropped,
+    // 8, D, G, %); a Ø of the reader over a plain ring is 0
+    // (core/ocr/diameter_glyphs.h).
+    bool diameter_glyphs = true;
     // Letter-sized ink that the box's edge cuts (the next word, a neighbouring label)
     // is whitened before reading, as the text layer leaves out glyphs not inside.
     bool cut_glyphs = true;
@@ -60,6 +65,17 @@ struct OcrStyle {
     // crossing strokes are x or X (by their height), never ±; a small ring at the top
     // of the digit before it is read apart as ° and kept out of the row direction.
     bool sign_shapes = true;
+    // With by_runs: what the reader confuses between letters and digits, and the
+    // specks it reads as letters, repaired by the grammar of dimensions
+    // (ocr_dimension_grammar.h); of a run's looks, one that reads all its letters or
+    // parses as a dimension is taken over a slightly surer one that does not.
+    bool dimension_grammar = true;
+    // With by_runs: the lines of a stacked deviation read as runs of their own with
+    // their true boxes (core/ocr/stack_runs.h): a stack line on the nominal's line cut
+    // from it, the letter height taken from the letters (across an upright row), the
+    // small digits of a narrow font kept as runs, a minus too faint for the runs or
+    // read as a tilde kept.
+    bool stacks = true;
     // Lettering turned or slanted: the reading scale from the letters' height across
     // their row, the row's direction from a line along it (or from each letter's
     // neighbour), the sense from the decimal marks and from readings short of the

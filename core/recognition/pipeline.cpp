@@ -221,9 +221,10 @@ ClusterOutcome cluster_on_page(const AtomCluster& cluster, const BBox& recog_bbo
 // The text atoms of a pass as aggregation takes them; the enhanced mode joins
 // stacked deviations found by position and lone diameter signs to their numbers.
 std::vector<Atom> pass_text(const std::vector<Atom>& text, const RecognitionOptions& options) {
-    const std::vector<Atom> stacked = options.uses(LEVER_STACKED_GEOMETRY)
-                                          ? merge_stacked_deviations(text, options.uses(LEVER_FIT_ORDER))
-                                          : text;
+    const std::vector<Atom> stacked =
+        options.uses(LEVER_STACKED_GEOMETRY)
+            ? merge_stacked_deviations(text, options.uses(LEVER_FIT_ORDER), options.uses(LEVER_OCR_STACKS))
+            : text;
     return options.uses(LEVER_DIAMETER_SIGNS) ? join_prefix_signs(stacked) : stacked;
 }
 
@@ -528,6 +529,9 @@ RecognitionOutcome read_image(PageReading& page, const BBox& bbox, const std::ve
     style.frames = options.uses(LEVER_OCR_FRAMES);
     style.ideographs = options.uses(LEVER_OCR_CJK);
     style.sign_shapes = options.uses(LEVER_OCR_SIGN_SHAPES);
+    style.dimension_grammar = options.uses(LEVER_OCR_DIMENSION_GRAMMAR);
+    style.diameter_glyphs = options.uses(LEVER_OCR_DIAMETERS);
+    style.stacks = options.uses(LEVER_OCR_STACKS);
     OcrAtoms read = ocr_text_atoms(*page.document(), page.page_index(), bbox, lines, style);
     // Lines seen in the image join the box's own for the passes that read lines.
     std::vector<LineSegment> with_seen = lines;

@@ -93,10 +93,14 @@ enum EnhancedLever : EnhancedLevers {
     LEVER_OCR_SIGN_SHAPES = lever_bit(34), // ±, x and ° of an image reading told by their shape
     LEVER_OCR_FRAMES = lever_bit(35),      // tolerance frames in the image route read cell by cell
     LEVER_OCR_CJK = lever_bit(36),         // lettering of CJK ideographs in the image read as Chinese
+    LEVER_OCR_DIAMETERS = lever_bit(37),   // image glyphs that are a ring split by a stroke read as Ø
+    LEVER_OCR_STACKS = lever_bit(38),      // the lines of an image-read stack read apart, their minus kept
+    // The image reading by the grammar of dimensions:
+    LEVER_OCR_DIMENSION_GRAMMAR = lever_bit(39), // letters and digits it confuses, and specks, repaired
     LEVER_OCR_TURNED_ROWS =
-        lever_bit(37), // turned and slanted lettering of the image read at its size and sense
+        lever_bit(40), // turned and slanted lettering of the image read at its size and sense
 };
-inline constexpr int ENHANCED_LEVER_COUNT = 38;
+inline constexpr int ENHANCED_LEVER_COUNT = 41;
 inline constexpr EnhancedLevers ALL_ENHANCED_LEVERS = lever_bit(ENHANCED_LEVER_COUNT) - 1u;
 
 // The named parameters of recognize_bbox with their defaults.

@@ -23,6 +23,9 @@ constexpr double MAX_OVERLAP_RATIO = 0.3;
 constexpr double FIT_OVERLAP_RATIO = 0.5;
 // The deviations may reach this far above and below the nominal, in its heights.
 constexpr double MAX_REACH_RATIO = 1.2;
+// With far lines, a stack line over or under another may start this far right of
+// the nominal.
+constexpr double FAR_LINE_RATIO = 3.0;
 // A lone sign joins a number that starts within this many of its heights.
 constexpr double SIGN_GAP_RATIO = 0.6;
 
@@ -253,7 +256,7 @@ Atom merge_into_nominal(std::vector<std::optional<Atom>>& atoms, std::size_t n,
 
 } // namespace
 
-std::vector<Atom> merge_stacked_deviations(const std::vector<Atom>& input, bool fits) {
+std::vector<Atom> merge_stacked_deviations(const std::vector<Atom>& input, bool fits, bool far_lines) {
     std::vector<std::optional<Atom>> atoms = join_signs(input);
     // The stack lines (deviations; with the fit rules also tolerance classes), filed
     // by their top left corner; one stops being a stack line when it is taken or
@@ -283,11 +286,13 @@ std::vector<Atom> merge_stacked_deviations(const std::vector<Atom>& input, bool 
         const double h = nominal.h;
         const double right = nominal.x + nominal.w;
         // A stack line's corner lies in this area (its height is not negative).
+        const double reach = far_lines ? FAR_LINE_RATIO : MAX_GAP_RATIO;
         const BBox area = regular_atom(nominal)
-                              ? BBox{right - overlap * h, nominal.y - MAX_REACH_RATIO * h,
-                                     right + MAX_GAP_RATIO * h, nominal.y + nominal.h + MAX_REACH_RATIO * h}
+                              ? BBox{right - overlap * h, nominal.y - MAX_REACH_RATIO * h, right + reach * h,
+                                     nominal.y + nominal.h + MAX_REACH_RATIO * h}
                               : everywhere_box();
         std::vector<std::size_t> beside;
+        std::vector<std::size_t> further;
         for (int id : grid.query(area)) {
             const std::size_t k = filed[static_cast<std::size_t>(id)];
             if (k == n || !atoms[k] || !line[k] || !accepts(*atoms[k])) {
@@ -295,9 +300,23 @@ std::vector<Atom> merge_stacked_deviations(const std::vector<Atom>& input, bool 
             }
             const Atom& d = *atoms[k];
             const bool after = d.x >= right - overlap * h && d.x <= right + MAX_GAP_RATIO * h;
+            const bool beyond = d.x > right + MAX_GAP_RATIO * h && d.x <= right + reach * h;
             const bool level = d.y >= nominal.y - MAX_REACH_RATIO * h &&
                                d.y + d.h <= nominal.y + nominal.h + MAX_REACH_RATIO * h;
-            if (after && level && d.h <= 1.15 * h) {
+            if ((after || beyond) && level && d.h <= 1.15 * h) {
+                (after ? beside : further).push_back(k);
+            }
+        }
+        // With far lines: a line starting further right that stands over or under one
+        // of them (a short line written above the longer one's digits).
+        for (std::size_t k : further) {
+            const Atom& d = *atoms[k];
+            const bool over_one = std::any_of(beside.begin(), beside.end(), [&](std::size_t b) {
+                const Atom& o = *atoms[b];
+                return d.x < o.x + o.w && d.x + d.w > o.x &&
+                       std::abs(centre_y(d) - centre_y(o)) >= 0.35 * std::min(d.h, o.h);
+            });
+            if (over_one) {
                 beside.push_back(k);
             }
         }
@@ -316,13 +335,31 @@ std::vector<Atom> merge_stacked_deviations(const std::vector<Atom>& input, bool 
     auto nominal_at = [&](std::size_t n) {
         return atoms[n] && atoms[n]->is_text() && has_digit(atoms[n]->value);
     };
+    // Another number on the nominal's line between it and its upper and lower lines:
+    // the stack is that number's.
+    auto number_between = [&](std::size_t n, const std::vector<std::size_t>& lines) {
+        const Atom& nominal = *atoms[n];
+        const double start = std::min(atoms[lines.front()]->x, atoms[lines.back()]->x);
+        for (std::size_t m = 0; m < atoms.size(); ++m) {
+            if (m == n || m == lines.front() || m == lines.back() || !nominal_at(m)) {
+                continue;
+            }
+            const Atom& a = *atoms[m];
+            if (a.x >= nominal.x + nominal.w - MAX_OVERLAP_RATIO * nominal.h && a.x < start &&
+                std::abs(centre_y(a) - centre_y(nominal)) <= 0.25 * nominal.h) {
+                return true;
+            }
+        }
+        return false;
+    };
     for (std::size_t n = 0; n < atoms.size(); ++n) {
         if (!nominal_at(n)) {
             continue;
         }
         const std::vector<std::size_t> beside =
             beside_nominal(n, MAX_OVERLAP_RATIO, [&](const Atom& a) { return is_stack_deviation(a, fits); });
-        if (beside.size() < 2 || !stacked_pair(*atoms[n], *atoms[beside.front()], *atoms[beside.back()])) {
+        if (beside.size() < 2 || !stacked_pair(*atoms[n], *atoms[beside.front()], *atoms[beside.back()]) ||
+            (far_lines && number_between(n, beside))) {
             continue;
         }
         // The joint atom stands on the nominal's line (so that a sign or word before the

@@ -32,6 +32,11 @@ bool is_deviation_text(std::string_view text);
 //     between them drawn as a line, or a "/" text) becomes "nominal" + "H7/g6";
 //   - a one-sided deviation with its sign alone after a nominal, off its line or in
 //     the smaller size of tolerances, becomes "nominal(+0,018)".
-std::vector<Atom> merge_stacked_deviations(const std::vector<Atom>& atoms, bool fits = false);
+//
+// With `far_lines` (lines of an image-read stack), a stack line may start up to three
+// nominal heights right of the nominal when it stands over or under a line that
+// starts near it (a short upper line written over the lower one's digits).
+std::vector<Atom> merge_stacked_deviations(const std::vector<Atom>& atoms, bool fits = false,
+                                           bool far_lines = false);
 
 } // namespace kestrona

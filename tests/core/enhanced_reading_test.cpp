@@ -182,19 +182,22 @@ TEST(EnhancedReading, EachLeverAloneAndTogether) {
     }
 }
 
+// A text atom over [x0, x1) × [y0, y1), and the values of atoms in order.
+Atom text(const char* value, double x0, double y0, double x1, double y1) {
+    return test_support::text_atom(value, x0, y0, x1 - x0, y1 - y0);
+}
+
+std::vector<std::string> values(const std::vector<Atom>& atoms) {
+    std::vector<std::string> out;
+    for (const Atom& a : atoms) {
+        out.push_back(a.value);
+    }
+    return out;
+}
+
 // Catches: a deviation pair joined to a nominal it does not stand beside, a pair
 // side by side taken as stacked, a lone sign left apart from its number.
 TEST(EnhancedReading, StackedDeviationsNeedAPairBesideTheNominal) {
-    auto text = [](const char* value, double x0, double y0, double x1, double y1) {
-        return test_support::text_atom(value, x0, y0, x1 - x0, y1 - y0);
-    };
-    auto values = [](const std::vector<Atom>& atoms) {
-        std::vector<std::string> out;
-        for (const Atom& a : atoms) {
-            out.push_back(a.value);
-        }
-        return out;
-    };
     using Values = std::vector<std::string>;
     EXPECT_EQ(values(merge_stacked_deviations({text("20", 0, 0, 12, 10), text("+0.1", 13, -3, 25, 4),
                                                text("-", 13, 6, 16, 13), text("0.2", 16.5, 6, 25, 13)})),
@@ -214,6 +217,41 @@ TEST(EnhancedReading, StackedDeviationsNeedAPairBesideTheNominal) {
     }
     for (const char* value : {"", "-", "A", "0.1.2", "3X", "H8", ".5"}) {
         EXPECT_FALSE(is_deviation_text(value)) << value;
+    }
+}
+
+// Catches: the short upper line of an image-read stack, written over the lower
+// line's digits further right than a line's usual start, left alone; a stack taken
+// by a number before the one it stands beside; far lines taken without the switch.
+TEST(EnhancedReading, FarStackLinesJoinOverTheNearOne) {
+    using Values = std::vector<std::string>;
+    const struct {
+        const char* name;
+        std::vector<Atom> atoms;
+        bool far_lines;
+        Values expected;
+    } cases[] = {
+        {"upper line over the lower one's digits",
+         {text("60°", 0, 0, 14, 12), text("0°", 30, -6, 39, 5), text("-0.05°", 20, 7, 50, 18)},
+         true,
+         {"60°(0°,-0.05°)"}},
+        {"without the switch",
+         {text("60°", 0, 0, 14, 12), text("0°", 30, -6, 39, 5), text("-0.05°", 20, 7, 50, 18)},
+         false,
+         {"60°", "0°", "-0.05°"}},
+        {"far and over nothing",
+         {text("60°", 0, 0, 14, 12), text("0°", 36, -6, 45, 5), text("-0.05", 16, 7, 30, 18)},
+         true,
+         {"60°", "0°", "-0.05"}},
+        {"a number between the nominal and its stack",
+         {text("9", 0, 0, 10, 10), text("22", 10, 0, 22, 10), text("0", 28, -5, 32, 2),
+          text("-0.052", 23, 4, 50, 11)},
+         true,
+         {"9", "22(0,-0.052)"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(values(merge_stacked_deviations(c.atoms, false, c.far_lines)), c.expected);
     }
 }
 

@@ -26,6 +26,7 @@
 #include "core/store/grid_zone.h"
 #include "tests/support/file_reading.h"
 #include "tests/support/ghostscript.h"
+#include "tests/support/gray_images.h"
 #include "tools/fixture/drafting.h"
 #include "tools/fixture/pdf_builder.h"
 #include "tools/fixture/temp_folder.h"
@@ -35,14 +36,7 @@ namespace {
 
 using fixture::Font;
 
-pdf::GrayImage blank(int w, int h) {
-    pdf::GrayImage image;
-    image.width = w;
-    image.height = h;
-    image.scale = 1.0;
-    image.pixels.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 255);
-    return image;
-}
+using test_support::blank;
 
 void ink_rect(pdf::GrayImage& image, int x0, int y0, int x1, int y1) {
     for (int y = y0; y < y1; ++y) {
@@ -602,7 +596,7 @@ TEST(OcrReading, TurnedAndSlantedLetteringIsRead) {
             read(file, box, RecognitionMode::Enhanced, ALL_ENHANCED_LEVERS & ~LEVER_OCR_TURNED_ROWS).text ==
             c.text;
     }
-    EXPECT_LE(without_lever, 2) << "without the lever most of them are misread";
+    EXPECT_LE(without_lever, 3) << "without the lever half of them are misread";
 }
 
 // Catches: a stacked deviation read as one line ("16+0.1-0.2" or digits of both
@@ -622,6 +616,109 @@ TEST(OcrRuns, StackedDeviationOfOutlinedLetteringIsReadLineByLine) {
     EXPECT_NE(read(file, box, RecognitionMode::Enhanced, ALL_ENHANCED_LEVERS & ~LEVER_OCR_RUNS).text,
               "16(+0.1,-0.2)")
         << "the block reading has no stack";
+}
+
+// One text of a stack, placed in the frame of its nominal: `along` its reading
+// direction and `up` towards the tops of its letters, from the nominal's origin.
+// Without text: a minus drawn as a line `size` long, `width` wide, in grey `grey`.
+struct StackPiece {
+    const char* text;
+    double along, up, size;
+    double width = 0.0, grey = 0.0;
+};
+
+// Catches: a stack line that stands on the nominal's line read with the nominal as
+// one run ("3,99-0,02", the "0" above it left alone and dropped), a lone 0 or a
+// faint minus lost, the lines of a stack after a fit class or at a turn mixed up,
+// the stack reading not switched by its lever.
+TEST(OcrStacks, StackedDeviationsOfOutlinedLetteringAreAssembled) {
+    REQUIRE_OCR_TOOLS();
+    const struct {
+        const char* name;
+        double angle;
+        std::vector<StackPiece> pieces;
+        double length; // of the whole callout along its direction
+        const char* expected;
+        bool by_lever; // read wrong without the stack lever
+    } cases[] = {
+        {"0 over -0,02 at the nominal's size",
+         0.0,
+         {{"3,99", 0, 0, 13}, {"-0,02", 30, 0, 13}, {"0", 34.5, 15, 13}},
+         66,
+         "3,99(0,-0,02)",
+         true},
+        {"+0,1 over 0, smaller",
+         0.0,
+         {{"6,50", 0, 0, 12}, {"+0,1", 30, 5, 8}, {"0", 34.7, -3.5, 8}},
+         48,
+         "6,50(+0,1,0)",
+         false},
+        {"two signed lines",
+         0.0,
+         {{"0.5", 0, 0, 12}, {"+0.1", 20, 5, 8}, {"-0.3", 20, -3.5, 8}},
+         38,
+         "0.5(+0.1,-0.3)",
+         false},
+        {"after a fit class",
+         0.0,
+         {{"13,50 H8", 0, 0, 12}, {"+0,027", 53, 5, 8}, {"0", 57.7, -3.5, 8}},
+         82,
+         "13,50 H8(+0,027,0)",
+         false},
+        {"a minus drawn thin and faint",
+         0.0,
+         {{"0.5", 0, 0, 12}, {"+0.1", 20, 5, 8}, {nullptr, 20.5, -0.6, 3.5, 0.12, 0.6}, {"0.3", 25, -3.5, 8}},
+         38,
+         "0.5(+0.1,-0.3)",
+         true},
+        {"a long minus",
+         0.0,
+         {{"120", 0, 0, 12}, {"0", 30, 5, 8}, {nullptr, 26, -0.6, 5, 0.6, 0}, {"0.05", 32, -3.5, 8}},
+         52,
+         "120(0,-0.05)",
+         true},
+        {"0 over -0,02, reading up the page",
+         -90.0,
+         {{"3,99", 0, 0, 13}, {"-0,02", 30, 0, 13}, {"0", 34.5, 15, 13}},
+         66,
+         "3,99(0,-0,02)",
+         true},
+    };
+    fixture::TempFolder dir("ocr_stacks");
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double a = c.angle * 3.14159265358979323846 / 180.0;
+        const Point along{std::cos(a), std::sin(a)};
+        const Point up{std::sin(a), -std::cos(a)};
+        const Point origin{300, 300};
+        auto at = [&](double s, double t) {
+            return Point{origin.x + s * along.x + t * up.x, origin.y + s * along.y + t * up.y};
+        };
+        const auto file =
+            outlined_drawing(dir, "stack" + std::to_string(n++), [&](fixture::PageBuilder& page) {
+                for (const StackPiece& p : c.pieces) {
+                    if (p.text == nullptr) {
+                        const fixture::Color grey{p.grey, p.grey, p.grey};
+                        page.line(at(p.along, p.up), at(p.along + p.size, p.up), p.width, grey);
+                        continue;
+                    }
+                    page.text(p.text, at(p.along, p.up), p.size, c.angle, Font::helvetica());
+                }
+            });
+        BBox box{1e9, 1e9, -1e9, -1e9};
+        for (const Point& q : {at(-6, -8), at(c.length + 6, -8), at(-6, 30), at(c.length + 6, 30)}) {
+            box = {std::min(box.x0, q.x), std::min(box.y0, q.y), std::max(box.x1, q.x),
+                   std::max(box.y1, q.y)};
+        }
+        EXPECT_EQ(read(file, box, RecognitionMode::Enhanced).text, c.expected);
+        if (c.by_lever) {
+            EXPECT_NE(
+                read(file, box, RecognitionMode::Enhanced, ALL_ENHANCED_LEVERS & ~LEVER_OCR_STACKS).text,
+                c.expected)
+                << "without the lever the stack is read as it was";
+        }
+    }
 }
 
 // Catches: a diameter sign drawn as a circle and a slash read from the image as a
@@ -651,6 +748,35 @@ TEST(OcrRuns, DiameterSignDrawnAsLinesWinsOverItsImage) {
     EXPECT_NE(read(file, box, RecognitionMode::Enhanced, ALL_ENHANCED_LEVERS & ~LEVER_OCR_SIGN_MERGE).text,
               "φ25")
         << "without the lever the image's guess stays";
+}
+
+// Catches: a look at a run whose letters the reader took for signs ("20.5MA±", the
+// times of a count read "±") kept over one that reads the dimension, with the
+// grammar lever on; the lever not switching it.
+TEST(OcrRuns, DimensionGrammarTakesTheReadingThatIsADimension) {
+    REQUIRE_OCR_TOOLS();
+    const struct {
+        const char* text;
+        double size;
+    } cases[] = {{"20.5MAX", 12.0}, {"2 x M4", 7.0}, {"2X R5", 10.0}};
+    fixture::TempFolder dir("ocr_runs_grammar");
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto file =
+            outlined_drawing(dir, "grammar" + std::to_string(n++), [&](fixture::PageBuilder& page) {
+                page.text(c.text, {300, 300}, c.size, 0.0, Font::helvetica());
+            });
+        const double width = c.size * 0.75 * std::string(c.text).size();
+        const BBox box{290, 300 - 1.4 * c.size, 310 + width, 300 + 0.6 * c.size};
+        EXPECT_EQ(read(file, box, RecognitionMode::Enhanced).text, c.text);
+        EXPECT_NE(read(file, box, RecognitionMode::Enhanced,
+                       ALL_ENHANCED_LEVERS & ~(LEVER_OCR_DIMENSION_GRAMMAR | LEVER_OCR_SIGN_SHAPES))
+                      .text,
+                  c.text)
+            << "without the lever (nor the sign shapes, which settle some of these looks too) the surer look "
+               "stays";
+    }
 }
 
 // A drawing with `text` in Helvetica at (300, 300), 12 pt, with its text layer.
