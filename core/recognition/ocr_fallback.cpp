@@ -33,9 +33,10 @@ namespace kestrona {
 namespace {
 
 constexpr double PI = 3.14159265358979323846;
-constexpr double PROBE_SCALE = 4.0; // px per point of the first render (288 dpi)
-constexpr double LETTER_PX = 28.0;  // letter height the reading is made at
-constexpr double MAX_SCALE = 16.0;  // px per point at most
+constexpr double AXIS_SNAP_DEG = 8.0; // a row this close to an axis is read along it
+constexpr double PROBE_SCALE = 4.0;   // px per point of the first render (288 dpi)
+constexpr double LETTER_PX = 28.0;    // letter height the reading is made at
+constexpr double MAX_SCALE = 16.0;    // px per point at most
 constexpr double MIN_SCALE = 1.0;
 constexpr std::size_t PROBE_PIXELS = std::size_t{4} << 20;
 constexpr std::size_t READ_PIXELS = std::size_t{6} << 20;
@@ -1074,7 +1075,12 @@ OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBo
             std::max(2, static_cast<int>(std::lround(LINE_THICKNESS_LETTERS * first_letter_px))));
         const std::vector<ocr::InkBlob> row_letters = ocr::letter_blobs(ocr::ink_blobs(rows), rows);
         const double row_px = ocr::letter_height_px(row_letters);
-        if (row_px > 0.0) {
+        bool along_axis = false;
+        for (double axis : {0.0, 90.0, 180.0}) {
+            along_axis = along_axis || std::abs(row_angle - axis) < AXIS_SNAP_DEG;
+        }
+        if (row_px > 0.0 && !along_axis) {
+            // A row that all the letters put along an axis stays there.
             const double centres = style.sign_shapes ? ocr::row_angle_of_letters(rows, row_letters, row_px)
                                                      : ocr::letter_row_angle(row_letters);
             const ocr::LetterRow letter_row = ocr::letter_row(
@@ -1087,10 +1093,10 @@ OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBo
             }
         }
     }
-    if (!style.turned_rows || row == 0.0) {
+    if (!style.turned_rows || row == 0.0 || row == row_angle) {
         // A row within a few degrees of an axis is read along the axis.
         for (double axis : {0.0, 90.0, 180.0}) {
-            if (std::abs(row - axis) < 8.0) {
+            if (std::abs(row - axis) < AXIS_SNAP_DEG) {
                 row = axis;
             }
         }

@@ -121,9 +121,8 @@ TEST(OcrImage, LetterRowIsMeasuredAcrossItsDirection) {
     const struct {
         const char* name;
         double angle;
-        bool line;
-        double expected;
-    } cases[] = {{"up the page", 90.0, false, 90.0}, {"slanted, a line along it", 40.0, true, 40.0}};
+        bool line; // a line along the row, beyond its letters
+    } cases[] = {{"up the page", 90.0, false}, {"slanted, a line along it", 40.0, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         pdf::GrayImage image = blank(300, 300);
@@ -148,7 +147,7 @@ TEST(OcrImage, LetterRowIsMeasuredAcrossItsDirection) {
             EXPECT_NEAR(lines[0], c.angle, 2.0);
         }
         const ocr::LetterRow row = ocr::letter_row(image, letters, lines, ocr::letter_row_angle(letters));
-        EXPECT_NEAR(row.angle, c.expected, 2.0);
+        EXPECT_NEAR(row.angle, c.angle, 2.0);
         EXPECT_NEAR(row.letter_px, 30.0, 3.0);
     }
 }
