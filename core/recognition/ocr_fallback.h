@@ -76,6 +76,11 @@ struct OcrStyle {
     // small digits of a narrow font kept as runs, a minus too faint for the runs or
     // read as a tilde kept.
     bool stacks = true;
+    // Lettering turned or slanted: the reading scale from the letters' height across
+    // their row, the row's direction from a line along it (or from each letter's
+    // neighbour), the sense from the decimal marks and from readings short of the
+    // run's letters (core/ocr/letter_row.h).
+    bool turned_rows = true;
     // With by_runs: a square outline is □, a ring round a modifier letter is that
     // letter circled (Ⓜ Ⓛ Ⓟ Ⓔ Ⓕ), both read apart from the digits beside them; a
     // decimal separator between digits is a period or a comma by its ink

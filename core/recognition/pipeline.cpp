@@ -525,6 +525,7 @@ RecognitionOutcome read_image(PageReading& page, const BBox& bbox, const std::ve
     style.by_runs = options.uses(LEVER_OCR_RUNS);
     style.sign_split = options.uses(LEVER_OCR_SIGN_MERGE);
     style.cut_glyphs = options.uses(LEVER_OCR_CUT_GLYPHS);
+    style.turned_rows = options.uses(LEVER_OCR_TURNED_ROWS);
     style.frames = options.uses(LEVER_OCR_FRAMES);
     style.ideographs = options.uses(LEVER_OCR_CJK);
     style.sign_shapes = options.uses(LEVER_OCR_SIGN_SHAPES);

@@ -97,6 +97,8 @@ enum EnhancedLever : EnhancedLevers {
     LEVER_OCR_STACKS = lever_bit(38),      // the lines of an image-read stack read apart, their minus kept
     // The image reading by the grammar of dimensions:
     LEVER_OCR_DIMENSION_GRAMMAR = lever_bit(39), // letters and digits it confuses, and specks, repaired
+    LEVER_OCR_TURNED_ROWS =
+        lever_bit(40), // turned and slanted lettering of the image read at its size and sense
     // The signs of an image reading told by the ink's geometry:
     LEVER_OCR_BOX_SIGNS = lever_bit(41), // □, circled letters, and a decimal point or comma by its shape
 };

@@ -335,6 +335,28 @@ constexpr bool OCR_BUILT = true;
 constexpr bool OCR_BUILT = false;
 #endif
 
+// Catches: the digit after a sign the reader dropped taken for the sign where a ±
+// (whose plus and bar are no glyph of letter height) follows: φ5.40±0.05 for
+// Ø25.40±0.05.
+TEST(OcrDiameter, SignsSmallerThanLettersDoNotShiftTheGlyphs) {
+    if (!ocr::ocr_available() || !ghostscript_present()) {
+        if (OCR_BUILT && std::getenv("CI") != nullptr) {
+            FAIL() << "Tesseract data or Ghostscript missing";
+        }
+        GTEST_SKIP() << "Tesseract data or Ghostscript missing; skipped (set CI to fail instead)";
+    }
+    fixture::TempFolder dir("ocr_diameter_pm");
+    fixture::PdfBuilder pdf;
+    auto& page = pdf.add_page(fixture::PageSetup::a4_landscape());
+    page.text("Ø25.40±0.05", {300, 300}, 3.5 / 0.3528, 0.0, fixture::Font::dejavu_sans()); // 3.5 mm lettering
+    const auto text_file = dir / "pm.text.pdf";
+    pdf.save(text_file);
+    const auto file = dir / "pm.pdf";
+    ASSERT_TRUE(outline(text_file, file));
+    EXPECT_EQ(test_support::read_file_box(file, {282, 282, 420, 312}, RecognitionMode::Enhanced).text,
+              "φ25.40±0.05");
+}
+
 // Catches: a diameter sign of outlined lettering dropped or misread in the image
 // route (after a count, after a letter and =, first; as Ø or Φ), or a 0, 8 or D
 // made Ø; the lever not switching it.
