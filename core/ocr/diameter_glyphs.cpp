@@ -369,11 +369,13 @@ struct Edit {
     InkBlob glyph;
 };
 
-// Characters that stand for no glyph of letter height: separators, dashes, ticks
-// (+ and ± stand for one: they are often the reader's x).
+// Characters that need not stand for a glyph of letter height: separators, dashes,
+// ticks, and signs whose ink is smaller or in pieces (a ± of a plus over a bar).
+// Left out of the matching, they cannot shift the glyphs after them onto the wrong
+// characters.
 bool is_mark(const std::string& t) {
-    static const std::string_view MARKS[] = {".", ",", "-",  "_", "'", "`", "~", "°",
-                                             ":", ";", "\"", "=", "^", "—", "·"};
+    static const std::string_view MARKS[] = {".",  ",", "-", "_", "'", "`", "~", "°", ":", ";",
+                                             "\"", "=", "^", "—", "·", "±", "+", "*", "×"};
     return std::find(std::begin(MARKS), std::end(MARKS), t) != std::end(MARKS);
 }
 

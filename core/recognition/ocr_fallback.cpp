@@ -11,6 +11,7 @@
 #include <cmath>
 #include <optional>
 
+#include "core/ocr/box_signs.h"
 #include "core/ocr/cut_glyphs.h"
 #include "core/ocr/depth_glyphs.h"
 #include "core/ocr/diameter_glyphs.h"
@@ -18,6 +19,7 @@
 #include "core/ocr/ideographs.h"
 #include "core/ocr/image_frames.h"
 #include "core/ocr/ink_image.h"
+#include "core/ocr/letter_row.h"
 #include "core/ocr/sign_shapes.h"
 #include "core/ocr/text_reader.h"
 #include "core/ocr/stack_runs.h"
@@ -33,9 +35,10 @@ namespace kestrona {
 namespace {
 
 constexpr double PI = 3.14159265358979323846;
-constexpr double PROBE_SCALE = 4.0; // px per point of the first render (288 dpi)
-constexpr double LETTER_PX = 28.0;  // letter height the reading is made at
-constexpr double MAX_SCALE = 16.0;  // px per point at most
+constexpr double AXIS_SNAP_DEG = 8.0; // a row this close to an axis is read along it
+constexpr double PROBE_SCALE = 4.0;   // px per point of the first render (288 dpi)
+constexpr double LETTER_PX = 28.0;    // letter height the reading is made at
+constexpr double MAX_SCALE = 16.0;    // px per point at most
 constexpr double MIN_SCALE = 1.0;
 constexpr std::size_t PROBE_PIXELS = std::size_t{4} << 20;
 constexpr std::size_t READ_PIXELS = std::size_t{6} << 20;
@@ -72,6 +75,32 @@ void erase_segments(pdf::GrayImage& image, const std::vector<LineSegment>& lines
         ocr::erase_line(image, (l.p1.x - image.box.x0) * image.scale, (l.p1.y - image.box.y0) * image.scale,
                         (l.p2.x - image.box.x0) * image.scale, (l.p2.y - image.box.y0) * image.scale, width);
     }
+}
+
+// The directions of the box's long lines, in [0, 180): its vector segments longer
+// than `min_px` probe pixels and the thin straight blobs as long in its image.
+std::vector<double> line_directions(const pdf::GrayImage& probe, const std::vector<LineSegment>& lines,
+                                    double min_px) {
+    std::vector<double> out = ocr::line_directions(
+        probe, static_cast<int>(min_px), std::max(2.0, LINE_THICKNESS_LETTERS * min_px / LONG_LINE_LETTERS));
+    for (const LineSegment& l : lines) {
+        if (seg_length(l) * probe.scale >= min_px) {
+            const double a = std::atan2(l.p2.y - l.p1.y, l.p2.x - l.p1.x) * 180.0 / PI;
+            out.push_back(a < 0.0 ? a + 180.0 : a >= 180.0 ? a - 180.0 : a);
+        }
+    }
+    return out;
+}
+
+// The letters' longer typical extent: their height, or their width when that is
+// more (the letters of a turned row are as long down the page as they are wide).
+double letter_extent_px(std::vector<ocr::InkBlob> letters) {
+    const double height = ocr::letter_height_px(letters);
+    for (ocr::InkBlob& b : letters) {
+        std::swap(b.x0, b.y0);
+        std::swap(b.x1, b.y1);
+    }
+    return std::max(height, ocr::letter_height_px(letters));
 }
 
 struct Reading {
@@ -234,6 +263,8 @@ constexpr double RUN_SURE = 82.0;           // a first orientation this sure is 
 constexpr double ACROSS_BELOW = 60.0;       // orientations across the row are tried below this
 constexpr double OTHER_SENSE_HANDICAP = 5.0;
 constexpr double ACROSS_HANDICAP = 10.0;
+constexpr double UPSIDE_DOWN_HANDICAP = 30.0;
+constexpr double SHORT_READING_PENALTY = 40.0; // confidence lost by a reading with none of its characters
 constexpr double EM_PER_LETTER = 1.0 / 0.72;   // type size per digit height
 constexpr double BOX_PAD_EM = 0.2;             // an atom's box reaches this far past its ink
 constexpr double RING_SIGN_CONFIDENCE = 90.0;  // two concentric rings in a frame cell are ◎ this surely
@@ -267,7 +298,8 @@ struct RunsReading {
     ocr::TurnedImage turned;
     double angle = 0.0;
     double score = -1.0;
-    int depth_signs = 0; // depth signs found (their arrows point down in this sense)
+    int baseline_marks = 0; // decimal marks on the baseline less those on the top line
+    int depth_signs = 0;    // depth signs found (their arrows point down in this sense)
 };
 
 pdf::GrayImage crop(const pdf::GrayImage& image, int x0, int y0, int x1, int y1, int border) {
@@ -433,7 +465,7 @@ void lead_diameter_sign(RunText& t, const ocr::TextRun& run, const pdf::GrayImag
     // or digit that Ø is often taken for, or not read at all.
     const bool unlike = std::string_view("1234567+-.,").find(t.text[0]) != std::string_view::npos;
     const double reach = read_there && unlike ? ocr::CROSSED_RING_REACH : LOOSE_RING_REACH;
-    if (!ocr::is_crossed_ring(turned, glyph, band, reach)) {
+    if (!ocr::is_crossed_ring(turned, glyph, band, reach) || ocr::starts_with_box_sign(t.text)) {
         return;
     }
     if (t.text.rfind("Ø", 0) == 0 || t.text.compare(utf8_length(t.text[0]), 2, "Ø") == 0) {
@@ -480,8 +512,20 @@ bool settled(const LookVerdict& v) {
 // A run's crop read in a few looks (stroke weight, size), the surest kept, with the
 // factor it was scaled by: CAD lettering is thin and small, and no single look
 // reads every font. Ideographs are read in Chinese, at the size that reader knows.
+// The confidence a reading of `text` loses for falling short of `expected`
+// characters (run_characters; 0: none expected).
+double short_of(int expected, const std::string& text) {
+    int chars = 0;
+    for (unsigned char c : text) {
+        chars += (c & 0xC0) != 0x80 && c != ' ' ? 1 : 0;
+    }
+    return expected > 0 ? SHORT_READING_PENALTY * std::max(0.0, 1.0 - double(chars) / expected) : 0.0;
+}
+
 // With `shapes`, ±, x and ° are told by their ink's shape (core/ocr/sign_shapes.h) at
-// the box's letter height `sign_letter_px`. With a `grammar_run`, each look is
+// the box's letter height `sign_letter_px`. A look whose reading is short of the
+// `expected` characters of its run (an upside-down "39" read as "6", a decimal point
+// lost) counts as less sure. With a `grammar_run`, each look is
 // repaired by the grammar of dimensions and judged (run_look_verdict): one that reads
 // all the run's letters or parses is taken over a slightly surer one that does not.
 struct PieceReading {
@@ -489,7 +533,8 @@ struct PieceReading {
     bool shapes = false;
     double sign_letter_px = 0.0;
     const ocr::TextRun* grammar_run = nullptr;
-    int margin = 0; // of the run's crop (run_crop)
+    int margin = 0;   // of the run's crop (run_crop)
+    int expected = 0; // characters the run's ink shows (run_characters); 0: not counted
 };
 std::pair<ocr::OcrResult, double> read_piece(const pdf::GrayImage& piece, double letter_px, double stroke,
                                              const PieceReading& how) {
@@ -498,6 +543,7 @@ std::pair<ocr::OcrResult, double> read_piece(const pdf::GrayImage& piece, double
     ocr::OcrResult result;
     double result_upscale = 1.0;
     LookVerdict chosen;
+    double result_score = result.mean_confidence;
     const std::span<const RunLook> looks =
         ideographs ? std::span<const RunLook>(IDEOGRAPH_LOOKS) : std::span<const RunLook>(RUN_LOOKS);
     for (const RunLook& l : looks) {
@@ -513,7 +559,12 @@ std::pair<ocr::OcrResult, double> read_piece(const pdf::GrayImage& piece, double
         request.letter_px = how.sign_letter_px * look.upscale;
         request.choices = grammar;
         ocr::OcrResult read = ocr::read_image_text(seen, request);
-        bool take = read.mean_confidence > result.mean_confidence;
+        std::string text;
+        for (const ocr::OcrWord& w : read.words) {
+            text += w.text;
+        }
+        const double score = read.mean_confidence - short_of(how.expected, text);
+        bool take = score > result_score;
         LookVerdict verdict;
         if (grammar) {
             verdict = run_look_verdict(read, *how.grammar_run, piece_origin(*how.grammar_run, how.margin),
@@ -525,8 +576,9 @@ std::pair<ocr::OcrResult, double> read_piece(const pdf::GrayImage& piece, double
             result = std::move(read);
             result_upscale = look.upscale;
             chosen = verdict;
+            result_score = score;
         }
-        if (result.mean_confidence >= LOOK_SURE && (!grammar || settled(chosen))) {
+        if (result_score >= LOOK_SURE && (!grammar || settled(chosen))) {
             break;
         }
     }
@@ -694,10 +746,38 @@ void rejoin_unstacked_parts(std::vector<RunText>& read, const std::vector<int>& 
     read = std::move(kept);
 }
 
+// The signs of `drawn` that are the run's own, moved into the pixels of its crop
+// (offset dx, dy), and how many of the run's blobs lie inside one of `drawn`.
+struct OwnSigns {
+    std::vector<ocr::BoxSign> signs;
+    std::size_t covered = 0;
+};
+OwnSigns own_box_signs(const std::vector<ocr::BoxSign>& drawn, const ocr::TextRun& run, int dx, int dy) {
+    OwnSigns out;
+    for (const ocr::BoxSign& s : drawn) {
+        const std::vector<ocr::InkBlob> own = ocr::blobs_in_crop({s.box}, run.blobs, dx, dy);
+        if (!own.empty()) {
+            out.signs.push_back({own.front(), s.text, s.whitened});
+        }
+    }
+    for (const ocr::InkBlob& b : run.blobs) {
+        const bool inside = std::any_of(drawn.begin(), drawn.end(), [&](const ocr::BoxSign& s) {
+            return b.x0 >= s.box.x0 && b.y0 >= s.box.y0 && b.x1 <= s.box.x1 && b.y1 <= s.box.y1;
+        });
+        out.covered += inside ? 1 : 0;
+    }
+    return out;
+}
+
+ocr::InkBlob scaled_box(const ocr::InkBlob& b, double factor) {
+    auto at = [&](int v) { return static_cast<int>(std::lround(v * factor)); };
+    return {at(b.x0), at(b.y0), at(b.x1), at(b.y1), b.pixels};
+}
+
 // The image read along `reading_angle`, run by run.
 RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, double letter_px, bool signs,
                          const std::vector<LineSegment>& cells, bool ideographs, bool shapes, bool grammar,
-                         bool diameters, bool stacks, bool depths) {
+                         bool diameters, bool stacks, bool turned_rows, bool box_signs, bool depths) {
     RunsReading r;
     r.angle = reading_angle;
     r.turned = turned_clean(image, reading_angle, letter_px);
@@ -722,6 +802,10 @@ RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, doub
     // the digit before it (5° read as 5, a thin 1° as 7).
     const std::vector<ocr::InkBlob> rings =
         shapes ? ocr::degree_rings(turned, ink, letter_px) : std::vector<ocr::InkBlob>{};
+    // Square signs and circled letters are read apart too: the reader takes them for
+    // 0, O, D, a or Ø and a stray letter.
+    const std::vector<ocr::BoxSign> drawn =
+        box_signs ? ocr::box_signs(turned, ink, letter_px) : std::vector<ocr::BoxSign>{};
     if (runs.size() > MAX_RUNS) {
         // The runs with the most letters: a callout is read, not a hatching's specks.
         std::stable_sort(runs.begin(), runs.end(), [](const ocr::TextRun& a, const ocr::TextRun& b) {
@@ -736,6 +820,11 @@ RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, doub
         cut_from = std::move(split.cut_from);
     }
     std::vector<int> read_as(runs.size(), -1); // run -> its reading in r.runs
+    if (turned_rows) {
+        for (const ocr::TextRun& run : runs) {
+            r.baseline_marks += ocr::baseline_marks(run);
+        }
+    }
     double weighted = 0.0;
     double share = 0.0;
     int chars = 0;
@@ -773,6 +862,16 @@ RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, doub
         if (!own_rings.empty()) {
             piece = ocr::without_signs(piece, own_rings);
         }
+        const OwnSigns own_drawn = own_box_signs(drawn, run, dx, dy);
+        if (own_drawn.covered == run.blobs.size() && own_drawn.signs.empty()) {
+            continue; // the letter inside another run's circle
+        }
+        for (const ocr::BoxSign& s : own_drawn.signs) {
+            if (s.whitened) {
+                piece = ocr::without_signs(piece, {s.box});
+            }
+        }
+        const int expected = turned_rows && !part.ideographs ? ocr::run_characters(run) : 0;
         // Where a depth sign was taken out, the lettering on either side closes up
         // to a word space: one line, read as the reader reads lettering.
         std::vector<ocr::ColumnShift> shifts;
@@ -797,12 +896,13 @@ RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, doub
         std::pair<ocr::OcrResult, double> read{ocr::OcrResult{}, 1.0};
         if (part.read) {
             read = *part.read;
-        } else if (own_rings.size() != run.blobs.size()) { // not rings alone
+        } else if (own_rings.size() + own_drawn.covered != run.blobs.size()) { // not signs alone
             read = read_piece(piece, run.letter_px, stroke,
                               {.shapes = shapes,
                                .sign_letter_px = letter_px,
                                .grammar_run = grammar ? &seen_run : nullptr,
-                               .margin = m});
+                               .margin = m,
+                               .expected = expected});
         }
         auto& [result, result_upscale] = read;
         if (!depth_signs.empty()) {
@@ -810,6 +910,14 @@ RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, doub
         }
         if (!own_rings.empty()) {
             ocr::put_back_signs(result, ocr::blobs_in_crop(rings, run.blobs, dx, dy, result_upscale), "°");
+        }
+        for (const ocr::BoxSign& s : own_drawn.signs) {
+            const ocr::InkBlob box = scaled_box(s.box, result_upscale);
+            if (s.whitened) {
+                ocr::put_back_apart(result, box, s.text, WORD_GAP_LETTERS * run.letter_px * result_upscale);
+            } else {
+                ocr::replace_over_sign(result, box, s.text);
+            }
         }
         RunText t;
         ocr::OcrChar first;
@@ -844,6 +952,9 @@ RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, doub
                 }
             }
         }
+        if (box_signs && !part.ideographs) {
+            t.text = ocr::separators_by_shape(t.text, glyphs, run);
+        }
         t.text = part.ideographs ? t.text : zeros_in_numbers(t.text);
         if (diameters && !part.ideographs) {
             t.text = ocr::diameter_signs_in_run(t.text, glyphs, run, turned, &t.first);
@@ -858,7 +969,8 @@ RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, doub
             lead_diameter_sign(t, run, turned);
         }
         t.glyphs = std::move(glyphs);
-        t.confidence = result.mean_confidence;
+        // The sign found in the ink counts as read.
+        t.confidence = result.mean_confidence - short_of(expected, t.text);
         t.box = run.box;
         t.letter_px = run.letter_px;
         for (unsigned char c : t.text) {
@@ -996,7 +1108,8 @@ std::vector<double> run_senses(double row) {
 
 std::vector<Atom> read_by_runs(const pdf::GrayImage& image, double row, double letter_px, int page_index,
                                bool split_signs, const std::vector<LineSegment>& cells, bool ideographs,
-                               bool shapes, bool grammar, bool diameters, bool stacks, bool depths) {
+                               bool shapes, bool grammar, bool diameters, bool stacks, bool turned_rows,
+                               bool box_signs, bool depths) {
     RunsReading best;
     const std::vector<double> senses = run_senses(row);
     for (std::size_t k = 0; k < senses.size(); ++k) {
@@ -1004,10 +1117,15 @@ std::vector<Atom> read_by_runs(const pdf::GrayImage& image, double row, double l
             break; // the row's own direction reads well enough
         }
         RunsReading r = read_runs_at(image, senses[k], letter_px, split_signs, cells, ideographs, shapes,
-                                     grammar, diameters, stacks, depths);
+                                     grammar, diameters, stacks, turned_rows, box_signs, depths);
         // Reading along the letter row is likelier than across it, and the usual
         // sense likelier than the other: a later orientation must be clearly surer.
-        const double handicap = k == 0 ? 0.0 : k == 1 ? OTHER_SENSE_HANDICAP : ACROSS_HANDICAP;
+        double handicap = k == 0 ? 0.0 : k == 1 ? OTHER_SENSE_HANDICAP : ACROSS_HANDICAP;
+        if (turned_rows && r.baseline_marks != 0) {
+            // Decimal marks tell which way up the letters stand: a sense that puts
+            // them on the top line is the upside-down one, however sure its reading.
+            handicap = (k < 2 ? 0.0 : ACROSS_HANDICAP) + (r.baseline_marks < 0 ? UPSIDE_DOWN_HANDICAP : 0.0);
+        }
         r.score -= handicap;
         // A depth sign's arrow points down as the lettering reads: turned over, it
         // would point up, which no dimension draws.
@@ -1219,13 +1337,18 @@ OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBo
         return out; // no ink that looks like letters
     }
     // Long lines joined to the letters make their blobs too tall: erase and measure again.
+    const pdf::GrayImage unerased = style.turned_rows ? probe : pdf::GrayImage{};
     erase_segments(probe, lines, LONG_LINE_LETTERS * letter_px / probe.scale);
     ocr::erase_long_runs(probe, static_cast<int>(LONG_LINE_LETTERS * letter_px));
+    const double first_letter_px = letter_px;
+    const double first_extent_px = style.turned_rows ? letter_extent_px(letters) : 0.0;
     letters = ocr::letter_blobs(ocr::ink_blobs(probe), probe);
     letter_px = ocr::letter_height_px(letters);
     if (!(letter_px > 0.0)) {
         return out;
     }
+    // The direction of the letters' centres (a short angle's from its letters alone,
+    // with sign shapes).
     const double row_angle = style.sign_shapes ? ocr::row_angle_of_letters(probe, letters, letter_px)
                                                : ocr::letter_row_angle(letters);
     // Glyphs cut by the box's edge are as large as its letters' boxes.
@@ -1233,7 +1356,49 @@ OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBo
     if (style.stacks) {
         letter_px = ocr::across_row_letter_px(letters, row_angle, letter_px);
     }
-    const double letter_pt = letter_px / probe.scale;
+    double row = row_angle;
+    double letter_pt = letter_px / probe.scale;
+    // Lines are told by the letters' height, or by their longer extent when the row
+    // is turned (turned_rows); the reading scale by the height across the row.
+    double line_pt = letter_pt;
+    if (style.turned_rows) {
+        // The row measured without slanted lines too, which runs along rows and
+        // columns miss and which pull the row towards their own direction. Letters of
+        // a turned row are as long down the page as they are wide: lines are told by
+        // the longer extent. A row along the page is read as it was measured.
+        pdf::GrayImage rows = probe;
+        ocr::erase_line_blobs(
+            rows, static_cast<int>(LONG_LINE_LETTERS * first_extent_px),
+            std::max(2, static_cast<int>(std::lround(LINE_THICKNESS_LETTERS * first_letter_px))));
+        const std::vector<ocr::InkBlob> row_letters = ocr::letter_blobs(ocr::ink_blobs(rows), rows);
+        const double row_px = ocr::letter_height_px(row_letters);
+        bool along_axis = false;
+        for (double axis : {0.0, 90.0, 180.0}) {
+            along_axis = along_axis || std::abs(row_angle - axis) < AXIS_SNAP_DEG;
+        }
+        if (row_px > 0.0 && !along_axis) {
+            // A row that all the letters put along an axis stays there.
+            const double centres = style.sign_shapes ? ocr::row_angle_of_letters(rows, row_letters, row_px)
+                                                     : ocr::letter_row_angle(row_letters);
+            const ocr::LetterRow letter_row = ocr::letter_row(
+                rows, row_letters, line_directions(unerased, lines, LONG_LINE_LETTERS * first_letter_px),
+                centres);
+            row = letter_row.angle;
+            if (row != 0.0) {
+                letter_pt = letter_row.letter_px / probe.scale;
+                line_pt = letter_extent_px(row_letters) / probe.scale;
+            }
+        }
+    }
+    if (!style.turned_rows || row == 0.0 || row == row_angle) {
+        // A row within a few degrees of an axis is read along the axis.
+        for (double axis : {0.0, 90.0, 180.0}) {
+            if (std::abs(row - axis) < AXIS_SNAP_DEG) {
+                row = axis;
+            }
+        }
+    }
+    const bool turned = style.turned_rows && row != 0.0;
     const double scale = std::clamp(LETTER_PX / letter_pt, MIN_SCALE, MAX_SCALE);
 
     pdf::GrayImage image = pdf::render_box_gray(document, page_index, bbox, scale, READ_PIXELS);
@@ -1241,7 +1406,7 @@ OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBo
         return out;
     }
     ocr::stretch_contrast(image);
-    erase_segments(image, lines, LONG_LINE_LETTERS * letter_pt);
+    erase_segments(image, lines, LONG_LINE_LETTERS * line_pt);
     const double letter_read_px = letter_pt * image.scale;
     // The frame's segments in pixels of the image: erased, and the cells' edges. A
     // frame that is only ink (a raster page) is found in the image, its segments
@@ -1271,18 +1436,11 @@ OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBo
         ocr::erase_cut_glyphs(image, static_cast<int>(CUT_GLYPH_LETTERS * glyph_pt * image.scale));
     }
 
-    // A row within a few degrees of an axis is read along the axis.
-    double row = row_angle;
-    for (double axis : {0.0, 90.0, 180.0}) {
-        if (std::abs(row - axis) < 8.0) {
-            row = axis;
-        }
-    }
     if (style.by_runs) {
-        out.atoms =
-            read_by_runs(image, row, letter_read_px, page_index, style.sign_split, cells,
-                         style.ideographs && ocr::chinese_available(), style.sign_shapes,
-                         style.dimension_grammar, style.diameter_glyphs, style.stacks, style.depth_signs);
+        out.atoms = read_by_runs(image, row, letter_read_px, page_index, style.sign_split, cells,
+                                 style.ideographs && ocr::chinese_available(), style.sign_shapes,
+                                 style.dimension_grammar, style.diameter_glyphs, style.stacks, turned,
+                                 style.box_signs, style.depth_signs);
         return out;
     }
     const std::vector<double> senses = reading_senses(row);

@@ -76,10 +76,22 @@ struct OcrStyle {
     // small digits of a narrow font kept as runs, a minus too faint for the runs or
     // read as a tilde kept.
     bool stacks = true;
+    // Lettering turned or slanted: the reading scale from the letters' height across
+    // their row, the row's direction from a line along it (or from each letter's
+    // neighbour), the sense from the decimal marks and from readings short of the
+    // run's letters (core/ocr/letter_row.h).
+    bool turned_rows = true;
+    // With by_runs: a square outline is □, a ring round a modifier letter is that
+    // letter circled (Ⓜ Ⓛ Ⓟ Ⓔ Ⓕ), both read apart from the digits beside them; a
+    // decimal separator between digits is a period or a comma by its ink
+    // (core/ocr/box_signs.h).
+    bool box_signs = true;
     // With by_runs: a glyph that is an upright stem with an arrowhead pointing down
     // (with or without a bar) is the depth sign ↧ whatever the reader made of it; it is
-    // taken out of the image and its run cut there, so that the lettering beside it
-    // (a digit its ink touches too) is read alone (core/ocr/depth_glyphs.h).
+    // taken out of the image (from a digit its ink touches too), the lettering on
+    // either side closed up to a word space and read as one line, and ↧ put back where
+    // it stood (core/ocr/depth_glyphs.h); a vector sign then cuts the reading by its
+    // characters' own boxes (drop_text_under_signs).
     bool depth_signs = true;
 };
 

@@ -525,12 +525,14 @@ RecognitionOutcome read_image(PageReading& page, const BBox& bbox, const std::ve
     style.by_runs = options.uses(LEVER_OCR_RUNS);
     style.sign_split = options.uses(LEVER_OCR_SIGN_MERGE);
     style.cut_glyphs = options.uses(LEVER_OCR_CUT_GLYPHS);
+    style.turned_rows = options.uses(LEVER_OCR_TURNED_ROWS);
     style.frames = options.uses(LEVER_OCR_FRAMES);
     style.ideographs = options.uses(LEVER_OCR_CJK);
     style.sign_shapes = options.uses(LEVER_OCR_SIGN_SHAPES);
     style.dimension_grammar = options.uses(LEVER_OCR_DIMENSION_GRAMMAR);
     style.diameter_glyphs = options.uses(LEVER_OCR_DIAMETERS);
     style.stacks = options.uses(LEVER_OCR_STACKS);
+    style.box_signs = options.uses(LEVER_OCR_BOX_SIGNS);
     style.depth_signs = options.uses(LEVER_OCR_DEPTH_SIGNS);
     OcrAtoms read = ocr_text_atoms(*page.document(), page.page_index(), bbox, lines, style);
     // Lines seen in the image join the box's own for the passes that read lines.

@@ -97,9 +97,13 @@ enum EnhancedLever : EnhancedLevers {
     LEVER_OCR_STACKS = lever_bit(38),      // the lines of an image-read stack read apart, their minus kept
     // The image reading by the grammar of dimensions:
     LEVER_OCR_DIMENSION_GRAMMAR = lever_bit(39), // letters and digits it confuses, and specks, repaired
-    LEVER_OCR_DEPTH_SIGNS = lever_bit(40), // image glyphs that are a stem with an arrowhead down read as ↧
+    LEVER_OCR_TURNED_ROWS =
+        lever_bit(40), // turned and slanted lettering of the image read at its size and sense
+    // The signs of an image reading told by the ink's geometry:
+    LEVER_OCR_BOX_SIGNS = lever_bit(41),   // □, circled letters, and a decimal point or comma by its shape
+    LEVER_OCR_DEPTH_SIGNS = lever_bit(42), // image glyphs that are a stem with an arrowhead down read as ↧
 };
-inline constexpr int ENHANCED_LEVER_COUNT = 41;
+inline constexpr int ENHANCED_LEVER_COUNT = 43;
 inline constexpr EnhancedLevers ALL_ENHANCED_LEVERS = lever_bit(ENHANCED_LEVER_COUNT) - 1u;
 
 // The named parameters of recognize_bbox with their defaults.

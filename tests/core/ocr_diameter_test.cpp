@@ -27,21 +27,9 @@ namespace {
 constexpr double PI = 3.14159265358979323846;
 
 using test_support::blank;
-using test_support::ink_line;
 
-// An elliptic ring round (cx, cy) with half axes rx, ry, `width` thick.
-void ink_oval(pdf::GrayImage& image, double cx, double cy, double rx, double ry, double width) {
-    for (int y = 0; y < image.height; ++y) {
-        for (int x = 0; x < image.width; ++x) {
-            const double dx = (x + 0.5 - cx) / rx, dy = (y + 0.5 - cy) / ry;
-            const double d = std::hypot(dx, dy);
-            // Distance from the outline, in pixels along the nearer axis.
-            if (d > 0.0 && std::abs(d - 1.0) * std::min(rx, ry) <= width / 2.0) {
-                image.at(x, y) = 0;
-            }
-        }
-    }
-}
+using test_support::ink_line;
+using test_support::ink_oval;
 
 // The shapes a ring-like glyph takes, drawn `size` px tall round (cx, cy).
 enum class Shape {
@@ -346,6 +334,28 @@ constexpr bool OCR_BUILT = true;
 #else
 constexpr bool OCR_BUILT = false;
 #endif
+
+// Catches: the digit after a sign the reader dropped taken for the sign where a ±
+// (whose plus and bar are no glyph of letter height) follows: φ5.40±0.05 for
+// Ø25.40±0.05.
+TEST(OcrDiameter, SignsSmallerThanLettersDoNotShiftTheGlyphs) {
+    if (!ocr::ocr_available() || !ghostscript_present()) {
+        if (OCR_BUILT && std::getenv("CI") != nullptr) {
+            FAIL() << "Tesseract data or Ghostscript missing";
+        }
+        GTEST_SKIP() << "Tesseract data or Ghostscript missing; skipped (set CI to fail instead)";
+    }
+    fixture::TempFolder dir("ocr_diameter_pm");
+    fixture::PdfBuilder pdf;
+    auto& page = pdf.add_page(fixture::PageSetup::a4_landscape());
+    page.text("Ø25.40±0.05", {300, 300}, 3.5 / 0.3528, 0.0, fixture::Font::dejavu_sans()); // 3.5 mm lettering
+    const auto text_file = dir / "pm.text.pdf";
+    pdf.save(text_file);
+    const auto file = dir / "pm.pdf";
+    ASSERT_TRUE(outline(text_file, file));
+    EXPECT_EQ(test_support::read_file_box(file, {282, 282, 420, 312}, RecognitionMode::Enhanced).text,
+              "φ25.40±0.05");
+}
 
 // Catches: a diameter sign of outlined lettering dropped or misread in the image
 // route (after a count, after a letter and =, first; as Ø or Φ), or a 0, 8 or D

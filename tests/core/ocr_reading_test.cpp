@@ -5,6 +5,7 @@
 // (read as one block and run by run).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -13,6 +14,7 @@
 #include "core/ocr/cut_glyphs.h"
 #include "core/ocr/drawn_signs.h"
 #include "core/ocr/ink_image.h"
+#include "core/ocr/letter_row.h"
 #include "core/ocr/text_reader.h"
 #include "core/ocr/text_runs.h"
 #include "core/recognition/ocr_fallback.h"
@@ -110,6 +112,84 @@ TEST(OcrImage, RowAngleFollowsTheLetters) {
             letters.push_back({cx - 8, cy - 12, cx + 8, cy + 12, 200});
         }
         EXPECT_NEAR(ocr::letter_row_angle(letters), c.angle, 2.0);
+    }
+}
+
+// Catches: a vertical row's letter height taken down the page (its letters' width),
+// a slanted row's direction taken from its few letters when a line runs along it.
+TEST(OcrImage, LetterRowIsMeasuredAcrossItsDirection) {
+    const struct {
+        const char* name;
+        double angle;
+        bool line; // a line along the row, beyond its letters
+    } cases[] = {{"up the page", 90.0, false}, {"slanted, a line along it", 40.0, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        pdf::GrayImage image = blank(300, 300);
+        const double r = c.angle * 3.14159265358979323846 / 180.0;
+        const Point u{std::cos(r), std::sin(r)};
+        // Three letters 30 px tall and 18 wide along the row, the last one a little
+        // off it (as centres of few letters are): their centres lean 5° off the row.
+        for (int i = 0; i < 3; ++i) {
+            const double off = i == 2 ? 5.0 : 0.0;
+            const double cx = 150 + (i - 1) * 26.0 * u.x + off * u.y;
+            const double cy = 150 + (i - 1) * 26.0 * u.y - off * u.x;
+            ink_line(image, cx - 6 * -u.y, cy - 6 * u.x, cx + 6 * -u.y, cy + 6 * u.x, 18); // 30 × 18 px
+        }
+        // The letters as the reading finds them, its long lines erased.
+        const std::vector<ocr::InkBlob> letters = ocr::letter_blobs(ocr::ink_blobs(image), image);
+        std::vector<double> lines;
+        if (c.line) {
+            ink_line(image, 150 - 120 * u.x + 30 * -u.y, 150 - 120 * u.y + 30 * u.x,
+                     150 + 120 * u.x + 30 * -u.y, 150 + 120 * u.y + 30 * u.x, 2);
+            lines = ocr::line_directions(image, 100, 4.0);
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_NEAR(lines[0], c.angle, 2.0);
+        }
+        const ocr::LetterRow row = ocr::letter_row(image, letters, lines, ocr::letter_row_angle(letters));
+        EXPECT_NEAR(row.angle, c.angle, 2.0);
+        EXPECT_NEAR(row.letter_px, 30.0, 3.0);
+    }
+}
+
+// Catches: two numbers one above the other, each along the page, read along the
+// diagonal that their letters' centres line up on.
+TEST(OcrImage, RowsSideBySideAreReadAlongTheirOwnDirection) {
+    pdf::GrayImage image = blank(200, 200);
+    for (const int x : {20, 46}) {
+        ink_rect(image, x, 40, x + 18, 70); // the upper number
+    }
+    for (const int x : {90, 116}) {
+        ink_rect(image, x, 110, x + 18, 140); // the lower one, further right
+    }
+    const std::vector<ocr::InkBlob> letters = ocr::letter_blobs(ocr::ink_blobs(image), image);
+    ASSERT_EQ(letters.size(), 4u);
+    EXPECT_GT(ocr::letter_row_angle(letters), 20.0) << "the centres line up along the diagonal";
+    const ocr::LetterRow row = ocr::letter_row(image, letters, {}, ocr::letter_row_angle(letters));
+    EXPECT_EQ(row.angle, 0.0);
+    EXPECT_NEAR(row.letter_px, 30.0, 1.0);
+}
+
+// Catches: an upside-down reading kept because its decimal point stands where the
+// top line is, a degree ring or a dash taken for a decimal point.
+TEST(OcrImage, DecimalMarksTellWhichWayUp) {
+    const struct {
+        const char* name;
+        ocr::InkBlob mark;
+        int votes;
+    } cases[] = {
+        {"point on the baseline", {32, 34, 37, 39, 25}, 1},
+        {"point on the top line", {32, 10, 37, 15, 25}, -1},
+        {"a ring at the top (a degree sign)", {32, 10, 39, 17, 24}, 0},
+        {"a dash at mid height", {30, 24, 40, 27, 30}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ocr::TextRun run;
+        run.letter_px = 30;
+        run.blobs = {{10, 10, 28, 40, 200}, {40, 10, 58, 40, 200}, c.mark};
+        EXPECT_EQ(ocr::baseline_marks(run), c.votes);
+        EXPECT_EQ(ocr::run_characters(run), 2 + (c.votes != 0 ? 1 : 0));
     }
 }
 
@@ -447,6 +527,77 @@ TEST(OcrReading, OutlinedLetteringIsRead) {
     }
 }
 
+// The page box round `chars` characters of `size` pt Helvetica digits written from
+// `origin` at `angle`, `pad` points beyond them.
+BBox turned_text_box(Point origin, double size, double angle, int chars, double pad) {
+    const double a = angle * 3.14159265358979323846 / 180.0;
+    const double along = 0.56 * size * chars;
+    const double up = 0.72 * size;
+    const Point u{std::cos(a), std::sin(a)};  // along the text
+    const Point n{std::sin(a), -std::cos(a)}; // towards the top of its letters
+    BBox box{origin.x, origin.y, origin.x, origin.y};
+    for (double s : {0.0, along}) {
+        for (double t : {0.0, up}) {
+            const double x = origin.x + s * u.x + t * n.x;
+            const double y = origin.y + s * u.y + t * n.y;
+            box = {std::min(box.x0, x), std::min(box.y0, y), std::max(box.x1, x), std::max(box.y1, y)};
+        }
+    }
+    return {box.x0 - pad, box.y0 - pad, box.x1 + pad, box.y1 + pad};
+}
+
+// Catches: turned or slanted lettering read at the size of its blobs down the page
+// (a vertical row's blobs are as tall as its letters are wide, and strokes are then
+// erased as lines or taken for frame dividers), read upside down ("39" as "6",
+// "1.5" as "GT"), read along a slanted dimension line instead of its letters.
+TEST(OcrReading, TurnedAndSlantedLetteringIsRead) {
+    REQUIRE_OCR_TOOLS();
+    const struct {
+        const char* name;
+        const char* text;
+        double angle;
+        double size;
+        bool sans; // DejaVu Sans (else Helvetica)
+        bool dimension_line;
+    } cases[] = {
+        {"down the page", "39", 90.0, 6.0, true, false},
+        {"down the page, a long number", "127.28", 90.0, 6.0, true, false},
+        {"up the page", "16.17", 270.0, 12.0, true, true},
+        {"falling at 30 degrees", "5.5", 30.0, 12.0, false, true},
+        {"upside down at 150 degrees", "1.5", 150.0, 12.0, true, false},
+        {"rising", "R3.00", -30.0, 6.0, true, true},
+    };
+    fixture::TempFolder dir("ocr_turned");
+    int without_lever = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Point origin{300, 300};
+        const int chars = static_cast<int>(std::string(c.text).size());
+        const BBox box = turned_text_box(origin, c.size, c.angle, chars, 0.6 * c.size);
+        const auto file = outlined_drawing(dir, c.name, [&](fixture::PageBuilder& page) {
+            page.text(c.text, origin, c.size, c.angle, c.sans ? Font::dejavu_sans() : Font::helvetica());
+            if (c.dimension_line) {
+                // Along the text, a little below its baseline, reaching past both ends.
+                const double a = c.angle * 3.14159265358979323846 / 180.0;
+                const Point u{std::cos(a), std::sin(a)};
+                const Point down{-std::sin(a) * 0.2 * c.size, std::cos(a) * 0.2 * c.size};
+                const double len = 0.56 * c.size * chars;
+                page.line(
+                    {origin.x - c.size * u.x + down.x, origin.y - c.size * u.y + down.y},
+                    {origin.x + (len + c.size) * u.x + down.x, origin.y + (len + c.size) * u.y + down.y},
+                    0.35);
+            }
+        });
+        const RecognitionOutcome enhanced = read(file, box, RecognitionMode::Enhanced);
+        EXPECT_EQ(enhanced.text, c.text);
+        EXPECT_EQ(enhanced.source, "ocr");
+        without_lever +=
+            read(file, box, RecognitionMode::Enhanced, ALL_ENHANCED_LEVERS & ~LEVER_OCR_TURNED_ROWS).text ==
+            c.text;
+    }
+    EXPECT_LE(without_lever, 3) << "without the lever half of them are misread";
+}
+
 // Catches: a stacked deviation read as one line ("16+0.1-0.2" or digits of both
 // lines mixed), its lines out of order, the run reading not switched by its lever.
 TEST(OcrRuns, StackedDeviationOfOutlinedLetteringIsReadLineByLine) {
@@ -596,6 +747,53 @@ TEST(OcrRuns, DiameterSignDrawnAsLinesWinsOverItsImage) {
     EXPECT_NE(read(file, box, RecognitionMode::Enhanced, ALL_ENHANCED_LEVERS & ~LEVER_OCR_SIGN_MERGE).text,
               "φ25")
         << "without the lever the image's guess stays";
+}
+
+// Catches: a square drawn beside a number read as 0, O, a or left out; a ring
+// round a modifier letter read as Ø with a stray letter; the lever not switching
+// them. The vector finders of these signs are off: the image alone tells them.
+TEST(OcrRuns, SquareAndCircledLetterAreReadFromTheirInk) {
+    REQUIRE_OCR_TOOLS();
+    enum class Sign { SquareAfter, SquareBefore, CircledP };
+    const struct {
+        const char* name;
+        const char* number;
+        Sign sign;
+        const char* expected;
+    } cases[] = {{"square after", "63mm", Sign::SquareAfter, "63mm □"},
+                 {"square before", "7.25", Sign::SquareBefore, "□7.25"},
+                 {"circled letter", "45.80", Sign::CircledP, "Ⓟ45.80"}};
+    const EnhancedLevers image_only =
+        ALL_ENHANCED_LEVERS & ~(LEVER_DRAWN_SQUARE | LEVER_DRAWN_MODIFIERS | LEVER_OCR_SIGN_MERGE);
+    fixture::TempFolder dir("ocr_runs_box_signs");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto file = outlined_drawing(dir, c.number, [&](fixture::PageBuilder& page) {
+            // The sign about as tall as the digits (12 pt Helvetica: 8.6 pt).
+            const double side = 8.6;
+            const double sign_x = c.sign == Sign::SquareAfter ? 338.0 : 300.0;
+            const double number_x = c.sign == Sign::SquareAfter ? 300.0 : 312.0;
+            if (c.sign == Sign::CircledP) {
+                const double r = side / 2.0;
+                const Point centre{sign_x + r, 300.0 - r};
+                std::vector<Point> ring;
+                for (int i = 0; i < 48; ++i) {
+                    const double a = 2.0 * 3.14159265358979323846 * i / 48.0;
+                    ring.push_back({centre.x + r * std::cos(a), centre.y + r * std::sin(a)});
+                }
+                page.polyline(ring, true, 0.6);
+                page.text("P", {centre.x - 2.0, centre.y + 2.6}, 7.0, 0.0, Font::helvetica());
+            } else {
+                page.rect_lines({sign_x, 300.0 - side, sign_x + side, 300.0}, 0.6);
+            }
+            page.text(c.number, {number_x, 300}, 12.0, 0.0, Font::helvetica());
+        });
+        const BBox box{290, 285, 360, 306};
+        EXPECT_EQ(read(file, box, RecognitionMode::Enhanced, image_only).text, c.expected);
+        EXPECT_NE(read(file, box, RecognitionMode::Enhanced, image_only & ~LEVER_OCR_BOX_SIGNS).text,
+                  c.expected)
+            << "without the lever the reader's guess stays";
+    }
 }
 
 // Catches: a look at a run whose letters the reader took for signs ("20.5MA±", the
