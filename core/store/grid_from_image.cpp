@@ -118,7 +118,8 @@ std::vector<double> label_heights(const std::vector<ocr::InkBlob>& letters) {
     return out;
 }
 
-void read_band(const pdf::Document& doc, int page, const BBox& band, std::vector<GridLabelCandidate>& out) {
+void read_band(const pdf::Document& doc, int page, const BBox& band, std::vector<GridLabelCandidate>& out,
+               std::vector<GridLabelCandidate>* unread = nullptr) {
     pdf::GrayImage image = pdf::render_box_gray(doc, page, band, BAND_SCALE, BAND_PIXELS);
     if (image.pixels.empty()) {
         return;
@@ -140,16 +141,17 @@ void read_band(const pdf::Document& doc, int page, const BBox& band, std::vector
             continue;
         }
         for (const ocr::InkBlob& g : groups) {
-            const std::string text = read_label(image, g, letter);
-            if (!label_text(text)) {
-                continue;
-            }
             GridLabelCandidate c;
-            c.text = text;
+            c.text = read_label(image, g, letter);
             c.box = {band.x0 + g.x0 / image.scale, band.y0 + g.y0 / image.scale, band.x0 + g.x1 / image.scale,
                      band.y0 + g.y1 / image.scale};
-            c.size = std::max(LABEL_MIN_SIZE, label_size(text, c.box[3] - c.box[1]));
-            out.push_back(c);
+            c.size = std::max(LABEL_MIN_SIZE, label_size(c.text, c.box[3] - c.box[1]));
+            if (label_text(c.text)) {
+                out.push_back(c);
+            } else if (unread) {
+                c.text.clear();
+                unread->push_back(c);
+            }
         }
     }
 }
@@ -241,8 +243,8 @@ void fill_gaps(InsertionOrderedMap<double>& centres, InsertionOrderedMap<GridBox
 
 } // namespace
 
-std::vector<GridLabelCandidate> image_label_candidates(const pdf::Document& doc, int page) {
-    std::vector<GridLabelCandidate> out;
+MarginLabels read_margin_labels(const pdf::Document& doc, int page) {
+    MarginLabels out;
     if (!ocr::ocr_available()) {
         return out;
     }
@@ -250,11 +252,155 @@ std::vector<GridLabelCandidate> image_label_candidates(const pdf::Document& doc,
     const double w = r.width();
     const double h = r.height();
     const double band = std::min(w, h) * MARGIN_BAND_RATIO;
-    read_band(doc, page, {0.0, 0.0, w, band}, out);
-    read_band(doc, page, {0.0, h - band, w, h}, out);
-    read_band(doc, page, {0.0, band, band, h - band}, out);
-    read_band(doc, page, {w - band, band, w, h - band}, out);
+    for (const BBox& box : {BBox{0.0, 0.0, w, band}, BBox{0.0, h - band, w, h},
+                            BBox{0.0, band, band, h - band}, BBox{w - band, band, w, h - band}}) {
+        read_band(doc, page, box, out.read, &out.unread);
+    }
     return out;
+}
+
+std::vector<GridLabelCandidate> image_label_candidates(const pdf::Document& doc, int page) {
+    return read_margin_labels(doc, page).read;
+}
+
+namespace {
+
+enum class Band { None, Top, Bottom, Left, Right };
+
+// A label's place in its sequence from 0 (the "1", the "A"); letters of either case.
+std::optional<int> sequence_place(const std::string& text, bool digits) {
+    if (text.empty() || (std::isdigit(static_cast<unsigned char>(text[0])) != 0) != digits) {
+        return std::nullopt;
+    }
+    if (digits) {
+        const auto rank = label_rank(text);
+        return rank ? std::optional<int>(*rank - 1) : std::nullopt;
+    }
+    if (text.size() != 1 || !std::isalpha(static_cast<unsigned char>(text[0]))) {
+        return std::nullopt;
+    }
+    return label_rank(std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])))));
+}
+
+std::string label_at_place(int place, bool digits, bool lower) {
+    if (digits) {
+        return std::to_string(place + 1);
+    }
+    const char c = GRID_LETTERS[static_cast<std::size_t>(place)];
+    return std::string(1, lower ? static_cast<char>(std::tolower(static_cast<unsigned char>(c))) : c);
+}
+
+} // namespace
+
+void complete_sequence_ends(MarginLabels& labels, double page_width, double page_height) {
+    const double depth = std::min(page_width, page_height) * MARGIN_BAND_RATIO;
+    auto band_of = [&](const GridLabelCandidate& c) {
+        if (c.center_y() <= depth) {
+            return Band::Top;
+        }
+        if (c.center_y() >= page_height - depth) {
+            return Band::Bottom;
+        }
+        if (c.center_x() <= depth) {
+            return Band::Left;
+        }
+        return c.center_x() >= page_width - depth ? Band::Right : Band::None;
+    };
+    struct Label {
+        int place;
+        double along;
+        const GridLabelCandidate* read;
+    };
+    std::vector<GridLabelCandidate> added;
+    for (const Band band : {Band::Top, Band::Bottom, Band::Left, Band::Right}) {
+        const bool along_x = band == Band::Top || band == Band::Bottom;
+        auto along = [&](const GridLabelCandidate& c) { return along_x ? c.center_x() : c.center_y(); };
+        auto across = [&](const GridLabelCandidate& c) { return along_x ? c.center_y() : c.center_x(); };
+        for (const bool digits : {true, false}) {
+            std::vector<Label> read;
+            for (const GridLabelCandidate& c : labels.read) {
+                if (const auto place = sequence_place(c.text, digits); place && band_of(c) == band) {
+                    read.push_back({*place, along(c), &c});
+                }
+            }
+            if (read.empty()) {
+                continue;
+            }
+            std::sort(read.begin(), read.end(),
+                      [](const Label& a, const Label& b) { return a.place < b.place; });
+            const Label& low = read.front();
+            const Label& high = read.back();
+            const double size = low.read->size;
+            // Glyphs of the band that were not read, in line with the labels.
+            std::vector<const GridLabelCandidate*> glyphs;
+            for (const GridLabelCandidate& g : labels.unread) {
+                if (band_of(g) == band && std::abs(across(g) - across(*low.read)) <= size) {
+                    glyphs.push_back(&g);
+                }
+            }
+            // The step per place: from the labels read, else (a single label) from
+            // the glyph nearest to it, which is then the label next to it.
+            double step = 0.0;
+            if (low.place != high.place) {
+                step = (high.along - low.along) / (high.place - low.place);
+                const bool even = std::all_of(read.begin(), read.end(), [&](const Label& l) {
+                    return std::abs(low.along + (l.place - low.place) * step - l.along) <=
+                           0.25 * std::abs(step);
+                });
+                if (!even) {
+                    continue;
+                }
+            } else if (read.size() == 1 && low.place >= 1 && !glyphs.empty()) {
+                const GridLabelCandidate* nearest = *std::min_element(
+                    glyphs.begin(), glyphs.end(),
+                    [&](const GridLabelCandidate* a, const GridLabelCandidate* b) {
+                        return std::abs(along(*a) - low.along) < std::abs(along(*b) - low.along);
+                    });
+                step = low.along - along(*nearest);
+            }
+            if (std::abs(step) < size) {
+                continue;
+            }
+            auto glyph_at = [&](double at) -> const GridLabelCandidate* {
+                for (const GridLabelCandidate* g : glyphs) {
+                    if (std::abs(along(*g) - at) <= 0.25 * std::abs(step)) {
+                        return g;
+                    }
+                }
+                return nullptr;
+            };
+            const double extent = along_x ? page_width : page_height;
+            const bool lower = !digits && std::islower(static_cast<unsigned char>(low.read->text[0]));
+            auto add = [&](int place, double at, const GridLabelCandidate& near,
+                           const GridLabelCandidate* glyph) {
+                GridLabelCandidate c = near;
+                c.text = label_at_place(place, digits, lower);
+                if (glyph) {
+                    c.box = glyph->box;
+                } else {
+                    const double shift = at - along(near);
+                    c.box[along_x ? 0 : 1] += shift;
+                    c.box[along_x ? 2 : 3] += shift;
+                }
+                added.push_back(c);
+            };
+            // The first label, one or more steps before the lowest read: where its
+            // glyph is, or (with two labels read or more) where the steps put it.
+            const double first = low.along - low.place * step;
+            const GridLabelCandidate* first_glyph = glyph_at(first);
+            if (low.place > 0 && first >= 0.0 && first <= extent && (first_glyph || read.size() >= 2)) {
+                add(0, first, *low.read, first_glyph);
+            }
+            // The label after the highest read, where a glyph stands one step on.
+            const double next = high.along + step;
+            const GridLabelCandidate* next_glyph = glyph_at(next);
+            if (next_glyph && read.size() >= 2 &&
+                (digits || high.place + 1 < static_cast<int>(GRID_LETTERS.size()))) {
+                add(high.place + 1, next, *high.read, next_glyph);
+            }
+        }
+    }
+    labels.read.insert(labels.read.end(), added.begin(), added.end());
 }
 
 void complete_label_sequences(PageGrid& grid) {
@@ -312,7 +458,12 @@ GridReading read_page_grid(const pdf::Document& doc, int page, const GridRoutes&
     out.grid = detect_page_grid(doc, page);
     if (!out.grid.is_valid() && routes.label_images) {
         const Rect r = doc.page_rect(page);
-        PageGrid read = detect_grid_from_candidates(image_label_candidates(doc, page), r.width(), r.height());
+        MarginLabels labels = read_margin_labels(doc, page);
+        PageGrid read = detect_grid_from_candidates(labels.read, r.width(), r.height());
+        if (!read.is_valid()) {
+            complete_sequence_ends(labels, r.width(), r.height());
+            read = detect_grid_from_candidates(labels.read, r.width(), r.height());
+        }
         if (read.is_valid()) {
             complete_label_sequences(read);
             out.grid = std::move(read);

@@ -21,6 +21,24 @@ inline constexpr double MARGIN_BAND_RATIO = 0.08; // band depth: min(width, heig
 
 std::vector<GridLabelCandidate> image_label_candidates(const pdf::Document& doc, int page);
 
+// The margins' labels read, and the glyphs of label size and place that read as
+// no label (a letter form OCR does not know, a stroke too thin): boxes with an
+// empty text and the size their ink would give a digit.
+struct MarginLabels {
+    std::vector<GridLabelCandidate> read;
+    std::vector<GridLabelCandidate> unread;
+};
+MarginLabels read_margin_labels(const pdf::Document& doc, int page);
+
+// The ends of a sequence put back where they were not read, along each margin band
+// (page of the given size, as displayed) and for each kind of label (numbers 1, 2 …;
+// letters A, B … without I and O, in the case read). With two labels read or more,
+// evenly spaced per place: the "1" or "A" where the steps put it before the lowest,
+// and the label after the highest where an unread glyph stands one step on. With a
+// single label read: the glyph in line nearest to it is the label before it, so a
+// lone "B" beside an unread glyph gives the "A" there. Adds to `labels.read`.
+void complete_sequence_ends(MarginLabels& labels, double page_width, double page_height);
+
 // Labels missing inside a sequence put back (numbers 1, 2, 3 …; letters A, B, C …
 // without I and O, as ISO 5457 letters zones): between two labels k steps apart
 // whose distance is k times the grid's step, the k - 1 labels between (k <= 3).
