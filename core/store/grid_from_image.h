@@ -10,8 +10,10 @@
 // when MuPDF cannot render the page. Without OCR (core/ocr) there are no candidates.
 #pragma once
 
+#include <optional>
 #include <vector>
 
+#include "core/geometry/atom.h"
 #include "core/pdf/document.h"
 #include "core/store/grid_detect.h"
 
@@ -24,20 +26,33 @@ std::vector<GridLabelCandidate> image_label_candidates(const pdf::Document& doc,
 // The margins' labels read, and the glyphs of label size and place that read as
 // no label (a letter form OCR does not know, a stroke too thin): boxes with an
 // empty text and the size their ink would give a digit.
+// `area`: the box whose margins are read (the page when not set) and the labels'
+// turn, in degrees clockwise (±90 for a sheet drawn sideways on its page).
+struct MarginArea {
+    std::optional<BBox> box;
+    double turn = 0.0;
+};
 struct MarginLabels {
+    BBox area; // the box whose margins were read
     std::vector<GridLabelCandidate> read;
     std::vector<GridLabelCandidate> unread;
 };
-MarginLabels read_margin_labels(const pdf::Document& doc, int page);
+MarginLabels read_margin_labels(const pdf::Document& doc, int page, const MarginArea& area);
+
+// The lettering of the margins too small to be labels left out: under half the
+// size of the largest labels that stand in line with another of their kind and
+// size in their band (the grid's labels are the margins' largest lettering; notes
+// and a title block's small print are not).
+void drop_small_print(MarginLabels& labels);
 
 // The ends of a sequence put back where they were not read, along each margin band
-// (page of the given size, as displayed) and for each kind of label (numbers 1, 2 …;
-// letters A, B … without I and O, in the case read). With two labels read or more,
-// evenly spaced per place: the "1" or "A" where the steps put it before the lowest,
-// and the label after the highest where an unread glyph stands one step on. With a
-// single label read: the glyph in line nearest to it is the label before it, so a
-// lone "B" beside an unread glyph gives the "A" there. Adds to `labels.read`.
-void complete_sequence_ends(MarginLabels& labels, double page_width, double page_height);
+// of `labels.area` and for each kind of label (numbers 1, 2 …; letters A, B …
+// without I and O, in the case read). With two labels read or more, evenly spaced
+// per place: the "1" or "A" where the steps put it before the lowest, and the label
+// after the highest where an unread glyph stands one step on. With a single label
+// read: the glyph in line nearest to it is the label before it, so a lone "B"
+// beside an unread glyph gives the "A" there. Adds to `labels.read`.
+void complete_sequence_ends(MarginLabels& labels);
 
 // Labels missing inside a sequence put back (numbers 1, 2, 3 …; letters A, B, C …
 // without I and O, as ISO 5457 letters zones): between two labels k steps apart
