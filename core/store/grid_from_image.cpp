@@ -524,10 +524,12 @@ bool letters_across_in_fields(const pdf::Document& doc, int page, const ZoneTick
 
 namespace {
 
+constexpr double CLEAN_STEP_TOL = 0.12; // steps of a clean sequence: within 12 % of the median
+
 // Whether one axis of a grid is a clean sequence: at least two labels, each at its
-// own place, evenly spaced per step of the sequence, one way, and the step well
-// longer than a label (misread lettering of a title block or a stray pair of
-// digits is not).
+// own place, evenly spaced per step of the sequence (within CLEAN_STEP_TOL), one
+// way, and the step well longer than a label (misread lettering of a title block or
+// a stray pair of digits is not).
 bool clean_sequence(const InsertionOrderedMap<double>& centres, const InsertionOrderedMap<GridBox>& boxes,
                     bool along_x) {
     struct Label {
@@ -564,7 +566,7 @@ bool clean_sequence(const InsertionOrderedMap<double>& centres, const InsertionO
     std::sort(sorted.begin(), sorted.end());
     const double step = sorted[sorted.size() / 2];
     return std::abs(step) >= 2.0 * extent && std::all_of(steps.begin(), steps.end(), [&](double d) {
-               return std::abs(d - step) <= 0.25 * std::abs(step);
+               return std::abs(d - step) <= CLEAN_STEP_TOL * std::abs(step);
            });
 }
 
