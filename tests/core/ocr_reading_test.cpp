@@ -953,11 +953,7 @@ TEST(OcrReading, LowerCaseRowsAndLabelsBesideSmallPrintAreRead) {
 // labels.
 TEST(OcrGrid, EndsOfASequenceArePutBack) {
     auto label = [](std::string text, double cx, double cy, double size = 12.0) {
-        GridLabelCandidate c;
-        c.text = std::move(text);
-        c.box = {cx - 4, cy - 5, cx + 4, cy + 5};
-        c.size = size;
-        return c;
+        return GridLabelCandidate{std::move(text), {cx - 4, cy - 5, cx + 4, cy + 5}, size};
     };
     struct Case {
         const char* what;
