@@ -3,7 +3,10 @@
 // the four margin bands is rendered and read as scattered labels; a single capital
 // letter or a number of one or two digits becomes a label candidate at its place,
 // the usual detection (grid_detect.h) takes it from there, and labels missed inside
-// a sequence are put back.
+// a sequence are put back. Where that gives no grid, the ends of the sequences are
+// completed, then the frame's own margins (a frame well inside the page) and labels
+// turned a quarter (a sheet drawn sideways) are read, each kept only when it gives
+// a clean grid.
 //
 // Coordinates: page points of the page as displayed (origin top-left, y down).
 // Runs on the document's thread; one OCR engine per thread. Throws pdf::PdfError
@@ -25,9 +28,9 @@ std::vector<GridLabelCandidate> image_label_candidates(const pdf::Document& doc,
 
 // The margins' labels read, and the glyphs of label size and place that read as
 // no label (a letter form OCR does not know, a stroke too thin): boxes with an
-// empty text and the size their ink would give a digit.
-// `area`: the box whose margins are read (the page when not set) and the labels'
-// turn, in degrees clockwise (±90 for a sheet drawn sideways on its page).
+// empty text and the size their ink would give a digit. `area`: the box whose
+// margins are read (the page when not set) and the labels' turn, in degrees
+// clockwise (±90 for a sheet drawn sideways on its page).
 struct MarginArea {
     std::optional<BBox> box;
     double turn = 0.0;
@@ -76,8 +79,8 @@ struct GridReading {
 };
 
 // detect_page_grid; where it finds no grid, the grid of the labels read from the
-// margins' image; then the frame's ticks give the labels' cells, or name the cells
-// themselves where no labels were read.
+// margins' image (see the top of this file for the readings tried); then the frame's ticks give the labels'
+// cells, or name the cells themselves where no labels were read.
 GridReading read_page_grid(const pdf::Document& doc, int page, const GridRoutes& routes);
 
 // read_page_grid with every route. `from_image` says whether the labels were not text.
