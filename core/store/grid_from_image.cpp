@@ -602,13 +602,24 @@ std::vector<MarginArea> margin_areas(const pdf::Document& doc, int page) {
 GridReading read_page_grid(const pdf::Document& doc, int page, const GridRoutes& routes) {
     GridReading out;
     out.grid = detect_page_grid(doc, page);
+    std::optional<ZoneTicks> found_ticks;
+    auto zone_ticks = [&]() -> const ZoneTicks& {
+        if (!found_ticks) {
+            found_ticks = detect_zone_ticks(doc, page);
+        }
+        return *found_ticks;
+    };
     if (!out.grid.is_valid() && routes.label_images) {
         const Rect r = doc.page_rect(page);
         // The page's margins read upright as they are; anything more (their labels'
         // sequences completed, the frame's margins, turned labels) only when it
-        // gives a clean grid.
+        // gives a clean grid. The further readings are left out where the frame's
+        // ticks name the cells anyway.
         bool first = true;
         for (const MarginArea& area : margin_areas(doc, page)) {
+            if (!first && routes.ticks && zone_ticks().across.found() && zone_ticks().down.found()) {
+                break;
+            }
             MarginLabels labels = read_margin_labels(doc, page, area);
             PageGrid read = detect_grid_from_candidates(labels.read, r.width(), r.height());
             if (!first || !read.is_valid()) {
@@ -631,7 +642,7 @@ GridReading read_page_grid(const pdf::Document& doc, int page, const GridRoutes&
     if (!routes.ticks) {
         return out;
     }
-    const ZoneTicks ticks = detect_zone_ticks(doc, page);
+    const ZoneTicks& ticks = zone_ticks();
     if (out.grid.is_valid()) {
         out.cells_from_ticks = fit_grid_to_ticks(out.grid, ticks);
         return out;
