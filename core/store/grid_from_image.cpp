@@ -602,6 +602,9 @@ std::vector<MarginArea> margin_areas(const pdf::Document& doc, int page) {
 GridReading read_page_grid(const pdf::Document& doc, int page, const GridRoutes& routes) {
     GridReading out;
     out.grid = detect_page_grid(doc, page);
+    if (out.grid.is_valid() && routes.label_images) {
+        extend_number_ends(out.grid, page_label_candidates(doc, page));
+    }
     std::optional<ZoneTicks> found_ticks;
     auto zone_ticks = [&]() -> const ZoneTicks& {
         if (!found_ticks) {
