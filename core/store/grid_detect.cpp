@@ -228,4 +228,66 @@ PageGrid detect_page_grid(const pdf::Document& doc, int page) {
                                        rect.height());
 }
 
+std::vector<GridLabelCandidate> page_label_candidates(const pdf::Document& doc, int page) {
+    const pdf::SharedPageRef shared = pdf::shared_page(doc.path(), page);
+    return grid_label_candidates(pdf::read_text_layer(shared->capture()));
+}
+
+namespace {
+
+void extend_axis(InsertionOrderedMap<double>& centres, InsertionOrderedMap<GridBox>& boxes, bool along_x,
+                 const Candidates& candidates) {
+    struct Label {
+        std::uint64_t value;
+        double centre;
+        GridBox box;
+    };
+    std::vector<Label> labels;
+    for (const auto& [key, centre] : centres) {
+        const auto value = decimal_text_value(utf8_to_u32(key));
+        const GridBox* box = boxes.find(key);
+        if (!value || !box) {
+            return;
+        }
+        labels.push_back({*value, centre, *box});
+    }
+    if (labels.size() < 2) {
+        return;
+    }
+    std::sort(labels.begin(), labels.end(), [](const Label& a, const Label& b) { return a.value < b.value; });
+    const Label& low = labels.front();
+    Label high = labels.back();
+    if (high.value == low.value) {
+        return;
+    }
+    const double step = (high.centre - low.centre) / static_cast<double>(high.value - low.value);
+    auto across = [&](const GridBox& b) { return along_x ? (b[1] + b[3]) / 2.0 : (b[0] + b[2]) / 2.0; };
+    auto depth = [&](const GridBox& b) { return along_x ? b[3] - b[1] : b[2] - b[0]; };
+    for (bool found = true; found;) {
+        found = false;
+        const std::string key = std::to_string(high.value + 1);
+        const double at = high.centre + step;
+        for (const GridLabelCandidate& c : candidates) {
+            const double centre = along_x ? c.center_x() : c.center_y();
+            const double ratio = depth(c.box) / std::max(depth(high.box), 1e-9);
+            if (c.text == key && !centres.contains(key) && std::abs(centre - at) <= 0.25 * std::abs(step) &&
+                std::abs(across(c.box) - across(high.box)) <= 0.5 * depth(high.box) && ratio >= 0.75 &&
+                ratio <= 1.0 / 0.75) {
+                centres.set(key, centre);
+                boxes.set(key, c.box);
+                high = {high.value + 1, centre, c.box};
+                found = true;
+                break;
+            }
+        }
+    }
+}
+
+} // namespace
+
+void extend_number_ends(PageGrid& grid, const std::vector<GridLabelCandidate>& candidates) {
+    // cols: number -> x, or -> y when the letters run across.
+    extend_axis(grid.cols, grid.col_boxes, !grid.letters_across, candidates);
+}
+
 } // namespace kestrona

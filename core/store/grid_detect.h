@@ -45,4 +45,14 @@ PageGrid detect_grid_from_candidates(const std::vector<GridLabelCandidate>& cand
 // not found.
 PageGrid detect_page_grid(const pdf::Document& doc, int page);
 
+// The candidates of the page's text layer.
+std::vector<GridLabelCandidate> page_label_candidates(const pdf::Document& doc, int page);
+
+// The numbers after an axis's last one put in where a candidate shows the next
+// number one step on (the step of the axis's numbers, within a quarter), in line
+// with them and of their height within a quarter (a last label drawn a size
+// larger than the others, which the detection's size match leaves out). Numbers
+// only, on an axis of two numbers or more.
+void extend_number_ends(PageGrid& grid, const std::vector<GridLabelCandidate>& candidates);
+
 } // namespace kestrona

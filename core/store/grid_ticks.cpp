@@ -284,6 +284,14 @@ BBox frame_extent(const pdf::Document& doc, int page, double w, double h) {
 
 } // namespace
 
+BBox zone_frame_extent(const pdf::Document& doc, int page) {
+    const Rect r = doc.page_rect(page);
+    if (!(r.width() > 1.0 && r.height() > 1.0)) {
+        return {0.0, 0.0, r.width(), r.height()};
+    }
+    return frame_extent(doc, page, r.width(), r.height());
+}
+
 ZoneTicks detect_zone_ticks(const pdf::Document& doc, int page) {
     const Rect r = doc.page_rect(page);
     ZoneTicks out;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/geometry/atom.h"
 #include "core/pdf/document.h"
 #include "core/store/page_grid.h"
 
@@ -45,6 +46,10 @@ struct ZoneTicks {
 // table's columns are not).
 std::vector<double> cell_edges_from_ticks(double frame_start, double frame_end, std::vector<double> ticks,
                                           double min_cell);
+
+// The frame's extent on the page: its outermost long lines (the whole page where
+// there are none).
+BBox zone_frame_extent(const pdf::Document& doc, int page);
 
 // The zone field's cells along the top (else the bottom) and the left (else the
 // right) edge of the page; an axis stays empty where no field is found.

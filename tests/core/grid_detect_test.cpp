@@ -104,6 +104,42 @@ TEST(GridDetect, ColumnsFromTheTopLabelRow) {
     EXPECT_EQ(keys(tie.cols), (Keys{"1", "01", "3", "12"}));
 }
 
+// Catches: a last number drawn a size larger than the others (which the size match
+// of the detection leaves out) not added to its axis, a number added that is off
+// its step, out of line or of another height, numbers added to the letters.
+TEST(GridDetect, NumbersAfterTheLastAreAddedOneStepOn) {
+    struct Case {
+        const char* what;
+        GridLabelCandidate next;
+        bool added;
+    };
+    const std::vector<Case> cases = {
+        {"one step on, a size larger", label("4", 400, 20, 11.0), true},
+        {"off the step", label("4", 470, 20, 11.0), false},
+        {"out of line", label("4", 400, 40, 11.0), false},
+        {"much taller", label("4", 400, 20, 16.0), false},
+        {"not the next number", label("5", 400, 20, 11.0), false},
+    };
+    for (const Case& c : cases) {
+        std::vector<GridLabelCandidate> spans{label("1", 100, 20), label("2", 200, 20), label("3", 300, 20),
+                                              label("A", 20, 100), label("B", 20, 200), c.next};
+        PageGrid grid = detect_grid_from_candidates(spans, W, H);
+        ASSERT_EQ(keys(grid.cols), (Keys{"1", "2", "3"})) << c.what;
+        extend_number_ends(grid, spans);
+        EXPECT_EQ(keys(grid.cols), (c.added ? Keys{"1", "2", "3", "4"} : Keys{"1", "2", "3"})) << c.what;
+        EXPECT_EQ(keys(grid.rows), (Keys{"A", "B"})) << c.what;
+    }
+    // Sideways numbers (down the side when the letters run across).
+    std::vector<GridLabelCandidate> down{label("A", 400, 20), label("B", 600, 20), label("1", 20, 100),
+                                         label("2", 20, 200), label("3", 20, 300, 11.0)};
+    PageGrid grid = detect_grid_from_candidates(down, W, H);
+    ASSERT_TRUE(grid.letters_across);
+    ASSERT_EQ(keys(grid.cols), (Keys{"1", "2"}));
+    extend_number_ends(grid, down);
+    EXPECT_EQ(keys(grid.cols), (Keys{"1", "2", "3"}));
+    EXPECT_EQ(*grid.cols.find("3"), 300.0);
+}
+
 // Catches: the column seed chosen by x first, or the band tested on y1.
 TEST(GridDetect, ColumnSeedIsTopmostThenLeftmostOneInTheBand) {
     const PageGrid grid = detect_grid_from_candidates(

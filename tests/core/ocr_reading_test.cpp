@@ -993,6 +993,151 @@ TEST(OcrReading, LowerCaseRowsAndLabelsBesideSmallPrintAreRead) {
     EXPECT_EQ(cols, (std::vector<std::string>{"1", "2", "3", "4"}));
 }
 
+// Catches: a sequence whose first label was not read left without it (no "1" or
+// "A" to start from, so no grid at all), a lone letter's neighbour not taken from
+// the unread glyph beside it, a label made up where nothing stands or where the
+// labels read are not evenly spaced, small print taken for a label beside large
+// labels.
+TEST(OcrGrid, EndsOfASequenceArePutBack) {
+    auto label = [](std::string text, double cx, double cy, double size = 12.0) {
+        return GridLabelCandidate{std::move(text), {cx - 4, cy - 5, cx + 4, cy + 5}, size};
+    };
+    struct Case {
+        const char* what;
+        std::vector<GridLabelCandidate> read;
+        std::vector<GridLabelCandidate> unread;
+        std::vector<std::pair<std::string, double>> added; // text, centre along its edge
+    };
+    const std::vector<Case> cases = {
+        {"first number from the step",
+         {label("2", 300, 20), label("3", 450, 20), label("4", 600, 20)},
+         {},
+         {{"1", 150}}},
+        {"next number at an unread glyph",
+         {label("1", 150, 20), label("2", 300, 20), label("3", 450, 20)},
+         {label("", 600, 20), label("", 700, 300)},
+         {{"4", 600}}},
+        {"a lone letter's neighbour at the glyph in line",
+         {label("b", 20, 150)},
+         {label("", 20, 400)},
+         {{"a", 400}}},
+        {"a lone letter without a glyph", {label("B", 20, 150)}, {}, {}},
+        {"a glyph not in line", {label("B", 20, 150)}, {label("", 45, 400)}, {}},
+        {"uneven labels", {label("2", 300, 20), label("3", 350, 20), label("4", 600, 20)}, {}, {}},
+        {"first label off the page", {label("3", 100, 20), label("4", 250, 20)}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        MarginLabels labels;
+        labels.area = {0, 0, 800, 560};
+        labels.read = c.read;
+        labels.unread = c.unread;
+        complete_sequence_ends(labels);
+        std::vector<std::pair<std::string, double>> added;
+        for (std::size_t i = c.read.size(); i < labels.read.size(); ++i) {
+            const GridLabelCandidate& l = labels.read[i];
+            added.emplace_back(l.text, l.center_y() <= 50 ? l.center_x() : l.center_y());
+        }
+        EXPECT_EQ(added, c.added) << c.what;
+    }
+
+    MarginLabels labels;
+    labels.area = {0, 0, 800, 560};
+    labels.read = {label("1", 150, 20), label("2", 300, 20), label("1", 20, 500, 4.0), label("B", 20, 150)};
+    labels.unread = {label("", 20, 520, 4.0)};
+    drop_small_print(labels);
+    ASSERT_EQ(labels.read.size(), 3u) << "the small 1 of a title block left out";
+    EXPECT_TRUE(labels.unread.empty());
+}
+
+// Catches: rows lettered from the bottom whose "a" is a single-storey glyph that
+// OCR does not read left without a grid (only the "b" is read, no A to start the
+// letters from), and a first number label too thin to read lost with it.
+TEST(OcrReading, UnreadFirstLabelsAreTakenFromTheSequence) {
+    REQUIRE_OCR_TOOLS();
+    fixture::TempFolder dir("ocr_grid_alpha");
+    const Rect border{30, 30, 841.89 - 15, 595.276 - 15};
+    const double col_w = border.width() / 4.0;
+    const double row_h = border.height() / 2.0;
+    const auto file = outlined_drawing(dir, "alpha", [&](fixture::PageBuilder& page) {
+        page.rect_lines({15, 15, page.width() - 5, page.height() - 5}, 0.25);
+        page.rect_lines(border, 0.7);
+        for (int i = 0; i < 4; ++i) {
+            page.text(std::to_string(i + 1), {border.x0 + (i + 0.5) * col_w - 3, 27}, 11.0, 0.0,
+                      Font::helvetica());
+        }
+        // b above, the single-storey alpha below (the rows run from the bottom).
+        page.text("b", {19, border.y0 + 0.5 * row_h + 4}, 12.0, 0.0, Font::dejavu_sans());
+        // The alpha as a geometric sans draws it: a ring and, just clear of it, a
+        // stem on its right (read as "0|", no label).
+        const double cx = 22.5;
+        const double cy = border.y0 + 1.5 * row_h;
+        const double r = 3.6;
+        const double k = 0.5523 * r;
+        fixture::Path alpha;
+        alpha.move_to({cx + r, cy})
+            .curve_to({cx + r, cy + k}, {cx + k, cy + r}, {cx, cy + r})
+            .curve_to({cx - k, cy + r}, {cx - r, cy + k}, {cx - r, cy})
+            .curve_to({cx - r, cy - k}, {cx - k, cy - r}, {cx, cy - r})
+            .curve_to({cx + k, cy - r}, {cx + r, cy - k}, {cx + r, cy})
+            .move_to({cx + r + 2.0, cy - r - 0.4})
+            .line_to({cx + r + 2.0, cy + r + 0.4});
+        page.path(alpha, {fixture::Paint::Stroke, 1.5, fixture::BLACK, fixture::BLACK});
+    });
+    const pdf::Document doc = pdf::Document::open(file);
+    ASSERT_FALSE(detect_page_grid(doc, 0).is_valid()) << "no text labels";
+    const PageGrid grid = detect_page_grid_with_image(doc, 0);
+    ASSERT_TRUE(grid.is_valid());
+    for (int j = 0; j < 2; ++j) {
+        for (int i = 0; i < 4; ++i) {
+            const double x = border.x0 + (i + 0.5) * col_w;
+            const double y = border.y0 + (j + 0.5) * row_h;
+            EXPECT_EQ(zone_for_bbox({x - 5, y - 5, x + 5, y + 5}, &grid),
+                      std::string(j == 0 ? "B" : "A") + std::to_string(i + 1));
+        }
+    }
+}
+
+// Catches: a sheet drawn sideways on a portrait page (its labels turned a quarter,
+// its frame well inside the page's margins) left without zones.
+TEST(OcrReading, LabelsOfASheetDrawnSidewaysAreRead) {
+    REQUIRE_OCR_TOOLS();
+    fixture::TempFolder dir("ocr_grid_sideways");
+    fixture::PdfBuilder pdf;
+    auto& page = pdf.add_page(fixture::PageSetup::a4_portrait());
+    const Rect outer{20, 90, 575, 835};
+    const Rect border{outer.x0 + 15, outer.y0 + 15, outer.x1 - 25, outer.y1 - 15};
+    page.rect_lines(outer, 0.25);
+    page.rect_lines(border, 0.7);
+    const double col_w = border.width() / 2.0;  // letters along the top
+    const double row_h = border.height() / 4.0; // numbers down the right side
+    for (int i = 0; i < 2; ++i) {
+        // Turned a quarter clockwise: the letters' tops face right.
+        page.text(std::string(1, static_cast<char>('A' + i)),
+                  {border.x0 + (i + 0.5) * col_w - 4, outer.y0 + 4}, 11.0, 90.0, Font::helvetica());
+    }
+    for (int j = 0; j < 4; ++j) {
+        page.text(std::to_string(j + 1), {border.x1 + 8, border.y0 + (j + 0.5) * row_h - 3}, 11.0, 90.0,
+                  Font::helvetica());
+    }
+    const auto text_file = dir / "sideways.text.pdf";
+    pdf.save(text_file);
+    const auto file = dir / "sideways.pdf";
+    ASSERT_TRUE(outline(text_file, file));
+    const pdf::Document doc = pdf::Document::open(file);
+    ASSERT_FALSE(detect_page_grid(doc, 0).is_valid()) << "no text labels";
+    const PageGrid grid = detect_page_grid_with_image(doc, 0);
+    ASSERT_TRUE(grid.is_valid());
+    EXPECT_TRUE(grid.letters_across);
+    for (int i = 0; i < 2; ++i) {
+        for (int j = 0; j < 4; ++j) {
+            const double x = border.x0 + (i + 0.5) * col_w;
+            const double y = border.y0 + (j + 0.5) * row_h;
+            EXPECT_EQ(zone_for_bbox({x - 5, y - 5, x + 5, y + 5}, &grid),
+                      std::string(1, static_cast<char>('A' + i)) + std::to_string(j + 1));
+        }
+    }
+}
+
 // Catches: an empty box (no ink) read as something, or a crash on it.
 TEST(OcrReading, EmptyBoxStaysUnread) {
     fixture::TempFolder dir("ocr_empty");
