@@ -407,7 +407,12 @@ std::string separators_by_shape(const std::string& text, const std::vector<OcrCh
                 if (c == "." || c == ",") {
                     return true;
                 }
-                if (!digit_char(c) || (step < 0 && k == 0) || (step > 0 ? !adjacent(k) : !adjacent(k - 1))) {
+                if (!digit_char(c)) {
+                    return false;
+                }
+                // The next character, if any, must follow this one without a space.
+                const bool last = step < 0 ? k == 0 : k + 1 >= chars.size();
+                if (last || (step > 0 ? !adjacent(k) : !adjacent(k - 1))) {
                     return false;
                 }
             }

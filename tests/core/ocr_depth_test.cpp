@@ -258,7 +258,9 @@ TEST(DepthGlyphs, DepthSignOfOutlinedLetteringIsRead) {
         const char* before;
         const char* after;
         const char* expected;
-    } cases[] = {{"2 x M4", "10", "2xM4↧10"}, {"12 x M3", "8", "12xM3↧8"}, {"Ø5", "8", "φ5↧8"}};
+        bool dejavu; // lettered in DejaVu Sans, not Helvetica
+    } cases[] = {
+        {"2 x M4", "10", "2xM4↧10", false}, {"12 x M3", "8", "12xM3↧8", false}, {"Ø5", "8", "φ5↧8", true}};
     fixture::TempFolder dir("ocr_depth");
     int n = 0;
     for (const auto& c : cases) {
@@ -266,7 +268,8 @@ TEST(DepthGlyphs, DepthSignOfOutlinedLetteringIsRead) {
         fixture::PdfBuilder pdf;
         auto& page = pdf.add_page(fixture::PageSetup::a4_landscape());
         const double size = 12.0;
-        page.text(c.before, {300, 300}, size, 0.0, fixture::Font::helvetica());
+        const fixture::Font font = c.dejavu ? fixture::Font::dejavu_sans() : fixture::Font::helvetica();
+        page.text(c.before, {300, 300}, size, 0.0, font);
         const double sx = 300 + 0.62 * size * std::string(c.before).size() + 5.0;
         // ↧ as CAD lettering draws it: a bar, a stem and an open arrowhead, one line weight.
         const double h = 0.72 * size, w = 0.5 * size;
@@ -274,7 +277,7 @@ TEST(DepthGlyphs, DepthSignOfOutlinedLetteringIsRead) {
         page.line({sx, 300 - h}, {sx, 300}, 0.6);
         page.line({sx - w / 2, 300 - 0.45 * h}, {sx, 300}, 0.6);
         page.line({sx + w / 2, 300 - 0.45 * h}, {sx, 300}, 0.6);
-        page.text(c.after, {sx + w / 2 + 2.0, 300}, size, 0.0, fixture::Font::helvetica());
+        page.text(c.after, {sx + w / 2 + 2.0, 300}, size, 0.0, font);
         const auto text_file = dir / ("depth" + std::to_string(n) + ".text.pdf");
         pdf.save(text_file);
         const auto file = dir / ("depth" + std::to_string(n++) + ".pdf");
