@@ -775,9 +775,17 @@ ocr::InkBlob scaled_box(const ocr::InkBlob& b, double factor) {
 }
 
 // The image read along `reading_angle`, run by run.
-RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, double letter_px, bool signs,
-                         const std::vector<LineSegment>& cells, bool ideographs, bool shapes, bool grammar,
-                         bool diameters, bool stacks, bool turned_rows, bool box_signs, bool depths) {
+RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, double letter_px,
+                         const std::vector<LineSegment>& cells, const OcrStyle& style) {
+    const bool signs = style.sign_split;
+    const bool ideographs = style.ideographs;
+    const bool shapes = style.sign_shapes;
+    const bool grammar = style.dimension_grammar;
+    const bool diameters = style.diameter_glyphs;
+    const bool stacks = style.stacks;
+    const bool turned_rows = style.turned_rows;
+    const bool box_signs = style.box_signs;
+    const bool depths = style.depth_signs;
     RunsReading r;
     r.angle = reading_angle;
     r.turned = turned_clean(image, reading_angle, letter_px);
@@ -1106,18 +1114,21 @@ std::vector<double> run_senses(double row) {
     return out;
 }
 
+// `style` as the box is read: ideographs only when the Chinese data is there,
+// turned_rows only for a row off the page's direction.
 std::vector<Atom> read_by_runs(const pdf::GrayImage& image, double row, double letter_px, int page_index,
-                               bool split_signs, const std::vector<LineSegment>& cells, bool ideographs,
-                               bool shapes, bool grammar, bool diameters, bool stacks, bool turned_rows,
-                               bool box_signs, bool depths) {
+                               const std::vector<LineSegment>& cells, const OcrStyle& style) {
+    const bool split_signs = style.sign_split;
+    const bool turned_rows = style.turned_rows;
+    const bool grammar = style.dimension_grammar;
+    const bool depths = style.depth_signs;
     RunsReading best;
     const std::vector<double> senses = run_senses(row);
     for (std::size_t k = 0; k < senses.size(); ++k) {
         if (k == 2 && best.score >= ACROSS_BELOW) {
             break; // the row's own direction reads well enough
         }
-        RunsReading r = read_runs_at(image, senses[k], letter_px, split_signs, cells, ideographs, shapes,
-                                     grammar, diameters, stacks, turned_rows, box_signs, depths);
+        RunsReading r = read_runs_at(image, senses[k], letter_px, cells, style);
         // Reading along the letter row is likelier than across it, and the usual
         // sense likelier than the other: a later orientation must be clearly surer.
         double handicap = k == 0 ? 0.0 : k == 1 ? OTHER_SENSE_HANDICAP : ACROSS_HANDICAP;
@@ -1437,10 +1448,10 @@ OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBo
     }
 
     if (style.by_runs) {
-        out.atoms = read_by_runs(image, row, letter_read_px, page_index, style.sign_split, cells,
-                                 style.ideographs && ocr::chinese_available(), style.sign_shapes,
-                                 style.dimension_grammar, style.diameter_glyphs, style.stacks, turned,
-                                 style.box_signs, style.depth_signs);
+        OcrStyle runs = style;
+        runs.ideographs = style.ideographs && ocr::chinese_available();
+        runs.turned_rows = turned;
+        out.atoms = read_by_runs(image, row, letter_read_px, page_index, cells, runs);
         return out;
     }
     const std::vector<double> senses = reading_senses(row);
