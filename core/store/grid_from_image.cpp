@@ -290,10 +290,6 @@ MarginLabels read_margin_labels(const pdf::Document& doc, int page, const Margin
     return out;
 }
 
-std::vector<GridLabelCandidate> image_label_candidates(const pdf::Document& doc, int page) {
-    return read_margin_labels(doc, page, {}).read;
-}
-
 namespace {
 
 enum class Band { None, Top, Bottom, Left, Right };

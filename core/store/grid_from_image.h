@@ -1,6 +1,6 @@
 // Margin-grid labels read from the image of the page's margins, for grids whose
 // letters and numbers are not text (stroked, outlined or raster lettering). Each of
-// the four margin bands is rendered and read as scattered labels; a single capital
+// the four margin bands is rendered and read as scattered labels; a single
 // letter or a number of one or two digits becomes a label candidate at its place,
 // the usual detection (grid_detect.h) takes it from there, and labels missed inside
 // a sequence are put back. Where that gives no grid, the ends of the sequences are
@@ -23,8 +23,6 @@
 namespace kestrona {
 
 inline constexpr double MARGIN_BAND_RATIO = 0.08; // band depth: min(width, height) × 0.08
-
-std::vector<GridLabelCandidate> image_label_candidates(const pdf::Document& doc, int page);
 
 // The margins' labels read, and the glyphs of label size and place that read as
 // no label (a letter form OCR does not know, a stroke too thin): boxes with an

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -19,6 +18,7 @@
 #include "tests/support/file_reading.h"
 #include "tests/support/ghostscript.h"
 #include "tests/support/gray_images.h"
+#include "tests/support/ocr_tools.h"
 #include "tools/fixture/pdf_builder.h"
 #include "tools/fixture/temp_folder.h"
 
@@ -246,14 +246,7 @@ using test_support::outline;
 // the digit before it, with a vector sign found there or not; a short callout read
 // turned over though its sign points down only one way; the lever not switching it.
 TEST(DepthGlyphs, DepthSignOfOutlinedLetteringIsRead) {
-    if (!ocr::ocr_available() || !ghostscript_present()) {
-#if KESTRONA_HAVE_TESSERACT
-        if (std::getenv("CI") != nullptr) {
-            FAIL() << "Tesseract data or Ghostscript missing";
-        }
-#endif
-        GTEST_SKIP() << "Tesseract data or Ghostscript missing; skipped (set CI to fail instead)";
-    }
+    REQUIRE_OCR_TOOLS();
     const struct {
         const char* before;
         const char* after;

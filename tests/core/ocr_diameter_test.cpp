@@ -6,7 +6,6 @@
 
 #include <array>
 #include <cmath>
-#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -18,6 +17,7 @@
 #include "tests/support/file_reading.h"
 #include "tests/support/ghostscript.h"
 #include "tests/support/gray_images.h"
+#include "tests/support/ocr_tools.h"
 #include "tools/fixture/pdf_builder.h"
 #include "tools/fixture/temp_folder.h"
 
@@ -329,22 +329,11 @@ TEST(DiameterGlyphs, BrokenRingsOfThinStrokesAreJoined) {
 using test_support::ghostscript_present;
 using test_support::outline;
 
-#if KESTRONA_HAVE_TESSERACT
-constexpr bool OCR_BUILT = true;
-#else
-constexpr bool OCR_BUILT = false;
-#endif
-
 // Catches: the digit after a sign the reader dropped taken for the sign where a ±
 // (whose plus and bar are no glyph of letter height) follows: φ5.40±0.05 for
 // Ø25.40±0.05.
 TEST(OcrDiameter, SignsSmallerThanLettersDoNotShiftTheGlyphs) {
-    if (!ocr::ocr_available() || !ghostscript_present()) {
-        if (OCR_BUILT && std::getenv("CI") != nullptr) {
-            FAIL() << "Tesseract data or Ghostscript missing";
-        }
-        GTEST_SKIP() << "Tesseract data or Ghostscript missing; skipped (set CI to fail instead)";
-    }
+    REQUIRE_OCR_TOOLS();
     fixture::TempFolder dir("ocr_diameter_pm");
     fixture::PdfBuilder pdf;
     auto& page = pdf.add_page(fixture::PageSetup::a4_landscape());
@@ -361,12 +350,7 @@ TEST(OcrDiameter, SignsSmallerThanLettersDoNotShiftTheGlyphs) {
 // route (after a count, after a letter and =, first; as Ø or Φ), or a 0, 8 or D
 // made Ø; the lever not switching it.
 TEST(OcrDiameter, SignOfOutlinedLetteringIsRead) {
-    if (!ocr::ocr_available() || !ghostscript_present()) {
-        if (OCR_BUILT && std::getenv("CI") != nullptr) {
-            FAIL() << "Tesseract data or Ghostscript missing";
-        }
-        GTEST_SKIP() << "Tesseract data or Ghostscript missing; skipped (set CI to fail instead)";
-    }
+    REQUIRE_OCR_TOOLS();
     const struct {
         const char* name;
         const char* text;

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -21,6 +20,7 @@
 #include "core/recognition/pipeline.h"
 #include "tests/support/reading_fixture.h"
 #include "tests/support/ghostscript.h"
+#include "tests/support/ocr_tools.h"
 #include "tools/fixture/pdf_builder.h"
 #include "tools/fixture/temp_folder.h"
 
@@ -28,23 +28,6 @@ namespace kestrona {
 namespace {
 
 constexpr double PI = 3.14159265358979323846;
-
-#if KESTRONA_HAVE_TESSERACT
-constexpr bool WITH_TESSERACT = true;
-#else
-constexpr bool WITH_TESSERACT = false;
-#endif
-
-// Skips (fails under CI in a build with Tesseract) when the reader, its Chinese
-// data or Ghostscript is missing.
-bool tools_missing(bool chinese) {
-    const bool missing = !ocr::ocr_available() || (chinese && !ocr::chinese_available()) ||
-                         !test_support::ghostscript_present();
-    if (missing && WITH_TESSERACT && std::getenv("CI") != nullptr) {
-        ADD_FAILURE() << "Tesseract data or Ghostscript missing";
-    }
-    return missing;
-}
 
 // One page drawn by `draw`, its lettering made outlines.
 std::filesystem::path outlined_page(const fixture::TempFolder& dir, const std::string& name,
@@ -234,9 +217,7 @@ TEST(FrameCells, ConcentricRingsAreTheConcentricitySign) {
 // a letter, cells joined into one atom or into a stacked deviation), the drawn sign
 // of its first cell lost.
 TEST_F(OcrFrameAndScript, OutlinedFrameIsReadCellByCell) {
-    if (tools_missing(false)) {
-        GTEST_SKIP() << "Tesseract data or Ghostscript missing; skipped (set CI to fail instead)";
-    }
+    REQUIRE_OCR_TOOLS();
     fixture::TempFolder dir("ocr_frame_cells");
     const struct {
         const char* name;
@@ -352,9 +333,7 @@ TEST(Ideographs, ChineseReadingMustGiveIdeographs) {
 // Latin part of its run read in Chinese, the lever not switching it. Ghostscript
 // draws the built-in Chinese font with its CID substitute (fonts-droid-fallback).
 TEST_F(OcrFrameAndScript, OutlinedChineseLetteringIsReadInChinese) {
-    if (tools_missing(true)) {
-        GTEST_SKIP() << "Tesseract data or Ghostscript missing; skipped (set CI to fail instead)";
-    }
+    REQUIRE_CHINESE_OCR_TOOLS();
     fixture::TempFolder dir("ocr_ideographs");
     const struct {
         const char* name;

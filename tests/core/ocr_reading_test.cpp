@@ -27,6 +27,7 @@
 #include "tests/support/file_reading.h"
 #include "tests/support/ghostscript.h"
 #include "tests/support/gray_images.h"
+#include "tests/support/ocr_tools.h"
 #include "tools/fixture/drafting.h"
 #include "tools/fixture/pdf_builder.h"
 #include "tools/fixture/temp_folder.h"
@@ -474,24 +475,6 @@ RecognitionOutcome read(const std::filesystem::path& file, const BBox& box, Reco
                         EnhancedLevers levers = ALL_ENHANCED_LEVERS) {
     return test_support::read_file_box(file, box, mode, levers);
 }
-
-// A build with Tesseract (and CI set) must have its data and Ghostscript; a build
-// without it (the Windows cross-build) skips.
-#if KESTRONA_HAVE_TESSERACT
-constexpr bool OCR_BUILT = true;
-#else
-constexpr bool OCR_BUILT = false;
-#endif
-
-#define REQUIRE_OCR_TOOLS()                                                                                  \
-    do {                                                                                                     \
-        if (!ocr::ocr_available() || !ghostscript_present()) {                                               \
-            if (OCR_BUILT && std::getenv("CI") != nullptr) {                                                 \
-                FAIL() << "Tesseract data or Ghostscript missing";                                           \
-            }                                                                                                \
-            GTEST_SKIP() << "Tesseract data or Ghostscript missing; skipped (set CI to fail instead)";       \
-        }                                                                                                    \
-    } while (0)
 
 // Catches: outlined lettering answered 未识别到, a vertical or upside-down reading,
 // a dimension line read as a character, the reading not marked as OCR.

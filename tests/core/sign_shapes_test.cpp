@@ -14,6 +14,7 @@
 #include "core/recognition/pipeline.h"
 #include "tests/support/file_reading.h"
 #include "tests/support/ghostscript.h"
+#include "tests/support/ocr_tools.h"
 #include "tools/fixture/pdf_builder.h"
 #include "tools/fixture/temp_folder.h"
 
@@ -330,23 +331,11 @@ TEST(SignShapes, ADegreeRingDoesNotTurnTheRowOfItsNumber) {
     }
 }
 
-// A build with Tesseract (and CI set) must have its data and Ghostscript.
-#if KESTRONA_HAVE_TESSERACT
-constexpr bool OCR_BUILT = true;
-#else
-constexpr bool OCR_BUILT = false;
-#endif
-
 // Catches, on whole boxes of outlined lettering: a multiplication x read as ±, a
 // plus-minus between two numbers dropped, a real ± lost; and the lever not
 // switching the rules.
 TEST(SignShapes, OutlinedCalloutsKeepTheirSigns) {
-    if (!ocr::ocr_available() || !test_support::ghostscript_present()) {
-        if (OCR_BUILT && std::getenv("CI") != nullptr) {
-            FAIL() << "Tesseract data or Ghostscript missing";
-        }
-        GTEST_SKIP() << "Tesseract data or Ghostscript missing; skipped (set CI to fail instead)";
-    }
+    REQUIRE_OCR_TOOLS();
     // Readings as compared: white space between letters and signs does not count.
     const struct {
         const char* text;
