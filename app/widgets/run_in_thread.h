@@ -7,10 +7,12 @@
 // runs exactly once, on the GUI thread, always after run_in_thread has returned,
 // unless `parent` (the bridge's owner) is destroyed first: then it never runs.
 // Nothing here throws toward the caller; an error raised by `work` becomes the value.
+// The QApplication's destructor waits (a bounded time) for workers still running.
 #pragma once
 
 #include <QObject>
 
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -49,6 +51,10 @@ using work_value_t =
     std::conditional_t<std::is_void_v<std::invoke_result_t<T>>, NoValue, std::invoke_result_t<T>>;
 
 std::string describe_exception(const std::exception_ptr& error);
+
+// Waits until no worker started by run_in_thread is running, at most `limit`;
+// returns whether none is.
+bool wait_for_running_work(std::chrono::milliseconds limit);
 
 template <class T> std::string TaskResult<T>::error_message() const {
     return is_error() ? describe_exception(error()) : std::string();

@@ -228,8 +228,9 @@ OcrResult read_with(tesseract::TessBaseAPI& api, const pdf::GrayImage& image, co
 } // namespace
 
 std::string ocr_data_dir() {
-    static const std::string dir = find_data_dir();
-    return dir;
+    // Never destroyed: a background reading may still ask for it as the program ends.
+    static const auto* dir = new std::string(find_data_dir());
+    return *dir;
 }
 
 bool chinese_available() {

@@ -1,6 +1,7 @@
 // MainWindow frame: the start state, deferred creation of the page view, opening
 // good and bad files (state kept on failure), page label and title, drag and drop,
-// the command-line file, the start rectangle, the splitter widths and run_in_thread.
+// the command-line file, the start rectangle, the splitter widths, run_in_thread and
+// the wait for its workers.
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QLabel>
@@ -275,6 +276,30 @@ class MainWindowTest : public QObject {
         QCOMPARE(calls, 2);
         QTest::qWait(20);
         QCOMPARE(owner.findChildren<QObject*>().size(), 0); // bridges released after delivery
+    }
+
+    // Catches: the end of the program not waiting for a worker still running (it
+    // would run on into destroyed static objects), or waiting for nothing forever.
+    void running_work_is_waited_for() {
+        QVERIFY(wait_for_running_work(std::chrono::seconds(5)));
+        std::atomic<bool> release{false};
+        std::atomic<bool> finished{false};
+        QObject owner;
+        run_in_thread(
+            &owner,
+            [&release, &finished] {
+                while (!release.load()) {
+                    QThread::msleep(5);
+                }
+                QThread::msleep(30);
+                finished = true;
+                return 0;
+            },
+            [](TaskResult<int>) {});
+        QVERIFY(!wait_for_running_work(std::chrono::milliseconds(40)));
+        release = true;
+        QVERIFY(wait_for_running_work(std::chrono::seconds(5)));
+        QVERIFY(finished.load());
     }
 
     // Catches: missing resources failing instead of giving empty icons.
