@@ -27,6 +27,7 @@
 #include "core/recognition/path_symbols.h"
 #include "core/recognition/prefix_signs.h"
 #include "core/recognition/stacked_deviations.h"
+#include "core/recognition/toleranced_notes.h"
 #include "core/extraction/text_extraction.h"
 #include "core/symbols/cell_dividers.h"
 #include "core/symbols/line_extraction.h"
@@ -300,9 +301,12 @@ RecognitionOutcome assemble_outcome(const std::vector<ClusterOutcome>& page_clus
     const auto contains = parse_filter_text_patterns(options.filter_text_patterns);
     const auto exact = parse_filter_text_patterns(options.filter_text_exact_patterns);
     std::vector<ClusterOutcome> kept;
+    const bool keep_toleranced = options.uses(LEVER_TOLERANCED_NOTES);
     for (const ClusterOutcome& c : page_clusters) {
         if ((contains.empty() && exact.empty()) || !cluster_should_discard(c.text, contains, exact) ||
-            ordinate_zero(c, ctx)) {
+            ordinate_zero(c, ctx) ||
+            (keep_toleranced && !cluster_matches_exact_filter(c.text, exact) &&
+             on_toleranced_line(c, page_clusters))) {
             kept.push_back(c);
         }
     }
