@@ -103,6 +103,73 @@ double letter_extent_px(std::vector<ocr::InkBlob> letters) {
     return std::max(height, ocr::letter_height_px(letters));
 }
 
+// Whether the straight piece a-b (page points) runs through lettering in the probe:
+// at three places or more along it, apart from each other, ink lies on both sides of
+// it a third to two thirds of a letter height away (the strokes that cross it).
+// An underline or a leader beside the letters has ink on one side only.
+bool runs_through_letters(const pdf::GrayImage& probe, double letter_px, Point a, Point b) noexcept {
+    const double ax = (a.x - probe.box.x0) * probe.scale;
+    const double ay = (a.y - probe.box.y0) * probe.scale;
+    const double bx = (b.x - probe.box.x0) * probe.scale;
+    const double by = (b.y - probe.box.y0) * probe.scale;
+    const double length = std::hypot(bx - ax, by - ay);
+    if (!(length > 0.0) || !(letter_px > 0.0)) {
+        return false;
+    }
+    const double ux = (bx - ax) / length;
+    const double uy = (by - ay) / length;
+    const auto inked = [&](double x, double y) {
+        const int ix = static_cast<int>(std::floor(x));
+        const int iy = static_cast<int>(std::floor(y));
+        return ix >= 0 && iy >= 0 && ix < probe.width && iy < probe.height && probe.at(ix, iy) < 192;
+    };
+    // Ink on one side: anywhere in the strip a third to two thirds of a letter height
+    // off the line, a quarter of a letter height along it either way (a slanted
+    // stroke has moved along by then).
+    const double along = letter_px / 4.0;
+    const auto side = [&](double x, double y, double sense) {
+        for (double d = letter_px / 3.0; d <= 2.0 * letter_px / 3.0; d += 1.0) {
+            for (double s = -along; s <= along; s += 1.0) {
+                if (inked(x + ux * s - uy * d * sense, y + uy * s + ux * d * sense)) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    // The part of the piece inside the probe (most of a page's lines are not).
+    double t0 = 0.0;
+    double t1 = length;
+    const double p[4] = {-ux, ux, -uy, uy};
+    const double q[4] = {ax, probe.width - ax, ay, probe.height - ay};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0.0) {
+            if (q[i] < 0.0) {
+                return false;
+            }
+        } else if (p[i] < 0.0) {
+            t0 = std::max(t0, q[i] / p[i]);
+        } else {
+            t1 = std::min(t1, q[i] / p[i]);
+        }
+    }
+    int crossings = 0;
+    int since = 1 << 20; // steps since the last crossing place
+    for (double t = t0; t <= t1; t += 1.0) {
+        const double x = ax + ux * t;
+        const double y = ay + uy * t;
+        if (side(x, y, 1.0) && side(x, y, -1.0)) {
+            if (since > 2) {
+                ++crossings;
+            }
+            since = 0;
+        } else {
+            ++since;
+        }
+    }
+    return crossings >= 3;
+}
+
 struct Reading {
     ocr::OcrResult result;
     ocr::TurnedImage turned;
@@ -1349,6 +1416,7 @@ OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBo
     }
     // Long lines joined to the letters make their blobs too tall: erase and measure again.
     const pdf::GrayImage unerased = style.turned_rows ? probe : pdf::GrayImage{};
+    const pdf::GrayImage inked = style.lines_left_out ? probe : pdf::GrayImage{};
     erase_segments(probe, lines, LONG_LINE_LETTERS * letter_px / probe.scale);
     ocr::erase_long_runs(probe, static_cast<int>(LONG_LINE_LETTERS * letter_px));
     const double first_letter_px = letter_px;
@@ -1358,6 +1426,7 @@ OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBo
     if (!(letter_px > 0.0)) {
         return out;
     }
+    const double read_letter_px = letter_px;
     // The direction of the letters' centres (a short angle's from its letters alone,
     // with sign shapes).
     const double row_angle = style.sign_shapes ? ocr::row_angle_of_letters(probe, letters, letter_px)
@@ -1412,7 +1481,13 @@ OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBo
     const bool turned = style.turned_rows && row != 0.0;
     const double scale = std::clamp(LETTER_PX / letter_pt, MIN_SCALE, MAX_SCALE);
 
-    pdf::GrayImage image = pdf::render_box_gray(document, page_index, bbox, scale, READ_PIXELS);
+    pdf::GrayImage image =
+        style.lines_left_out
+            ? pdf::render_box_gray_without_lines(
+                  document, page_index, bbox, scale, LONG_LINE_LETTERS * line_pt,
+                  [&](Point a, Point b) { return runs_through_letters(inked, read_letter_px, a, b); },
+                  READ_PIXELS)
+            : pdf::render_box_gray(document, page_index, bbox, scale, READ_PIXELS);
     if (image.pixels.empty()) {
         return out;
     }

@@ -93,6 +93,12 @@ struct OcrStyle {
     // it stood (core/ocr/depth_glyphs.h); a vector sign then cuts the reading by its
     // characters' own boxes (drop_text_under_signs).
     bool depth_signs = true;
+    // The image is read rendered without the long straight lines that run through
+    // its lettering (ink on both sides of the line, a third to two thirds of a letter
+    // height off it, at three places along it), so the letters keep the strokes that
+    // cross the line, which erasing its pixels would cut. Lines under or beside the
+    // lettering are drawn and erased as before.
+    bool lines_left_out = true;
 };
 
 OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBox& bbox,
