@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "core/common/program_folders.h"
+#include "core/ocr/drawing_words.h"
 #include "core/recognition/aggregation.h"
 #include "core/text/utf8.h"
 #include "core/recognition/enhanced_text.h"
@@ -546,6 +547,12 @@ RecognitionOutcome read_image(PageReading& page, const BBox& bbox, const std::ve
                            : read_atoms(page, bbox, with_seen, read.atoms, options, NO_CURVE_PIECES, true);
     if (outcome.text != NOT_RECOGNIZED) {
         outcome.source = "ocr";
+        if (options.uses(LEVER_OCR_DRAWING_WORDS)) {
+            outcome.text = ocr::with_drawing_words(outcome.text);
+            for (ClusterOutcome& c : outcome.clusters) {
+                c.text = ocr::with_drawing_words(c.text);
+            }
+        }
     }
     outcome.notice = std::move(read.notice);
     return outcome;
