@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <vector>
 
 #include "core/text/utf8.h"
 
@@ -171,44 +172,57 @@ bool ends_text(std::u32string_view text, std::size_t end) {
                                     [](char32_t c) { return c >= U'a' && c <= U'z'; });
 }
 
-// The run of ideographs [from, to) of `text` corrected, appended to `out`; true
-// when it was completed as a word cut short at the text's end.
-bool corrected_run(std::u32string_view text, std::size_t from, std::size_t to, std::u32string& out) {
-    std::size_t i = from;
-    std::size_t settled = from; // up to here the run is words, read or corrected
-    std::u32string run(text.substr(from, to - from));
+// A run of ideographs of a text with the spaces between them left out: the image
+// route reads the glyphs of a word apart at times, a space between them.
+struct IdeographRun {
+    std::u32string chars;
+    std::vector<char> space_before; // a space stood before chars[k]
+    std::vector<char> in_word;      // chars[k] was made part of a word with chars[k - 1]
+};
+
+void mark_word(IdeographRun& run, std::size_t at, std::size_t length) {
+    std::fill(run.in_word.begin() + static_cast<std::ptrdiff_t>(at + 1),
+              run.in_word.begin() + static_cast<std::ptrdiff_t>(at + length), 1);
+}
+
+// The run corrected; true when it was completed as a word cut short at the text's
+// end (`at_end`).
+bool correct_run(IdeographRun& run, bool at_end) {
+    const std::u32string text = run.chars;
+    const std::size_t to = text.size();
+    std::size_t i = 0;
+    std::size_t corrected = 0; // up to here the run was corrected
     while (i < to) {
-        if (const std::size_t n = exact_word_at(text, i, to); n > 0) {
-            i += n;
-            settled = i;
-            continue;
-        }
         bool took = false;
         for (std::size_t length = to - i; length >= MIN_CORRECTED_WORD && !took; --length) {
             const auto word = one_off(text, i, length, 0);
             if (word && !made_of_words(text, i, i + length)) {
-                std::copy(word->begin(), word->end(), run.begin() + static_cast<std::ptrdiff_t>(i - from));
+                std::copy(word->begin(), word->end(), run.chars.begin() + static_cast<std::ptrdiff_t>(i));
+                mark_word(run, i, length);
                 i += length;
-                settled = i;
+                corrected = i;
                 took = true;
             }
         }
-        i += took ? 0 : 1;
+        if (!took) {
+            i += std::max<std::size_t>(exact_word_at(text, i, to), 1); // a word read right, or no word
+        }
     }
-    bool completed = false;
-    if (ends_text(text, to)) {
-        for (std::size_t length = MIN_CORRECTED_WORD - 1; length <= to - settled && !completed; ++length) {
+    if (at_end) {
+        for (std::size_t length = MIN_CORRECTED_WORD - 1; length <= to - corrected; ++length) {
             const std::size_t at = to - length;
             const auto word = one_off(text, at, length, 1);
             if (word && !made_of_words(text, at, to)) {
-                run.resize(at - from);
-                run += *word;
-                completed = true;
+                run.chars.resize(at);
+                run.chars += *word;
+                run.space_before.resize(run.chars.size(), 0);
+                run.in_word.resize(run.chars.size(), 0);
+                mark_word(run, at, word->size());
+                return true;
             }
         }
     }
-    out += run;
-    return completed;
+    return false;
 }
 
 } // namespace
@@ -225,11 +239,31 @@ std::string with_drawing_words(std::string_view text) {
             out += chars[i++];
             continue;
         }
+        IdeographRun run;
         std::size_t end = i;
-        while (end < chars.size() && is_ideograph(chars[end])) {
-            ++end;
+        for (bool space = false; end < chars.size(); ++end) {
+            if (chars[end] == U' ' && !space) {
+                space = true;
+                continue;
+            }
+            if (!is_ideograph(chars[end])) {
+                break;
+            }
+            run.chars += chars[end];
+            run.space_before.push_back(space ? 1 : 0);
+            run.in_word.push_back(0);
+            space = false;
         }
-        if (corrected_run(chars, i, end, out)) {
+        // A space after the run's last ideograph is no part of it.
+        end -= end > i && chars[end - 1] == U' ' ? 1 : 0;
+        const bool completed = correct_run(run, ends_text(chars, end));
+        for (std::size_t k = 0; k < run.chars.size(); ++k) {
+            if (run.space_before[k] != 0 && run.in_word[k] == 0) {
+                out += U' ';
+            }
+            out += run.chars[k];
+        }
+        if (completed) {
             return u32_to_utf8(out); // the rest was what is left of the cut glyph
         }
         i = end;
