@@ -93,6 +93,9 @@ struct OcrStyle {
     // it stood (core/ocr/depth_glyphs.h); a vector sign then cuts the reading by its
     // characters' own boxes (drop_text_under_signs).
     bool depth_signs = true;
+    // With ideographs: runs of ideographs alone less than a glyph apart read as one
+    // word (ocr::script_runs).
+    bool drawing_words = true;
 };
 
 OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBox& bbox,

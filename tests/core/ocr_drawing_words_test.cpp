@@ -10,6 +10,10 @@
 
 #include "core/ocr/drawing_words.h"
 #include "core/ocr/ideographs.h"
+#include "core/ocr/ink_image.h"
+#include "core/ocr/text_runs.h"
+#include "core/pdf/clip_render.h"
+#include "core/pdf/document.h"
 #include "core/recognition/pipeline.h"
 #include "core/text/utf8.h"
 #include "tests/support/ghostscript.h"
@@ -73,6 +77,56 @@ TEST(DrawingWords, VocabularyIsDistinctWordsOfIdeographs) {
         EXPECT_EQ(ocr::with_drawing_words(text), text);
     }
     EXPECT_GE(long_words, 10U);
+}
+
+// The runs of a generated page's image holding `pieces` of lettering in the Chinese
+// font (each at its x on one baseline), and the parts by script that the image
+// route reads them in, left to right: ideographs or not.
+std::vector<bool> script_parts(const fixture::TempFolder& dir, const std::string& name,
+                               const std::vector<std::pair<std::string, double>>& pieces, bool words) {
+    fixture::PdfBuilder pdf;
+    fixture::PageBuilder& page = pdf.add_page(fixture::PageSetup::a4_landscape());
+    for (const auto& [text, x] : pieces) {
+        page.text(text, {x, 100}, 12.0, 0.0, fixture::Font::chinese());
+    }
+    const auto file = dir / (name + ".pdf");
+    pdf.save(file);
+    const pdf::Document doc = pdf::Document::open(file);
+    const pdf::GrayImage image = pdf::render_box_gray(doc, 0, {95, 80, 260, 110}, 3.0, std::size_t{4} << 20);
+    const std::vector<ocr::InkBlob> blobs = ocr::ink_blobs(image);
+    const double letter_px = ocr::letter_height_px(ocr::letter_blobs(blobs, image));
+    std::vector<ocr::ScriptRun> found =
+        ocr::script_runs(ocr::text_runs(blobs, letter_px), image, letter_px, words);
+    std::sort(found.begin(), found.end(),
+              [](const ocr::ScriptRun& a, const ocr::ScriptRun& b) { return a.run.box.x0 < b.run.box.x0; });
+    std::vector<bool> parts;
+    for (const ocr::ScriptRun& part : found) {
+        parts.push_back(part.ideographs);
+    }
+    return parts;
+}
+
+// Catches: the glyphs of one word that stand a little apart read in two pieces
+// (each misread for want of the other), two words a space apart joined, digits
+// joined to ideographs as a word, the joining done without the lever's flag.
+TEST(DrawingWords, IdeographsOfAWordAreReadAsOne) {
+    fixture::TempFolder dir("ideograph_words");
+    const struct {
+        const char* name;
+        std::vector<std::pair<std::string, double>> pieces; // 12 pt glyphs: 完全 ends at 124
+        std::vector<bool> parts;                            // with words joined
+        std::vector<bool> apart;                            // without
+    } cases[] = {
+        {"a word spaced out", {{"完全", 100}, {"贯穿", 127}}, {true}, {true, true}},
+        {"a word spaced out further", {{"完全", 100}, {"贯穿", 128.5}}, {true}, {true, true}},
+        {"two words a space apart", {{"完全", 100}, {"贯穿", 137}}, {true, true}, {true, true}},
+        {"ideographs and digits", {{"同理", 100}, {"22", 127.5}}, {true, false}, {true, false}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(script_parts(dir, c.name, c.pieces, true), c.parts);
+        EXPECT_EQ(script_parts(dir, c.name, c.pieces, false), c.apart);
+    }
 }
 
 // Boxes read as the application reads them (its settings), with some levers only.
