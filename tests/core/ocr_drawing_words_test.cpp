@@ -16,8 +16,8 @@
 #include "core/pdf/document.h"
 #include "core/recognition/pipeline.h"
 #include "core/text/utf8.h"
-#include "tests/support/ghostscript.h"
 #include "tests/support/ocr_tools.h"
+#include "tests/support/outlined_pages.h"
 #include "tests/support/reading_fixture.h"
 #include "tools/fixture/pdf_builder.h"
 #include "tools/fixture/temp_folder.h"
@@ -129,32 +129,19 @@ TEST(DrawingWords, IdeographsOfAWordAreReadAsOne) {
     }
 }
 
-// Boxes read as the application reads them (its settings), with some levers only.
 class OutlinedDrawingWords : public test_support::ReadingTest {
   protected:
     OutlinedDrawingWords() : ReadingTest("ocr_drawing_words") {}
-    std::string enhanced_text(const std::filesystem::path& file, const BBox& box, EnhancedLevers levers) {
-        RecognitionRequest r = request(RecognitionMode::Enhanced);
-        r.options.enhanced_levers = levers;
-        std::string text = recognize(file, box, r).text;
-        std::erase(text, ' ');
-        return text;
-    }
 };
 
-// One page with a thread callout in Helvetica followed by `ideographs` in the
-// Chinese font, its lettering made outlines.
+// A page with a thread callout in Helvetica followed by `ideographs` in the Chinese
+// font, its lettering made outlines.
 std::filesystem::path outlined_callout(const fixture::TempFolder& dir, const std::string& name,
                                        const std::string& ideographs) {
-    fixture::PdfBuilder pdf;
-    fixture::PageBuilder& page = pdf.add_page(fixture::PageSetup::a4_landscape());
-    page.text("M3", {300, 300}, 12.0);
-    page.text(ideographs, {320, 300}, 12.0, 0.0, fixture::Font::chinese());
-    const auto with_text = dir / (name + "-text.pdf");
-    pdf.save(with_text);
-    const auto out = dir / (name + ".pdf");
-    EXPECT_TRUE(test_support::outline(with_text, out));
-    return out;
+    return test_support::outlined_page(dir, name, [&](fixture::PageBuilder& page) {
+        page.text("M3", {300, 300}, 12.0);
+        page.text(ideographs, {320, 300}, 12.0, 0.0, fixture::Font::chinese());
+    });
 }
 
 // Catches: a callout word whose image shows a look-alike in place of one of its
