@@ -2,7 +2,6 @@
 #include "core/ocr/drawing_words.h"
 
 #include <algorithm>
-#include <array>
 #include <optional>
 #include <vector>
 
@@ -15,7 +14,7 @@ namespace {
 // programs write them in Chinese and the drawing standards (GB/T 4458, GB/T 16675,
 // GB/T 1804) name them: holes and their depth, threads, chamfers and edges, notes
 // that a feature repeats, and the headings of the notes.
-constexpr std::array<std::u32string_view, 79> WORDS = {
+constexpr std::u32string_view WORDS[] = {
     // holes
     U"完全贯穿",
     U"贯穿",
