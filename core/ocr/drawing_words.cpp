@@ -13,8 +13,19 @@ namespace {
 // The words of hole callouts, thread notes and technical requirements as CAD
 // programs write them in Chinese and the drawing standards (GB/T 4458, GB/T 16675,
 // GB/T 1804) name them: holes and their depth, threads, chamfers and edges, notes
-// that a feature repeats, and the headings of the notes.
+// that a feature repeats, and the headings of the notes. The words of one ideograph
+// are never corrected; they tell a run made of words (对侧 孔) from a long word cut
+// short.
 constexpr std::u32string_view WORDS[] = {
+    // words of one ideograph
+    U"孔",
+    U"深",
+    U"通",
+    U"厚",
+    U"处",
+    U"各",
+    U"共",
+    U"个",
     // holes
     U"完全贯穿",
     U"贯穿",

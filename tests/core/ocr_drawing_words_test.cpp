@@ -47,6 +47,7 @@ TEST(DrawingWords, ReadingsOneIdeographOffALongWordReadAsIt) {
         {"cut short exactly", "技术要", "技术要求"},
         {"cut short: the closest word wins", "未注倒", "未注倒角"},
         {"cut short inside the text stays", "完全贰 10", "完全贰 10"},
+        {"words, not a word cut short", "M6 对侧孔", "M6 对侧孔"},
         {"more than a cut glyph after it", "完全贰abc", "完全贰abc"},
         {"two ideographs off", "12xM4 ↧10 对外辣理", "12xM4 ↧10 对外辣理"},
         {"a short word one off", "大各φ22", "大各φ22"},
@@ -62,7 +63,7 @@ TEST(DrawingWords, ReadingsOneIdeographOffALongWordReadAsIt) {
     }
 }
 
-// Catches: a word of the vocabulary with a character that is no ideograph (it could
+// Catches: a word of the vocabulary empty or with a character that is no ideograph (it could
 // never match a reading), a word listed twice (it would tie with itself and never
 // be chosen), a long word the correction leaves out.
 TEST(DrawingWords, VocabularyIsDistinctWordsOfIdeographs) {
@@ -70,7 +71,7 @@ TEST(DrawingWords, VocabularyIsDistinctWordsOfIdeographs) {
     std::size_t long_words = 0;
     for (std::u32string_view w : ocr::drawing_words()) {
         const std::string text = u32_to_utf8(w);
-        EXPECT_GE(w.size(), 2U) << text;
+        EXPECT_GE(w.size(), 1U) << text;
         EXPECT_EQ(ocr::count_ideographs(text), static_cast<int>(w.size())) << text;
         EXPECT_TRUE(seen.insert(w).second) << text << " listed twice";
         long_words += w.size() >= ocr::MIN_CORRECTED_WORD ? 1 : 0;
