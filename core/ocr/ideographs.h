@@ -52,8 +52,10 @@ bool mostly_ideographs(const OcrResult& result);
 // The runs of an image split by script (split_by_script), each part with the
 // numbers of the runs it came from. A run that lies mostly inside another (a stroke
 // or the lower half of an ideograph that the letter rows took apart) is joined to
-// it when the two together hold ideographs.
+// it when the two together hold ideographs. With `words`, runs of ideographs alone
+// side by side within a word's spacing (less than a glyph apart) are joined too, so
+// that a word is read as one.
 std::vector<ScriptRun> script_runs(const std::vector<TextRun>& runs, const pdf::GrayImage& image,
-                                   double digit_px);
+                                   double digit_px, bool words = false);
 
 } // namespace kestrona::ocr

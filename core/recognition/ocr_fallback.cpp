@@ -712,8 +712,8 @@ struct RunPart {
 // ideographs do not read as such (ink that only looked like them: slanted digits,
 // a sign) is read whole as before, and so is every run that gave a piece to it.
 std::vector<RunPart> script_parts(const std::vector<ocr::TextRun>& runs, const pdf::GrayImage& turned,
-                                  double letter_px, double stroke) {
-    const std::vector<ocr::ScriptRun> parts = ocr::script_runs(runs, turned, letter_px);
+                                  double letter_px, double stroke, bool words) {
+    const std::vector<ocr::ScriptRun> parts = ocr::script_runs(runs, turned, letter_px, words);
     std::vector<char> whole(runs.size(), 0);
     std::vector<RunPart> read;
     for (const ocr::ScriptRun& p : parts) {
@@ -903,8 +903,9 @@ RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, doub
     double weighted = 0.0;
     double share = 0.0;
     int chars = 0;
-    const std::vector<RunPart> parts = ideographs ? script_parts(runs, turned, letter_px, stroke)
-                                                  : std::vector<RunPart>(runs.begin(), runs.end());
+    const std::vector<RunPart> parts =
+        ideographs ? script_parts(runs, turned, letter_px, stroke, style.drawing_words)
+                   : std::vector<RunPart>(runs.begin(), runs.end());
     for (std::size_t p = 0; p < parts.size(); ++p) {
         const RunPart& part = parts[p];
         ocr::TextRun run = part.run;

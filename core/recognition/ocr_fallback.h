@@ -99,6 +99,9 @@ struct OcrStyle {
     // cross the line, which erasing its pixels would cut. Lines under or beside the
     // lettering are drawn and erased as before.
     bool lines_left_out = true;
+    // With ideographs: runs of ideographs alone less than a glyph apart read as one
+    // word (ocr::script_runs).
+    bool drawing_words = true;
 };
 
 OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBox& bbox,

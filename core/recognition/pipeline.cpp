@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "core/common/program_folders.h"
+#include "core/ocr/drawing_words.h"
 #include "core/recognition/aggregation.h"
 #include "core/text/utf8.h"
 #include "core/recognition/enhanced_text.h"
@@ -539,6 +540,7 @@ RecognitionOutcome read_image(PageReading& page, const BBox& bbox, const std::ve
     style.box_signs = options.uses(LEVER_OCR_BOX_SIGNS);
     style.depth_signs = options.uses(LEVER_OCR_DEPTH_SIGNS);
     style.lines_left_out = options.uses(LEVER_OCR_LINES_LEFT_OUT);
+    style.drawing_words = options.uses(LEVER_OCR_DRAWING_WORDS);
     OcrAtoms read = ocr_text_atoms(*page.document(), page.page_index(), bbox, lines, style);
     // Lines seen in the image join the box's own for the passes that read lines.
     std::vector<LineSegment> with_seen = lines;
@@ -551,6 +553,12 @@ RecognitionOutcome read_image(PageReading& page, const BBox& bbox, const std::ve
                            : read_atoms(page, bbox, with_seen, read.atoms, options, NO_CURVE_PIECES, true);
     if (outcome.text != NOT_RECOGNIZED) {
         outcome.source = "ocr";
+        if (options.uses(LEVER_OCR_DRAWING_WORDS)) {
+            outcome.text = ocr::with_drawing_words(outcome.text);
+            for (ClusterOutcome& c : outcome.clusters) {
+                c.text = ocr::with_drawing_words(c.text);
+            }
+        }
     }
     outcome.notice = std::move(read.notice);
     return outcome;

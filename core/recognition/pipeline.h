@@ -105,8 +105,10 @@ enum EnhancedLever : EnhancedLevers {
     LEVER_TOLERANCED_NOTES =
         lever_bit(43), // a line stating a value with its tolerance kept by contains-keywords
     LEVER_OCR_LINES_LEFT_OUT = lever_bit(44), // the image read without the long lines through its letters
+    // The Chinese of an image reading by the words drawings use:
+    LEVER_OCR_DRAWING_WORDS = lever_bit(45), // ideographs one off a callout or note word read as it
 };
-inline constexpr int ENHANCED_LEVER_COUNT = 45;
+inline constexpr int ENHANCED_LEVER_COUNT = 46;
 inline constexpr EnhancedLevers ALL_ENHANCED_LEVERS = lever_bit(ENHANCED_LEVER_COUNT) - 1u;
 
 // The named parameters of recognize_bbox with their defaults.
