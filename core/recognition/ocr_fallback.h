@@ -93,6 +93,11 @@ struct OcrStyle {
     // it stood (core/ocr/depth_glyphs.h); a vector sign then cuts the reading by its
     // characters' own boxes (drop_text_under_signs).
     bool depth_signs = true;
+    // With turned_rows: a straight thin line at a slant found by the ink along it,
+    // also where the letters touch or cross it (the leader under a slanted callout),
+    // is erased before the letters are measured, and gives the row its direction
+    // (core/ocr/leader_lines.h).
+    bool leader_lines = true;
 };
 
 OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBox& bbox,
