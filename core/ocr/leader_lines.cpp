@@ -307,6 +307,16 @@ void erase_ink_line(pdf::GrayImage& image, const InkLine& line, double margin) {
     const int y_lo = std::max(0, static_cast<int>(std::floor(std::min(line.y0, line.y1) - side)));
     const int y_hi =
         std::min(image.height - 1, static_cast<int>(std::ceil(std::max(line.y0, line.y1) + side)));
+    // The letters stand on one side of the line: the side with more ink beside it.
+    // A stroke that goes on to the other side (a descender, the slash of a Ø)
+    // crosses the line and stays; what touches it from the letters' side only goes.
+    int plus = 0, minus = 0;
+    for (double t = 0.0; t <= len; t += 1.0) {
+        const double fx = line.x0 + t * dx, fy = line.y0 + t * dy;
+        plus += ink_at(image, fx - side * dy, fy + side * dx) ? 1 : 0;
+        minus += ink_at(image, fx + side * dy, fy - side * dx) ? 1 : 0;
+    }
+    const double far = plus > minus ? -side : side;
     std::vector<std::size_t> white;
     for (int y = y_lo; y <= y_hi; ++y) {
         for (int x = x_lo; x <= x_hi; ++x) {
@@ -316,11 +326,8 @@ void erase_ink_line(pdf::GrayImage& image, const InkLine& line, double margin) {
             if (t < -margin || t > len + margin || std::abs(r) > half || image.at(x, y) == 255) {
                 continue;
             }
-            // A letter's stroke crossing the line goes on at both sides: it stays.
             const double fx = line.x0 + t * dx, fy = line.y0 + t * dy;
-            const bool above = ink_at(image, fx - side * dy, fy + side * dx);
-            const bool below = ink_at(image, fx + side * dy, fy - side * dx);
-            if (!(above && below)) {
+            if (!ink_at(image, fx - far * dy, fy + far * dx)) {
                 white.push_back(static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) +
                                 static_cast<std::size_t>(x));
             }

@@ -31,8 +31,9 @@ std::vector<InkLine> ink_lines(const pdf::GrayImage& image, double min_length, d
                                int max_lines);
 
 // Paints white over the line's band, `margin` pixels wider on each side (its grey
-// edges too), save where ink goes on at both sides of the band (a stroke of a
-// letter crossing it).
+// edges too), save where ink goes on beyond the band on the side away from the
+// letters (a stroke crossing the line); the letters' side is the one with more ink
+// along the line.
 void erase_ink_line(pdf::GrayImage& image, const InkLine& line, double margin);
 
 } // namespace kestrona::ocr

@@ -60,8 +60,10 @@ constexpr double IMAGE_LINE_LETTERS = 0.25;     // a frame's line in the image e
 constexpr double LEADER_BAND_STROKES = 1.5;     // a leader's ink fills a band this many strokes thick
 constexpr double MIN_LEADER_BAND = 3.0;
 constexpr int MAX_LEADERS = 3;
-constexpr double LEADER_ROW_DEG = 1.0; // a leader this close to the row's direction runs along it
-constexpr double LEADER_GLYPHS = 2.0;  // a leader is this many times longer than any glyph
+constexpr std::size_t MERGED_LETTERS = 3; // fewer letter blobs than this: letters and line are one
+constexpr double LEADER_LETTER_PT = 7.0;  // letters of this height (2.5 mm) at most set a leader's length
+constexpr double LEADER_ROW_DEG = 1.0;    // a leader this close to the row's direction runs along it
+constexpr double LEADER_GLYPHS = 2.0;     // a leader is this many times longer than any glyph
 
 // Characters that dimensions, tolerances and their notes use.
 constexpr const char* DIMENSION_CHARS = "0123456789.,+-±°Ø()/×*\"'~:=%<>"
@@ -101,13 +103,20 @@ std::vector<double> line_directions(const pdf::GrayImage& probe, const std::vect
 // The straight thin lines of the probe off the page's axes (those along them the
 // runs erase), longer than LONG_LINE_LETTERS letters and about as thick as its
 // strokes: the leaders and dimension lines that slanted lettering stands on.
-std::vector<ocr::InkLine> slanted_leaders(const pdf::GrayImage& probe, double letter_px) {
+std::vector<ocr::InkLine> slanted_leaders(const pdf::GrayImage& probe, double letter_px,
+                                          std::size_t letters) {
     const double stroke = ocr::stroke_width_px(probe);
     const double band = std::clamp(LEADER_BAND_STROKES * stroke + 1.0, MIN_LEADER_BAND,
                                    std::max(MIN_LEADER_BAND, LINE_THICKNESS_LETTERS * letter_px));
     std::vector<ocr::InkLine> out;
     const std::vector<ocr::InkBlob> glyphs = ocr::letter_blobs(ocr::ink_blobs(probe), probe);
-    for (const ocr::InkLine& l : ocr::ink_lines(probe, LONG_LINE_LETTERS * letter_px, band, MAX_LEADERS)) {
+    // Letters that all touch the line are one blob with it (or two), as tall as
+    // the row's hull: the length a leader needs is then that of letters of a common
+    // size.
+    const double min_length =
+        LONG_LINE_LETTERS *
+        (letters < MERGED_LETTERS ? std::min(letter_px, LEADER_LETTER_PT * probe.scale) : letter_px);
+    for (const ocr::InkLine& l : ocr::ink_lines(probe, min_length, band, MAX_LEADERS)) {
         bool along_axis = false;
         for (double axis : {0.0, 90.0, 180.0}) {
             along_axis = along_axis || std::abs(l.angle - axis) < AXIS_SNAP_DEG;
@@ -1436,7 +1445,7 @@ OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBo
     erase_segments(probe, lines, LONG_LINE_LETTERS * letter_px / probe.scale);
     ocr::erase_long_runs(probe, static_cast<int>(LONG_LINE_LETTERS * letter_px));
     const std::vector<ocr::InkLine> leaders = style.turned_rows && style.leader_lines
-                                                  ? slanted_leaders(probe, letter_px)
+                                                  ? slanted_leaders(probe, letter_px, letters.size())
                                                   : std::vector<ocr::InkLine>{};
     for (const ocr::InkLine& l : leaders) {
         ocr::erase_ink_line(probe, l, 1.0);

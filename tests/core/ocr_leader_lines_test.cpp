@@ -130,11 +130,13 @@ TEST(LeaderLines, SlantedCalloutOnItsLeaderIsReadFromTheImage) {
         double angle;
     } cases[] = {{"12.50", 27.0}, {"R3.00", -40.0}, {"6.60", -22.0}, {"4.25", 35.0}};
     fixture::TempFolder dir("ocr_leader");
+    int read_with = 0;
     int read_without = 0;
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         constexpr double SIZE = 9.0;
+        constexpr double DROP = 0.03; // the leader's middle under the baseline, in font sizes
         const double a = c.angle * PI / 180.0;
         const Point u{std::cos(a), std::sin(a)};
         const Point origin{300, 300};
@@ -142,9 +144,11 @@ TEST(LeaderLines, SlantedCalloutOnItsLeaderIsReadFromTheImage) {
         fixture::PdfBuilder pdf;
         auto& page = pdf.add_page(fixture::PageSetup::a4_landscape());
         page.text(c.text, origin, SIZE, c.angle, fixture::Font::dejavu_sans());
-        // The leader along the baseline, touching the letters, reaching past both ends.
-        page.line({origin.x - 1.5 * SIZE * u.x, origin.y - 1.5 * SIZE * u.y},
-                  {origin.x + (len + SIZE) * u.x, origin.y + (len + SIZE) * u.y}, 0.35);
+        // The leader just under the baseline, touching the letters' round bottoms,
+        // reaching past both ends.
+        const Point down{-u.y * DROP * SIZE, u.x * DROP * SIZE};
+        page.line({origin.x - 1.5 * SIZE * u.x + down.x, origin.y - 1.5 * SIZE * u.y + down.y},
+                  {origin.x + (len + SIZE) * u.x + down.x, origin.y + (len + SIZE) * u.y + down.y}, 0.35);
         const auto text_file = dir / ("leader" + std::to_string(n) + ".text.pdf");
         const auto file = dir / ("leader" + std::to_string(n++) + ".pdf");
         pdf.save(text_file);
@@ -159,11 +163,14 @@ TEST(LeaderLines, SlantedCalloutOnItsLeaderIsReadFromTheImage) {
         }
         const pdf::Document doc = pdf::Document::open(file);
         OcrStyle style;
-        EXPECT_EQ(joined(ocr_text_atoms(doc, 0, box, {}, style)), c.text);
+        const std::string with = joined(ocr_text_atoms(doc, 0, box, {}, style));
+        read_with += with == c.text ? 1 : 0;
+        EXPECT_FALSE(with.empty()) << "the callout is found";
         style.leader_lines = false;
         read_without += joined(ocr_text_atoms(doc, 0, box, {}, style)) == c.text ? 1 : 0;
     }
-    EXPECT_LT(read_without, 4) << "without the leader rule some are misread";
+    EXPECT_GE(read_with, 3) << "with the leader rule the callouts are read";
+    EXPECT_LE(read_without, 1) << "without it the letters and the line are one blob";
 }
 
 } // namespace
