@@ -19,6 +19,7 @@ constexpr double KEEP_LENGTH = 0.9;     // a finer angle keeps this share of the
 constexpr double THICK_SIDES = 0.5;     // ink on both sides along this share of it: a thick stroke
 constexpr double MAX_REFINE_DEG = 2.0;  // the bare line's own axis moves the direction this far at most
 constexpr int BESIDE_ROWS = 2;          // ink this close beside the band is a letter on the line
+constexpr double MIN_BARE = 0.25;       // the bare line gives the direction with this share of the ink
 constexpr std::size_t MAX_INK = 400000; // ink pixels looked at, at most
 
 struct Pixel {
@@ -183,7 +184,8 @@ bool stretch_line(const pdf::GrayImage& image, const std::vector<Pixel>& ink, co
     }
     // The direction refined as the principal axis of the bare line's ink (a band
     // holds about as much of it over a range of angles), kept near the search's.
-    const std::vector<Pixel>& fit = bare.size() * 2 >= own.size() / 2 ? bare : own;
+    const std::vector<Pixel>& fit =
+        static_cast<double>(bare.size()) >= MIN_BARE * static_cast<double>(own.size()) ? bare : own;
     double mx = 0.0, my = 0.0;
     for (const Pixel& px : fit) {
         mx += px.x;

@@ -60,10 +60,12 @@ constexpr double IMAGE_LINE_LETTERS = 0.25;     // a frame's line in the image e
 constexpr double LEADER_BAND_STROKES = 1.5;     // a leader's ink fills a band this many strokes thick
 constexpr double MIN_LEADER_BAND = 3.0;
 constexpr int MAX_LEADERS = 3;
-constexpr std::size_t MERGED_LETTERS = 3; // fewer letter blobs than this: letters and line are one
-constexpr double LEADER_LETTER_PT = 7.0;  // letters of this height (2.5 mm) at most set a leader's length
-constexpr double LEADER_ROW_DEG = 1.0;    // a leader this close to the row's direction runs along it
-constexpr double LEADER_GLYPHS = 2.0;     // a leader is this many times longer than any glyph
+constexpr std::size_t LEADER_PROBE_PIXELS = std::size_t{1}
+                                            << 19; // leaders sought in probes this large at most
+constexpr std::size_t MERGED_LETTERS = 3;          // fewer letter blobs than this: letters and line are one
+constexpr double LEADER_LETTER_PT = 7.0; // letters of this height (2.5 mm) at most set a leader's length
+constexpr double LEADER_ROW_DEG = 1.0;   // a leader this close to the row's direction runs along it
+constexpr double LEADER_GLYPHS = 2.0;    // a leader is this many times longer than any glyph
 
 // Characters that dimensions, tolerances and their notes use.
 constexpr const char* DIMENSION_CHARS = "0123456789.,+-±°Ø()/×*\"'~:=%<>"
@@ -109,6 +111,9 @@ std::vector<ocr::InkLine> slanted_leaders(const pdf::GrayImage& probe, double le
     const double band = std::clamp(LEADER_BAND_STROKES * stroke + 1.0, MIN_LEADER_BAND,
                                    std::max(MIN_LEADER_BAND, LINE_THICKNESS_LETTERS * letter_px));
     std::vector<ocr::InkLine> out;
+    if (probe.pixels.size() > LEADER_PROBE_PIXELS) {
+        return out; // a note or a view, not a callout on its leader: the search would be slow
+    }
     const std::vector<ocr::InkBlob> glyphs = ocr::letter_blobs(ocr::ink_blobs(probe), probe);
     // Letters that all touch the line are one blob with it (or two), as tall as
     // the row's hull: the length a leader needs is then that of letters of a common
