@@ -121,8 +121,9 @@ std::string joined(const OcrAtoms& read) {
 }
 
 // Catches: a slanted callout whose leader touches its letters read at the letters'
-// blob direction and size (nothing read, or digits lost to the line), where the
-// box gives no vector lines to erase (a raster page).
+// blob direction and size (nothing read, or digits lost to the line), or upside down
+// (the letters stand on the leader), where the box gives no vector lines to erase
+// (a raster page).
 TEST(LeaderLines, SlantedCalloutOnItsLeaderIsReadFromTheImage) {
     REQUIRE_OCR_TOOLS();
     const struct {
