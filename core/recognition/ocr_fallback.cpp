@@ -19,6 +19,7 @@
 #include "core/ocr/ideographs.h"
 #include "core/ocr/image_frames.h"
 #include "core/ocr/ink_image.h"
+#include "core/ocr/leader_lines.h"
 #include "core/ocr/letter_row.h"
 #include "core/ocr/sign_shapes.h"
 #include "core/ocr/text_reader.h"
@@ -56,6 +57,15 @@ constexpr double SPACE_GAP_LETTERS = 0.15;      // unless both sides are letters
 constexpr double LINE_THICKNESS_LETTERS = 0.25; // a line is at most this thick
 constexpr double STROKE_LETTERS = 0.2;          // strokes are made this many letter heights wide
 constexpr double IMAGE_LINE_LETTERS = 0.25;     // a frame's line in the image erased this wide
+constexpr double LEADER_BAND_STROKES = 1.5;     // a leader's ink fills a band this many strokes thick
+constexpr double MIN_LEADER_BAND = 3.0;
+constexpr int MAX_LEADERS = 3;
+constexpr std::size_t LEADER_PROBE_PIXELS = std::size_t{1}
+                                            << 19; // leaders sought in probes this large at most
+constexpr std::size_t MERGED_LETTERS = 3;          // fewer letter blobs than this: letters and line are one
+constexpr double LEADER_LETTER_PT = 7.0; // letters of this height (2.5 mm) at most set a leader's length
+constexpr double LEADER_ROW_DEG = 1.0;   // a leader this close to the row's direction runs along it
+constexpr double LEADER_GLYPHS = 2.0;    // a leader is this many times longer than any glyph
 
 // Characters that dimensions, tolerances and their notes use.
 constexpr const char* DIMENSION_CHARS = "0123456789.,+-±°Ø()/×*\"'~:=%<>"
@@ -90,6 +100,87 @@ std::vector<double> line_directions(const pdf::GrayImage& probe, const std::vect
         }
     }
     return out;
+}
+
+// The straight thin lines of the probe off the page's axes (those along them the
+// runs erase), longer than LONG_LINE_LETTERS letters and about as thick as its
+// strokes: the leaders and dimension lines that slanted lettering stands on.
+std::vector<ocr::InkLine> slanted_leaders(const pdf::GrayImage& probe, double letter_px,
+                                          std::size_t letters) {
+    const double stroke = ocr::stroke_width_px(probe);
+    const double band = std::clamp(LEADER_BAND_STROKES * stroke + 1.0, MIN_LEADER_BAND,
+                                   std::max(MIN_LEADER_BAND, LINE_THICKNESS_LETTERS * letter_px));
+    std::vector<ocr::InkLine> out;
+    if (probe.pixels.size() > LEADER_PROBE_PIXELS) {
+        return out; // a note or a view, not a callout on its leader: the search would be slow
+    }
+    const std::vector<ocr::InkBlob> glyphs = ocr::letter_blobs(ocr::ink_blobs(probe), probe);
+    // Letters that all touch the line are one blob with it (or two), as tall as
+    // the row's hull: the length a leader needs is then that of letters of a common
+    // size.
+    const double min_length =
+        LONG_LINE_LETTERS *
+        (letters < MERGED_LETTERS ? std::min(letter_px, LEADER_LETTER_PT * probe.scale) : letter_px);
+    for (const ocr::InkLine& l : ocr::ink_lines(probe, min_length, band, MAX_LEADERS)) {
+        bool along_axis = false;
+        for (double axis : {0.0, 90.0, 180.0}) {
+            along_axis = along_axis || std::abs(l.angle - axis) < AXIS_SNAP_DEG;
+        }
+        // A leader is longer than any glyph beside it by far: a glyph's own stroke
+        // (the diagonal of a 2, the slash of a Ø) is not.
+        const double mx = (l.x0 + l.x1) / 2.0, my = (l.y0 + l.y1) / 2.0;
+        int glyph = 0;
+        for (const ocr::InkBlob& b : glyphs) {
+            const bool own = mx >= b.x0 - 1 && mx <= b.x1 + 1 && my >= b.y0 - 1 && my <= b.y1 + 1;
+            glyph = own ? glyph : std::max({glyph, b.width(), b.height()});
+        }
+        if (!along_axis && l.length() >= LEADER_GLYPHS * glyph) {
+            out.push_back(l);
+        }
+    }
+    return out;
+}
+
+// The sense in which lettering reads upright when a leader runs along its row
+// (`row`, within a degree): the letters stand on the leader, so the sense in which
+// they lie above it; none without such a leader under the letters' middle.
+std::optional<double> leader_sense(const std::vector<ocr::InkLine>& leaders,
+                                   const std::vector<ocr::InkBlob>& letters, double row) {
+    if (letters.empty()) {
+        return std::nullopt;
+    }
+    double cx = 0.0, cy = 0.0;
+    for (const ocr::InkBlob& b : letters) {
+        cx += b.cx() / static_cast<double>(letters.size());
+        cy += b.cy() / static_cast<double>(letters.size());
+    }
+    const double a = row * PI / 180.0;
+    const double dx = std::cos(a), dy = std::sin(a);
+    for (const ocr::InkLine& l : leaders) {
+        const double diff = std::fmod(std::abs(l.angle - row), 180.0);
+        const double t0 = l.x0 * dx + l.y0 * dy, t1 = l.x1 * dx + l.y1 * dy;
+        const double t = cx * dx + cy * dy;
+        if (std::min(diff, 180.0 - diff) > LEADER_ROW_DEG || t < std::min(t0, t1) || t > std::max(t0, t1)) {
+            continue;
+        }
+        // Across the row: +n points down the image turned to read along `row`.
+        const double side = (cx - l.x0) * -dy + (cy - l.y0) * dx;
+        return side < 0.0 ? row : row + 180.0;
+    }
+    return std::nullopt;
+}
+
+// `line` of the probe erased from `image`, a render of the same box at another scale.
+void erase_probe_line(pdf::GrayImage& image, const pdf::GrayImage& probe, ocr::InkLine line) {
+    const double f = image.scale / probe.scale;
+    auto x = [&](double px) { return (probe.box.x0 + px / probe.scale - image.box.x0) * image.scale; };
+    auto y = [&](double py) { return (probe.box.y0 + py / probe.scale - image.box.y0) * image.scale; };
+    line.x0 = x(line.x0);
+    line.x1 = x(line.x1);
+    line.y0 = y(line.y0);
+    line.y1 = y(line.y1);
+    line.thickness *= f;
+    ocr::erase_ink_line(image, line, std::max(1.5, 1.5 * f));
 }
 
 // The letters' longer typical extent: their height, or their width when that is
@@ -1185,7 +1276,8 @@ std::vector<double> run_senses(double row) {
 // `style` as the box is read: ideographs only when the Chinese data is there,
 // turned_rows only for a row off the page's direction.
 std::vector<Atom> read_by_runs(const pdf::GrayImage& image, double row, double letter_px, int page_index,
-                               const std::vector<LineSegment>& cells, const OcrStyle& style) {
+                               const std::vector<LineSegment>& cells, const OcrStyle& style,
+                               std::optional<double> upright) {
     const bool split_signs = style.sign_split;
     const bool turned_rows = style.turned_rows;
     const bool grammar = style.dimension_grammar;
@@ -1204,6 +1296,12 @@ std::vector<Atom> read_by_runs(const pdf::GrayImage& image, double row, double l
             // Decimal marks tell which way up the letters stand: a sense that puts
             // them on the top line is the upside-down one, however sure its reading.
             handicap = (k < 2 ? 0.0 : ACROSS_HANDICAP) + (r.baseline_marks < 0 ? UPSIDE_DOWN_HANDICAP : 0.0);
+        }
+        if (upright && k < 2) {
+            // Lettering stands on its leader: the sense that puts the leader above
+            // the letters is the upside-down one.
+            const double turn = std::fmod(std::abs(senses[k] - *upright), 360.0);
+            handicap += std::min(turn, 360.0 - turn) > 90.0 ? UPSIDE_DOWN_HANDICAP : 0.0;
         }
         r.score -= handicap;
         // A depth sign's arrow points down as the lettering reads: turned over, it
@@ -1420,6 +1518,12 @@ OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBo
     const pdf::GrayImage inked = style.lines_left_out ? probe : pdf::GrayImage{};
     erase_segments(probe, lines, LONG_LINE_LETTERS * letter_px / probe.scale);
     ocr::erase_long_runs(probe, static_cast<int>(LONG_LINE_LETTERS * letter_px));
+    const std::vector<ocr::InkLine> leaders = style.turned_rows && style.leader_lines
+                                                  ? slanted_leaders(probe, letter_px, letters.size())
+                                                  : std::vector<ocr::InkLine>{};
+    for (const ocr::InkLine& l : leaders) {
+        ocr::erase_ink_line(probe, l, 1.0);
+    }
     const double first_letter_px = letter_px;
     const double first_extent_px = style.turned_rows ? letter_extent_px(letters) : 0.0;
     letters = ocr::letter_blobs(ocr::ink_blobs(probe), probe);
@@ -1461,9 +1565,12 @@ OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBo
             // A row that all the letters put along an axis stays there.
             const double centres = style.sign_shapes ? ocr::row_angle_of_letters(rows, row_letters, row_px)
                                                      : ocr::letter_row_angle(row_letters);
-            const ocr::LetterRow letter_row = ocr::letter_row(
-                rows, row_letters, line_directions(unerased, lines, LONG_LINE_LETTERS * first_letter_px),
-                centres);
+            std::vector<double> directions =
+                line_directions(unerased, lines, LONG_LINE_LETTERS * first_letter_px);
+            for (const ocr::InkLine& l : leaders) {
+                directions.push_back(l.angle);
+            }
+            const ocr::LetterRow letter_row = ocr::letter_row(rows, row_letters, directions, centres);
             row = letter_row.angle;
             if (row != 0.0) {
                 letter_pt = letter_row.letter_px / probe.scale;
@@ -1494,6 +1601,9 @@ OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBo
     }
     ocr::stretch_contrast(image);
     erase_segments(image, lines, LONG_LINE_LETTERS * line_pt);
+    for (const ocr::InkLine& l : leaders) {
+        erase_probe_line(image, probe, l);
+    }
     const double letter_read_px = letter_pt * image.scale;
     // The frame's segments in pixels of the image: erased, and the cells' edges. A
     // frame that is only ink (a raster page) is found in the image, its segments
@@ -1527,7 +1637,8 @@ OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBo
         OcrStyle runs = style;
         runs.ideographs = style.ideographs && ocr::chinese_available();
         runs.turned_rows = turned;
-        out.atoms = read_by_runs(image, row, letter_read_px, page_index, cells, runs);
+        out.atoms = read_by_runs(image, row, letter_read_px, page_index, cells, runs,
+                                 turned ? leader_sense(leaders, letters, row) : std::nullopt);
         return out;
     }
     const std::vector<double> senses = reading_senses(row);

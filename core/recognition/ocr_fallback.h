@@ -102,6 +102,11 @@ struct OcrStyle {
     // With ideographs: runs of ideographs alone less than a glyph apart read as one
     // word (ocr::script_runs).
     bool drawing_words = true;
+    // With turned_rows: a straight thin line at a slant found by the ink along it,
+    // also where the letters touch or cross it (the leader under a slanted callout),
+    // is erased before the letters are measured, and gives the row its direction
+    // (core/ocr/leader_lines.h).
+    bool leader_lines = true;
 };
 
 OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBox& bbox,

@@ -107,8 +107,10 @@ enum EnhancedLever : EnhancedLevers {
     LEVER_OCR_LINES_LEFT_OUT = lever_bit(44), // the image read without the long lines through its letters
     // The Chinese of an image reading by the words drawings use:
     LEVER_OCR_DRAWING_WORDS = lever_bit(45), // ideographs one off a callout or note word read as it
+    // Slanted lettering of the image by the line it stands on:
+    LEVER_OCR_LEADER_LINES = lever_bit(46), // a slanted leader under the letters erased; the row along it
 };
-inline constexpr int ENHANCED_LEVER_COUNT = 46;
+inline constexpr int ENHANCED_LEVER_COUNT = 47;
 inline constexpr EnhancedLevers ALL_ENHANCED_LEVERS = lever_bit(ENHANCED_LEVER_COUNT) - 1u;
 
 // The named parameters of recognize_bbox with their defaults.
