@@ -93,6 +93,15 @@ struct OcrStyle {
     // it stood (core/ocr/depth_glyphs.h); a vector sign then cuts the reading by its
     // characters' own boxes (drop_text_under_signs).
     bool depth_signs = true;
+    // By the glyphs' sizes: a letter whose two cases have one shape (c o s v w x z)
+    // is the capital or the small letter by its height against the digits and
+    // capitals of its line (core/ocr/letter_forms.h); with by_runs, a run that is no
+    // lettering of the dimension is left out: a letter or two much taller than the
+    // box's letters (a line's corner read as L), or a glyph or two lying over a longer
+    // run's box (a piece of its sign, the arrowhead or end of the line under it); and
+    // the letters beside a glyph the box's edge cuts, up to a word space, are cut
+    // with it (the rest of the neighbouring word).
+    bool glyph_sizes = true;
 };
 
 OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBox& bbox,

@@ -102,8 +102,11 @@ enum EnhancedLever : EnhancedLevers {
     // The signs of an image reading told by the ink's geometry:
     LEVER_OCR_BOX_SIGNS = lever_bit(41),   // □, circled letters, and a decimal point or comma by its shape
     LEVER_OCR_DEPTH_SIGNS = lever_bit(42), // image glyphs that are a stem with an arrowhead down read as ↧
+    // The case of x, c, o … by the glyph's height; ink that is no lettering of the
+    // dimension (a line's piece, a word cut by the box's edge) left out:
+    LEVER_OCR_GLYPH_SIZES = lever_bit(44),
 };
-inline constexpr int ENHANCED_LEVER_COUNT = 43;
+inline constexpr int ENHANCED_LEVER_COUNT = 45;
 inline constexpr EnhancedLevers ALL_ENHANCED_LEVERS = lever_bit(ENHANCED_LEVER_COUNT) - 1u;
 
 // The named parameters of recognize_bbox with their defaults.
