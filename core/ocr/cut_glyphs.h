@@ -26,7 +26,7 @@ int erase_cut_glyphs(pdf::GrayImage& image, int max_size);
 // more than CUT_WORD_GLYPHS of them (more is lettering that the box holds, cut at its end), and no ink (not
 // even a separator) follows them closer than CUT_WORD_SPACE.
 inline constexpr double CUT_WORD_GAP = 0.3;
-inline constexpr double CUT_WORD_SPACE = 0.45;
+inline constexpr double CUT_WORD_SPACE = 0.35;
 inline constexpr double CUT_WORD_SPECK = 0.1; // ink smaller than this many letter heights is no ink
 inline constexpr double CUT_WORD_MIN = 0.4;
 inline constexpr double CUT_WORD_MAX = 1.5;
