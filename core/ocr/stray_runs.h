@@ -24,18 +24,24 @@
 
 namespace kestrona::ocr {
 
-inline constexpr int STRAY_RUN_CHARS = 2;
-inline constexpr double TALL_RUN_LETTERS = 1.5;
-inline constexpr double OVER_RUN_ACROSS = 0.5;
-inline constexpr double OVER_RUN_WHOLE = 0.8;
-inline constexpr double OVER_RUN_ALONG = 0.3;
-inline constexpr double BARELY_READ = 50.0;
-
+// One run as read: its box and its reading.
 struct ReadRun {
     InkBlob box;             // the run's box
     std::string text;        // its reading (UTF-8)
     double confidence = 0.0; // 0-100
 };
+
+// Characters of a run that may be a stray one (a longer run is lettering).
+inline constexpr int STRAY_RUN_CHARS = 2;
+// Letter heights of a run of letters that are no lettering.
+inline constexpr double TALL_RUN_LETTERS = 1.5;
+// Shares of a run's height and width inside a longer run's box: across the row,
+// along it wholly, along it partly (for a reading barely made).
+inline constexpr double OVER_RUN_ACROSS = 0.5;
+inline constexpr double OVER_RUN_WHOLE = 0.8;
+inline constexpr double OVER_RUN_ALONG = 0.3;
+// The confidence below which a reading is barely made.
+inline constexpr double BARELY_READ = 50.0;
 
 // For each run, true when it is no lettering (see above); `letter_px` is the box's
 // letter height.

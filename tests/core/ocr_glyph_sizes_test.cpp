@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/ocr/cut_glyphs.h"
@@ -116,22 +117,15 @@ TEST(LetterCase, LettersOfOneShapeTakeTheCaseTheirHeightGives) {
 // Catches: a plain-stroke 1 before a unit or count letter kept as I; a word of a
 // dimension (IT7, MAX) or a lone I changed; the rest of the text touched.
 TEST(LetterForms, BarsOfANumberBeforeAUnitLetterAreOnes) {
-    const struct {
-        const char* text;
-        const char* expected;
-    } cases[] = {
-        {"(AFTER IK CYCLE)", "(AFTER 1K CYCLE)"},
-        {"IKCYCLE)", "IKCYCLE)"},
-        {"I0X", "10X"},
-        {"lk", "1k"},
-        {"2X", "2X"},
-        {"IT7", "IT7"},
-        {"MAX", "MAX"},
-        {"I", "I"},
-        {"IKK", "IKK"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(ocr::bars_as_ones(c.text), c.expected) << c.text;
+    // Made 1: a number of bars and digits before K, k, X or x.
+    for (const auto& [text, expected] : {std::pair{"(AFTER IK CYCLE)", "(AFTER 1K CYCLE)"},
+                                         std::pair{"I0X", "10X"}, std::pair{"lk", "1k"}}) {
+        EXPECT_EQ(ocr::bars_as_ones(text), expected) << text;
+    }
+    // Kept: a word that goes on past the letter, a count without bars, fits and
+    // words of dimensions, a lone bar, two letters after it.
+    for (const char* kept : {"IKCYCLE)", "2X", "IT7", "MAX", "I", "IKK"}) {
+        EXPECT_EQ(ocr::bars_as_ones(kept), kept);
     }
 }
 
@@ -239,19 +233,23 @@ using test_support::outline;
 // ("26/0.24mm T"); the lever not switching it.
 TEST(CutGlyphs, WordCutBetweenItsLettersIsLeftOutOfOutlinedLettering) {
     REQUIRE_OCR_TOOLS();
-    fixture::TempFolder dir("ocr_cut_word");
-    fixture::PdfBuilder pdf;
-    auto& page = pdf.add_page(fixture::PageSetup::a4_landscape());
-    const double size = 12.0;
     // The note's next word set close after the number (as a BOM row's text runs on),
     // the box ending between its T and i (Helvetica: "26/0.24mm" 4.724 em, T 0.611 em).
+    const double size = 12.0;
     const double next = 4.85 * size;
-    page.text("26/0.24mm", {300, 300}, size, 0.0, fixture::Font::helvetica());
-    page.text("Tinned copper", {300 + next, 300}, size, 0.0, fixture::Font::helvetica());
-    const auto text_file = dir / "cut.text.pdf";
-    pdf.save(text_file);
+    const struct {
+        const char* text;
+        double x;
+    } words[] = {{"26/0.24mm", 300.0}, {"Tinned copper", 300.0 + next}};
+    fixture::PdfBuilder note;
+    auto& sheet = note.add_page(fixture::PageSetup::a4_landscape());
+    for (const auto& w : words) {
+        sheet.text(w.text, {w.x, 300}, size, 0.0, fixture::Font::helvetica());
+    }
+    fixture::TempFolder dir("ocr_cut_word");
+    note.save(dir / "cut.text.pdf");
     const auto file = dir / "cut.pdf";
-    ASSERT_TRUE(outline(text_file, file));
+    ASSERT_TRUE(outline(dir / "cut.text.pdf", file));
     const BBox box{300 - 0.1 * size, 300 - 1.0 * size, 300 + next + 0.64 * size, 300 + 0.4 * size};
     auto bare = [](std::string t) {
         t.erase(std::remove(t.begin(), t.end(), ' '), t.end());
