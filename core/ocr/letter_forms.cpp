@@ -137,4 +137,55 @@ std::string bars_as_ones(const std::string& text) {
     return out;
 }
 
+namespace {
+
+constexpr std::string_view DIAMETER_SIGNS[] = {"Ø", "φ", "⌀"};
+
+bool starts_with_diameter(std::string_view text) {
+    return std::any_of(std::begin(DIAMETER_SIGNS), std::end(DIAMETER_SIGNS),
+                       [&](std::string_view s) { return text.substr(0, s.size()) == s; });
+}
+
+} // namespace
+
+std::string countersink_before_diameter(const std::string& text) {
+    std::string out;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const bool word_start = i == 0 || text[i - 1] == ' ' || text[i - 1] == '(';
+        std::size_t v = i;
+        while (v < text.size() && v - i < 2 && (text[v] == 'V' || text[v] == 'v')) {
+            ++v;
+        }
+        if (word_start && v > i && starts_with_diameter(std::string_view(text).substr(v))) {
+            out += "⌵";
+            i = v;
+            continue;
+        }
+        out += text[i];
+        ++i;
+    }
+    return out;
+}
+
+void countersinks_before_diameters(std::vector<ReadRun>& runs, double letter_px) {
+    for (ReadRun& run : runs) {
+        const bool wedge = (run.text.size() == 1 || run.text.size() == 2) &&
+                           run.text.find_first_not_of("Vv") == std::string::npos;
+        if (!wedge) {
+            continue;
+        }
+        const bool before_sign = std::any_of(runs.begin(), runs.end(), [&](const ReadRun& next) {
+            const int gap = next.box.x0 - run.box.x1;
+            const int level = std::min(run.box.y1, next.box.y1) - std::max(run.box.y0, next.box.y0);
+            return &next != &run && starts_with_diameter(next.text) && gap >= 0 &&
+                   gap <= SIGN_GAP_LETTERS * letter_px &&
+                   2 * level >= std::min(run.box.height(), next.box.height());
+        });
+        if (before_sign) {
+            run.text = "⌵";
+        }
+    }
+}
+
 } // namespace kestrona::ocr

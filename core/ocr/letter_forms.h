@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/ocr/ink_image.h"
+#include "core/ocr/stray_runs.h"
 #include "core/ocr/text_reader.h"
 
 namespace kestrona::ocr {
@@ -35,5 +36,16 @@ void settle_letter_case(OcrResult& result, const std::vector<InkBlob>& blobs);
 // capital I beside letters; no word of a dimension is a bar and such a letter.
 // Words are the text's parts between spaces; the rest is kept as it is.
 std::string bars_as_ones(const std::string& text);
+
+// A V drawn before a diameter sign is the countersink sign: one or two letters V or
+// v (the reader reads the open wedge once or twice) right before Ø, φ or ⌀, at the
+// start of a word, made ⌵. No dimension writes a letter V against a diameter.
+std::string countersink_before_diameter(const std::string& text);
+
+// The same over runs read apart: a run that is one or two letters V or v, followed
+// on its row (across it mostly level, along it no further than SIGN_GAP_LETTERS
+// letter heights) by a run that starts with a diameter sign, is ⌵.
+inline constexpr double SIGN_GAP_LETTERS = 1.0;
+void countersinks_before_diameters(std::vector<ReadRun>& runs, double letter_px);
 
 } // namespace kestrona::ocr

@@ -983,7 +983,7 @@ RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, doub
             lead_diameter_sign(t, run, turned);
         }
         if (style.glyph_sizes && !part.ideographs) {
-            t.text = ocr::bars_as_ones(t.text);
+            t.text = ocr::countersink_before_diameter(ocr::bars_as_ones(t.text));
         }
         t.glyphs = std::move(glyphs);
         // The sign found in the ink counts as read.
@@ -1171,6 +1171,10 @@ std::vector<Atom> read_by_runs(const pdf::GrayImage& image, double row, double l
             boxes.push_back({run.box, run.text, run.confidence});
         }
         stray = ocr::stray_runs(boxes, letter_px);
+        ocr::countersinks_before_diameters(boxes, letter_px);
+        for (std::size_t i = 0; i < boxes.size(); ++i) {
+            best.runs[i].text = boxes[i].text;
+        }
     }
     for (std::size_t i = 0; i < best.runs.size(); ++i) {
         const RunText& run = best.runs[i];

@@ -133,6 +133,40 @@ ocr::ReadRun run(const char* text, int x0, int y0, int x1, int y1, double confid
     return {{x0, y0, x1, y1, 100}, text, confidence};
 }
 
+// Catches: the countersink drawn as a V before a diameter read as V, Vv or v, in one
+// run or in a run of its own; a V of a word, one after a letter, or one far from
+// the sign or on another row made ⌵.
+TEST(LetterForms, VBeforeADiameterIsTheCountersink) {
+    for (const auto& [text, expected] :
+         {std::pair{"Vvφ5.6X90°", "⌵φ5.6X90°"}, std::pair{"3.2 VØ5.6", "3.2 ⌵Ø5.6"},
+          std::pair{"VØ5 VIEW", "⌵Ø5 VIEW"}}) {
+        EXPECT_EQ(ocr::countersink_before_diameter(text), expected) << text;
+    }
+    for (const char* kept : {"VIEW Ø5", "LVØ5", "VVVØ5", "V 5"}) {
+        EXPECT_EQ(ocr::countersink_before_diameter(kept), kept);
+    }
+    const double letter = 28.0;
+    const ocr::ReadRun sign = run("Ø5.6", 108, 77, 200, 110);
+    const struct {
+        const char* name;
+        ocr::ReadRun wedge;
+        const char* expected;
+    } cases[] = {
+        {"read twice", run("Vv", 35, 81, 88, 108), "⌵"},
+        {"read once", run("V", 60, 81, 100, 108), "⌵"},
+        {"far before the sign", run("V", 20, 81, 60, 108), "V"},
+        {"on another row", run("V", 60, 20, 100, 50), "V"},
+        {"a word", run("VIE", 60, 81, 100, 108), "VIE"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<ocr::ReadRun> runs{c.wedge, sign};
+        ocr::countersinks_before_diameters(runs, letter);
+        EXPECT_EQ(runs[0].text, c.expected);
+        EXPECT_EQ(runs[1].text, "Ø5.6");
+    }
+}
+
 // Catches: a line's corner read as L or an extension line with the glyph it touches
 // read as i kept after the number; a piece of a sign, the arrowhead under the digits
 // or the end of the line under the letters read as a letter or two and kept; a run
