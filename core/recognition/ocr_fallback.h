@@ -99,8 +99,11 @@ struct OcrStyle {
     // lettering of the dimension is left out: a letter or two much taller than the
     // box's letters (a line's corner read as L), or a glyph or two lying over a longer
     // run's box (a piece of its sign, the arrowhead or end of the line under it); and
-    // the letters beside a glyph the box's edge cuts, up to a word space, are cut
-    // with it (the rest of the neighbouring word).
+    // the letters beside a glyph the box's edge cuts (or just beyond it), up to a
+    // word space, are cut with it (the rest of the neighbouring word, found in a
+    // rendering of the box grown along its row); bars of a number before a unit or
+    // count letter are 1 ("IK" is 1K), one or two letters V before a diameter sign
+    // are the countersink ⌵ (core/ocr/stray_runs.h, cut_glyphs.h, letter_forms.h).
     bool glyph_sizes = true;
 };
 

@@ -103,7 +103,8 @@ enum EnhancedLever : EnhancedLevers {
     LEVER_OCR_BOX_SIGNS = lever_bit(41),   // □, circled letters, and a decimal point or comma by its shape
     LEVER_OCR_DEPTH_SIGNS = lever_bit(42), // image glyphs that are a stem with an arrowhead down read as ↧
     // The case of x, c, o … by the glyph's height; ink that is no lettering of the
-    // dimension (a line's piece, a word cut by the box's edge) left out:
+    // dimension (a line's piece, a word cut by the box's edge) left out; a plain-stroke
+    // 1 before K or X, and a V before Ø (⌵), read by their place:
     LEVER_OCR_GLYPH_SIZES = lever_bit(44),
 };
 inline constexpr int ENHANCED_LEVER_COUNT = 45;
