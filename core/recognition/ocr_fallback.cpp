@@ -20,10 +20,12 @@
 #include "core/ocr/image_frames.h"
 #include "core/ocr/ink_image.h"
 #include "core/ocr/leader_lines.h"
+#include "core/ocr/letter_forms.h"
 #include "core/ocr/letter_row.h"
 #include "core/ocr/sign_shapes.h"
 #include "core/ocr/text_reader.h"
 #include "core/ocr/stack_runs.h"
+#include "core/ocr/stray_runs.h"
 #include "core/ocr/text_runs.h"
 #include "core/pdf/clip_render.h"
 #include "core/recognition/ocr_caps.h"
@@ -66,6 +68,7 @@ constexpr std::size_t MERGED_LETTERS = 3;          // fewer letter blobs than th
 constexpr double LEADER_LETTER_PT = 7.0; // letters of this height (2.5 mm) at most set a leader's length
 constexpr double LEADER_ROW_DEG = 1.0;   // a leader this close to the row's direction runs along it
 constexpr double LEADER_GLYPHS = 2.0;    // a leader is this many times longer than any glyph
+constexpr double BEYOND_LETTERS = 1.0;   // ink looked for this far past the box's ends
 
 // Characters that dimensions, tolerances and their notes use.
 constexpr const char* DIMENSION_CHARS = "0123456789.,+-±°Ø()/×*\"'~:=%<>"
@@ -691,8 +694,9 @@ struct PieceReading {
     bool shapes = false;
     double sign_letter_px = 0.0;
     const ocr::TextRun* grammar_run = nullptr;
-    int margin = 0;   // of the run's crop (run_crop)
-    int expected = 0; // characters the run's ink shows (run_characters); 0: not counted
+    int margin = 0;           // of the run's crop (run_crop)
+    int expected = 0;         // characters the run's ink shows (run_characters); 0: not counted
+    bool letter_case = false; // c o s v w x z in the case their height gives
 };
 std::pair<ocr::OcrResult, double> read_piece(const pdf::GrayImage& piece, double letter_px, double stroke,
                                              const PieceReading& how) {
@@ -716,6 +720,7 @@ std::pair<ocr::OcrResult, double> read_piece(const pdf::GrayImage& piece, double
         request.sign_shapes = how.shapes;
         request.letter_px = how.sign_letter_px * look.upscale;
         request.choices = grammar;
+        request.letter_case = how.letter_case;
         ocr::OcrResult read = ocr::read_image_text(seen, request);
         std::string text;
         for (const ocr::OcrWord& w : read.words) {
@@ -1069,7 +1074,8 @@ RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, doub
                                .sign_letter_px = letter_px,
                                .grammar_run = grammar ? &seen_run : nullptr,
                                .margin = m,
-                               .expected = expected});
+                               .expected = expected,
+                               .letter_case = style.glyph_sizes});
         }
         auto& [result, result_upscale] = read;
         if (!depth_signs.empty()) {
@@ -1134,6 +1140,9 @@ RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, doub
         }
         if (signs && !part.ideographs) {
             lead_diameter_sign(t, run, turned);
+        }
+        if (style.glyph_sizes && !part.ideographs) {
+            t.text = ocr::countersink_before_diameter(ocr::bars_as_ones(t.text));
         }
         t.glyphs = std::move(glyphs);
         // The sign found in the ink counts as read.
@@ -1321,7 +1330,23 @@ std::vector<Atom> read_by_runs(const pdf::GrayImage& image, double row, double l
     const bool numbers = std::any_of(best.runs.begin(), best.runs.end(), [](const RunText& run) {
         return run.text.find_first_of("0123456789") != std::string::npos;
     });
-    for (const RunText& run : best.runs) {
+    std::vector<char> stray(best.runs.size(), 0);
+    if (style.glyph_sizes) {
+        std::vector<ocr::ReadRun> boxes;
+        for (const RunText& run : best.runs) {
+            boxes.push_back({run.box, run.text, run.confidence});
+        }
+        stray = ocr::stray_runs(boxes, letter_px);
+        ocr::countersinks_before_diameters(boxes, letter_px);
+        for (std::size_t i = 0; i < boxes.size(); ++i) {
+            best.runs[i].text = boxes[i].text;
+        }
+    }
+    for (std::size_t i = 0; i < best.runs.size(); ++i) {
+        const RunText& run = best.runs[i];
+        if (stray[i] != 0) {
+            continue; // ink beside the lettering read as a letter or two
+        }
         if (grammar && numbers &&
             is_stray_run(depths ? without_depth_signs(run.text) : run.text, run.confidence)) {
             continue; // a speck beside the dimension read as letters
@@ -1346,6 +1371,43 @@ std::vector<Atom> read_by_runs(const pdf::GrayImage& image, double row, double l
         atoms.push_back(run_atom(run, run.text, x0, x1, best, image, page_index));
     }
     return atoms;
+}
+
+// Letter-sized ink just beyond the box's two ends along the row (a rendering of the
+// box grown along it by BEYOND_LETTERS letter heights), in the pixels of `image`:
+// the next letters of a word that the box's edge cuts between two of them. Only ink
+// whose extent across the row is at least half a letter counts (not an arrowhead
+// or a line along the row).
+std::vector<ocr::InkBlob> glyphs_beyond(const pdf::Document& document, int page_index, const BBox& bbox,
+                                        const pdf::GrayImage& image, double letter_px, bool along_x) {
+    const double grow = BEYOND_LETTERS * letter_px / image.scale;
+    BBox wide = bbox;
+    (along_x ? wide.x0 : wide.y0) -= grow;
+    (along_x ? wide.x1 : wide.y1) += grow;
+    pdf::GrayImage seen = pdf::render_box_gray(document, page_index, wide, image.scale, READ_PIXELS);
+    std::vector<ocr::InkBlob> out;
+    if (seen.pixels.empty() || seen.scale != image.scale) {
+        return out;
+    }
+    ocr::stretch_contrast(seen);
+    const int dx = static_cast<int>(std::lround((seen.box.x0 - image.box.x0) * image.scale));
+    const int dy = static_cast<int>(std::lround((seen.box.y0 - image.box.y0) * image.scale));
+    const int end = along_x ? image.width : image.height;
+    const double largest = CUT_GLYPH_LETTERS * letter_px;
+    for (ocr::InkBlob b : ocr::ink_blobs(seen)) {
+        b.x0 += dx;
+        b.x1 += dx;
+        b.y0 += dy;
+        b.y1 += dy;
+        const int from = along_x ? b.x0 : b.y0;
+        const int to = along_x ? b.x1 : b.y1;
+        const int across = along_x ? b.height() : b.width();
+        if ((to <= 0 || from >= end) && across >= letter_px / 2.0 &&
+            std::max(b.width(), b.height()) <= largest) {
+            out.push_back(b);
+        }
+    }
+    return out;
 }
 
 } // namespace
@@ -1630,7 +1692,16 @@ OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBo
         }
     }
     if (style.cut_glyphs) {
-        ocr::erase_cut_glyphs(image, static_cast<int>(CUT_GLYPH_LETTERS * glyph_pt * image.scale));
+        const int cut_px = static_cast<int>(CUT_GLYPH_LETTERS * glyph_pt * image.scale);
+        const bool across_page = row == 0.0 || row == 180.0;
+        if (style.glyph_sizes && (across_page || row == 90.0)) {
+            // The rest of a cut word goes with the glyph the edge cuts.
+            ocr::erase_cut_words(
+                image, cut_px, letter_read_px, across_page,
+                glyphs_beyond(document, page_index, bbox, image, letter_read_px, across_page));
+        } else {
+            ocr::erase_cut_glyphs(image, cut_px);
+        }
     }
 
     if (style.by_runs) {

@@ -107,6 +107,18 @@ struct OcrStyle {
     // is erased before the letters are measured, and gives the row its direction
     // (core/ocr/leader_lines.h).
     bool leader_lines = true;
+    // By the glyphs' sizes: a letter whose two cases have one shape (c o s v w x z)
+    // is the capital or the small letter by its height against the digits and
+    // capitals of its line (core/ocr/letter_forms.h); with by_runs, a run that is no
+    // lettering of the dimension is left out: a letter or two much taller than the
+    // box's letters (a line's corner read as L), or a glyph or two lying over a longer
+    // run's box (a piece of its sign, the arrowhead or end of the line under it); and
+    // the letters beside a glyph the box's edge cuts (or just beyond it), up to a
+    // word space, are cut with it (the rest of the neighbouring word, found in a
+    // rendering of the box grown along its row); bars of a number before a unit or
+    // count letter are 1 ("IK" is 1K), one or two letters V before a diameter sign
+    // are the countersink ⌵ (core/ocr/stray_runs.h, cut_glyphs.h, letter_forms.h).
+    bool glyph_sizes = true;
 };
 
 OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBox& bbox,

@@ -542,6 +542,7 @@ RecognitionOutcome read_image(PageReading& page, const BBox& bbox, const std::ve
     style.lines_left_out = options.uses(LEVER_OCR_LINES_LEFT_OUT);
     style.drawing_words = options.uses(LEVER_OCR_DRAWING_WORDS);
     style.leader_lines = options.uses(LEVER_OCR_LEADER_LINES);
+    style.glyph_sizes = options.uses(LEVER_OCR_GLYPH_SIZES);
     OcrAtoms read = ocr_text_atoms(*page.document(), page.page_index(), bbox, lines, style);
     // Lines seen in the image join the box's own for the passes that read lines.
     std::vector<LineSegment> with_seen = lines;

@@ -109,8 +109,12 @@ enum EnhancedLever : EnhancedLevers {
     LEVER_OCR_DRAWING_WORDS = lever_bit(45), // ideographs one off a callout or note word read as it
     // Slanted lettering of the image by the line it stands on:
     LEVER_OCR_LEADER_LINES = lever_bit(46), // a slanted leader under the letters erased; the row along it
+    // The case of x, c, o … by the glyph's height; ink that is no lettering of the
+    // dimension (a line's piece, a word cut by the box's edge) left out; a plain-stroke
+    // 1 before K or X, and a V before Ø (⌵), read by their place:
+    LEVER_OCR_GLYPH_SIZES = lever_bit(47),
 };
-inline constexpr int ENHANCED_LEVER_COUNT = 47;
+inline constexpr int ENHANCED_LEVER_COUNT = 48;
 inline constexpr EnhancedLevers ALL_ENHANCED_LEVERS = lever_bit(ENHANCED_LEVER_COUNT) - 1u;
 
 // The named parameters of recognize_bbox with their defaults.
