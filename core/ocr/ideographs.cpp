@@ -1,6 +1,9 @@
 // Ideographs told from other lettering by their strokes and shape.
 #include "core/ocr/ideographs.h"
 
+#include "core/ocr/diameter_glyphs.h"
+#include "core/ocr/sign_shapes.h"
+
 #include <algorithm>
 
 namespace kestrona::ocr {
@@ -108,7 +111,10 @@ std::vector<ScriptRun> split_by_script(const TextRun& run, const pdf::GrayImage&
     const std::vector<GlyphCell> cells = glyph_cells(run, image);
     std::vector<std::size_t> found;
     for (std::size_t i = 0; i < cells.size(); ++i) {
-        if (ideograph_like(cells[i], run.letter_px, digit_px)) {
+        // The signs of a dimension drawn large (a diameter's split ring, a plus over a
+        // bar) cross as many strokes as an ideograph but are none.
+        if (ideograph_like(cells[i], run.letter_px, digit_px) && !is_split_ring(image, cells[i].box) &&
+            !is_plus_over_bar(image, cells[i].box)) {
             found.push_back(i);
         }
     }

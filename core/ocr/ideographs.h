@@ -2,7 +2,8 @@
 // ideograph is a square of many strokes: read along a column it crosses more
 // strokes than any Latin letter or digit does (four or more), it is about as wide
 // as it is tall, often made of several blobs side by side or one over another, and
-// it stands taller than the digits beside it. A run of lettering is split where
+// it stands taller than the digits beside it; a sign of a dimension drawn large (Ø
+// as a split ring, ± as a plus over a bar) is none. A run of lettering is split where
 // such glyphs begin and end, so that each part is read in its own script.
 //
 // Space: pixels of the image given (origin top-left, y down).

@@ -68,6 +68,8 @@ constexpr std::size_t MERGED_LETTERS = 3;          // fewer letter blobs than th
 constexpr double LEADER_LETTER_PT = 7.0; // letters of this height (2.5 mm) at most set a leader's length
 constexpr double LEADER_ROW_DEG = 1.0;   // a leader this close to the row's direction runs along it
 constexpr double LEADER_GLYPHS = 2.0;    // a leader is this many times longer than any glyph
+constexpr double NEAR_AXIS_DEG = 13.0;   // a leader this close to an axis must run free of the letters
+constexpr double NEAR_AXIS_GLYPHS = 3.0; // or be this many times longer than any glyph
 constexpr double BEYOND_LETTERS = 1.0;   // ink looked for this far past the box's ends
 
 // Characters that dimensions, tolerances and their notes use.
@@ -105,6 +107,25 @@ std::vector<double> line_directions(const pdf::GrayImage& probe, const std::vect
     return out;
 }
 
+// The longest stretch of `line` outside every one of `glyphs`' boxes: a leader
+// runs on beyond its lettering or under it; the ink of a column of bold letters,
+// which also reads as a line, lies inside them but for the gaps between letters.
+double free_stretch(const ocr::InkLine& line, const std::vector<ocr::InkBlob>& glyphs) {
+    const double length = line.length();
+    double best = 0.0;
+    double run = 0.0;
+    for (double t = 0.0; t <= length; t += 1.0) {
+        const double x = line.x0 + (line.x1 - line.x0) * t / std::max(length, 1.0);
+        const double y = line.y0 + (line.y1 - line.y0) * t / std::max(length, 1.0);
+        const bool inside = std::any_of(glyphs.begin(), glyphs.end(), [&](const ocr::InkBlob& b) {
+            return x >= b.x0 && x < b.x1 && y >= b.y0 && y < b.y1;
+        });
+        run = inside ? 0.0 : run + 1.0;
+        best = std::max(best, run);
+    }
+    return best;
+}
+
 // The straight thin lines of the probe off the page's axes (those along them the
 // runs erase), longer than LONG_LINE_LETTERS letters and about as thick as its
 // strokes: the leaders and dimension lines that slanted lettering stands on.
@@ -137,7 +158,15 @@ std::vector<ocr::InkLine> slanted_leaders(const pdf::GrayImage& probe, double le
             const bool own = mx >= b.x0 - 1 && mx <= b.x1 + 1 && my >= b.y0 - 1 && my <= b.y1 + 1;
             glyph = own ? glyph : std::max({glyph, b.width(), b.height()});
         }
-        if (!along_axis && l.length() >= LEADER_GLYPHS * glyph) {
+        // Near an axis a column or row of bold letters reads as a line too, as long
+        // as the lettering: such a leader must run on free of the letters for a
+        // letter height, or be far longer than any of them.
+        bool near_axis = false;
+        for (double axis : {0.0, 90.0, 180.0}) {
+            near_axis = near_axis || std::abs(l.angle - axis) < NEAR_AXIS_DEG;
+        }
+        if (!along_axis && l.length() >= LEADER_GLYPHS * glyph &&
+            (!near_axis || l.length() >= NEAR_AXIS_GLYPHS * glyph || free_stretch(l, glyphs) >= letter_px)) {
             out.push_back(l);
         }
     }
