@@ -275,6 +275,8 @@ TEST(Ideographs, RunsSplitWhereIdeographsBeginAndEnd) {
         {"ideographs between numbers", "12 大径同理 22", fixture::Font::chinese(), {false, true, false}},
         {"Latin lettering", "M22X1.5-7H", fixture::Font::helvetica(), {false}},
         {"lower case and signs", "Ø12 mm ±0.05 B8", fixture::Font::dejavu_sans(), {false}},
+        {"signs of a Chinese font", "Ø24±0.02", fixture::Font::chinese(), {false}},
+        {"bold signs close up", "Ø24±0.02", fixture::Font::helvetica_bold(), {false}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

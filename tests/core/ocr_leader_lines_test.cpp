@@ -12,6 +12,8 @@
 #include "core/ocr/ink_image.h"
 #include "core/ocr/leader_lines.h"
 #include "core/recognition/ocr_fallback.h"
+#include "core/recognition/pipeline.h"
+#include "tests/support/file_reading.h"
 #include "tests/support/gray_images.h"
 #include "tests/support/ocr_tools.h"
 #include "tools/fixture/pdf_builder.h"
@@ -172,6 +174,29 @@ TEST(LeaderLines, SlantedCalloutOnItsLeaderIsReadFromTheImage) {
     }
     EXPECT_GE(read_with, 3) << "with the leader rule the callouts are read";
     EXPECT_LE(read_without, 1) << "without it the letters and the line are one blob";
+}
+
+// Catches: a column of bold lettering up the page (its ink as long as the lettering
+// and a stroke thick, a few degrees off the column) taken for a leader, the row
+// turned along it and the lettering misread.
+TEST(LeaderLines, ColumnOfBoldLettersIsNoLeader) {
+    REQUIRE_OCR_TOOLS();
+    fixture::TempFolder dir("ocr_leader_column");
+    fixture::PdfBuilder pdf;
+    auto& page = pdf.add_page(fixture::PageSetup::a4_landscape());
+    page.text("26/0.24mm", {300, 300}, 9.0, 90.0, fixture::Font::helvetica_bold());
+    const auto text_file = dir / "column.text.pdf";
+    const auto file = dir / "column.pdf";
+    pdf.save(text_file);
+    ASSERT_TRUE(test_support::outline(text_file, file));
+    const BBox box{280, 240, 320, 360}; // the column, whichever way up it runs
+    const auto read = [&](EnhancedLevers levers) {
+        return test_support::read_file_box(file, box, RecognitionMode::Enhanced, levers).text;
+    };
+    const std::string with = read(ALL_ENHANCED_LEVERS);
+    const std::string without = read(ALL_ENHANCED_LEVERS & ~LEVER_OCR_LEADER_LINES);
+    EXPECT_EQ(with, without) << "no leader found in the lettering";
+    EXPECT_EQ(with, "26/0.24mm");
 }
 
 } // namespace
