@@ -176,7 +176,7 @@ TEST(LeaderLines, SlantedCalloutOnItsLeaderIsReadFromTheImage) {
     EXPECT_LE(read_without, 1) << "without it the letters and the line are one blob";
 }
 
-// Catches: a column of bold lettering up the page (its ink as long as the lettering
+// Catches: a column of bold monospace lettering up the page (its ink as long as the lettering
 // and a stroke thick, a few degrees off the column) taken for a leader, the row
 // turned along it and the lettering misread.
 TEST(LeaderLines, ColumnOfBoldLettersIsNoLeader) {
@@ -184,7 +184,11 @@ TEST(LeaderLines, ColumnOfBoldLettersIsNoLeader) {
     fixture::TempFolder dir("ocr_leader_column");
     fixture::PdfBuilder pdf;
     auto& page = pdf.add_page(fixture::PageSetup::a4_landscape());
-    page.text("26/0.24mm", {300, 300}, 9.0, 90.0, fixture::Font::helvetica_bold());
+    const std::filesystem::path bold = fixture::DEJAVU_SANS_PATH.parent_path() / "DejaVuSansMono-Bold.ttf";
+    if (!std::filesystem::exists(bold)) {
+        GTEST_SKIP() << "DejaVu Sans Mono Bold missing (fonts-dejavu-core)";
+    }
+    page.text("26/0.24mm", {300, 300}, 9.0, 90.0, fixture::Font::from_file(bold));
     const auto text_file = dir / "column.text.pdf";
     const auto file = dir / "column.pdf";
     pdf.save(text_file);
