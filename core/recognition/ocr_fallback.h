@@ -93,6 +93,9 @@ struct OcrStyle {
     // it stood (core/ocr/depth_glyphs.h); a vector sign then cuts the reading by its
     // characters' own boxes (drop_text_under_signs).
     bool depth_signs = true;
+    // A short number (a few digits and a decimal point) lies along the row of its
+    // digits, its point left out (core/ocr/short_numbers.h).
+    bool short_numbers = true;
 };
 
 OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBox& bbox,
