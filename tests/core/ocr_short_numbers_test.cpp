@@ -29,7 +29,7 @@ std::string read_outlined(const fixture::TempFolder& dir, const std::string& nam
     fixture::PdfBuilder pdf;
     auto& page = pdf.add_page(fixture::PageSetup::a4_landscape());
     for (const Lettering& l : lettering) {
-        page.text(l.text, {l.x, l.y}, 10.0, l.angle, fixture::Font::helvetica());
+        page.text(l.text, {l.x, l.y}, 10.0, l.angle, fixture::Font::dejavu_sans());
     }
     const auto text_file = dir / (name + ".text.pdf");
     pdf.save(text_file);
@@ -67,12 +67,13 @@ TEST(OcrShortNumbers, ATurnedShortNumberIsReadAlongItsDigits) {
 }
 
 // Catches: two numbers of one size, one over the other and set off to the right,
-// made a nominal with a stack ("1(6,1.8)").
+// made a nominal with a stack ("1(6,1.8)") or cut at the upper one's decimal
+// point (lettered with a wide space after it).
 TEST(OcrShortNumbers, TwoNumbersOneOverTheOtherStayNumbers) {
     REQUIRE_OCR_TOOLS();
     fixture::TempFolder dir("ocr_two_numbers");
-    const std::vector<Lettering> two = {{"1.6", 300, 300, 0.0}, {"1.8", 306, 314, 0.0}};
-    const BBox box{296, 290, 326, 318};
+    const std::vector<Lettering> two = {{"1.", 300, 300, 0.0}, {"6", 311, 300, 0.0}, {"1.8", 310, 314, 0.0}};
+    const BBox box{296, 290, 330, 318};
     EXPECT_EQ(read_outlined(dir, "two", two, box, ALL_ENHANCED_LEVERS), "1.6 1.8");
 }
 
