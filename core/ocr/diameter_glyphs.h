@@ -36,7 +36,9 @@ bool is_plain_ring(const pdf::GrayImage& image, const InkBlob& glyph);
 // matched to the run's letter-sized glyphs in order, their boxes a hint only (they
 // drift where the reader left a glyph out). A character matched to a split ring
 // that the sign is often read as becomes Ø (with any unmatched pieces of it, "a)");
-// a split ring matched to none gets Ø before the next character; a Ø or φ of the
+// a split ring matched to none gets Ø before the next character (in its place when
+// that character stands over the ring alone and the reader gave every piece of ink a
+// character: "436±1" over a φ is Ø36±1); a Ø or φ of the
 // reader matched to a plain ring becomes 0. `first`, the box of the text's first
 // character, follows a sign put first. The text is kept when its characters do not
 // match `chars`.
