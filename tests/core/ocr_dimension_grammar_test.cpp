@@ -63,46 +63,24 @@ std::string joined(const std::vector<ocr::OcrWord>& words) {
 // Catches: a letter read for a digit left inside a number ("20. SMAX", "1O5"), and
 // the letters of a dimension's own words and signs taken for digits (S of SR, the
 // fit letter of H7 or G6, the times of a count or a pitch, MAX), and a radius read
-// all in look-alikes ("RO,SO") left so.
+// all in look-alikes round its separator ("RO,SO") left so.
 TEST(OcrDimensionGrammar, LooksAlikeInNumbersAreDigits) {
     const struct {
         const char* in;
         const char* out;
     } cases[] = {
         {"20. SMAX", "20. 5MAX"}, // after a decimal separator the reader split at
-        {"20.SMAX", "20.5MAX"},
-        {"1O5", "105"},
-        {"3l5", "315"},
-        {"1S.5", "15.5"},
-        {"2.B", "2.8"},
-        {"M5", "M5"},
-        {"TYP", "TYP"},
-        {"R5", "R5"},
-        {"S", "S"},
-        {"SR10", "SR10"},
-        {"2X", "2X"},
-        {"0.5 MAX", "0.5 MAX"},
-        {"M5x0.8", "M5x0.8"},
-        {"10H7", "10H7"},
-        {"10G6", "10G6"},
-        {"5 S", "5 S"},
-        {"MAX", "MAX"},
-        {"10. TYP", "10. TYP"},
-        {"2. S5", "2. 55"},
-        {"I2.5", "12.5"},
-        {"20.-", "20.-"},
-        {"Ral.6", "Ra1.6"},
-        {"IT7", "IT7"},
-        {"Rl0", "R10"},
-        {"OD4", "OD4"},
-        {"ID4", "ID4"},
-        // A radius or diameter of look-alikes round a separator.
-        {"RO,SO", "R0,50"},
-        {"RS.O", "R5.0"},
-        {"RO.S", "R0.5"},
-        {"RO,SE", "RO,SE"},
-        {"ROS", "ROS"},
-        {"R.OS", "R.OS"},
+        {"20.SMAX", "20.5MAX"},   {"1O5", "105"},   {"3l5", "315"},
+        {"1S.5", "15.5"},         {"2.B", "2.8"},   {"M5", "M5"},
+        {"TYP", "TYP"},           {"R5", "R5"},     {"S", "S"},
+        {"SR10", "SR10"},         {"2X", "2X"},     {"0.5 MAX", "0.5 MAX"},
+        {"M5x0.8", "M5x0.8"},     {"10H7", "10H7"}, {"10G6", "10G6"},
+        {"5 S", "5 S"},           {"MAX", "MAX"},   {"10. TYP", "10. TYP"},
+        {"2. S5", "2. 55"},       {"I2.5", "12.5"}, {"20.-", "20.-"},
+        {"Ral.6", "Ra1.6"},       {"IT7", "IT7"},   {"Rl0", "R10"},
+        {"OD4", "OD4"},           {"ID4", "ID4"},   {"RO,SO", "R0,50"},
+        {"RS.O", "R5.0"},         {"RO.S", "R0.5"}, {"RO,SE", "RO,SE"},
+        {"ROS", "ROS"},           {"R.OS", "R.OS"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.in);

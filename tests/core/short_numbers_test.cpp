@@ -17,11 +17,12 @@ InkBlob blob(int x0, int y0, int w, int h) {
 // Catches: a short number read along the diagonal its point makes with one digit,
 // and a slanted row, a row of signs or a point off the foot taken for one.
 TEST(ShortNumbers, TheRowComesFromTheDigits) {
-    const struct {
+    struct Case {
         const char* name;
         std::vector<InkBlob> letters;
-        std::optional<double> row;
-    } cases[] = {
+        std::optional<double> row; // none: the row is left as measured
+    };
+    const Case cases[] = {
         // ".7" reading up: the 7 turned (wider than tall), the point below it at the
         // right, the foot of the turned row.
         {".7 turned", {blob(0, 0, 40, 28), blob(34, 40, 6, 6)}, 90.0},
