@@ -2,6 +2,7 @@
 #include "core/ocr/diameter_glyphs.h"
 
 #include <algorithm>
+#include <optional>
 #include <cmath>
 #include <string_view>
 
@@ -19,14 +20,16 @@ constexpr double HOLE_SIZE = 0.03;          // each at least this share of the g
 constexpr double ROUND = 0.65;              // the holes together at least this wide for their height
 constexpr double ONE_STROKE = 1.15;         // ink between them at most this many ring strokes thick
 constexpr double RING_HEIGHT = 0.6;         // a ring at least this share of the letter height
-constexpr double O_HOLE = 0.15;             // the hole of a plain ring at least this share of its box
-constexpr int MANY_SPECKS = 3;              // a glyph broken into this many pieces or more
-constexpr int CLOSE_PX = 2;                 // gaps this many pixels wide closed in a broken ring
-constexpr std::size_t MAX_PIECES = 5;       // a broken ring of at most this many blobs
-constexpr double BROKEN_WIDTH = 1.3;        // letter heights wide at most
-constexpr double BROKEN_HEIGHT = 0.8;       // and at least this tall
-constexpr double BROKEN_NARROW = 0.4;       // and this wide
-constexpr double BEYOND = 0.5; // a character's box past a ring by this share of its width reads more
+constexpr double BOWL_HOLE = 0.5;     // the hole of a 6's or 9's bowl spans at most this share of its height
+constexpr double BOWL_END = 0.62;     // and ends within this share of it from its top (9) or bottom (6)
+constexpr double O_HOLE = 0.15;       // the hole of a plain ring at least this share of its box
+constexpr int MANY_SPECKS = 3;        // a glyph broken into this many pieces or more
+constexpr int CLOSE_PX = 2;           // gaps this many pixels wide closed in a broken ring
+constexpr std::size_t MAX_PIECES = 5; // a broken ring of at most this many blobs
+constexpr double BROKEN_WIDTH = 1.3;  // letter heights wide at most
+constexpr double BROKEN_HEIGHT = 0.8; // and at least this tall
+constexpr double BROKEN_NARROW = 0.4; // and this wide
+constexpr double BEYOND = 0.5;        // a character's box past a ring by this share of its width reads more
 constexpr double RING_END =
     0.25; // a character over a ring alone ends at most this share of its width past it
 
@@ -464,6 +467,27 @@ bool is_plain_ring(const pdf::GrayImage& image, const InkBlob& glyph) {
     const std::vector<HoleBox> holes = mask_holes(m);
     return holes.size() == 1 && holes[0].hole.area >= O_HOLE * glyph.width() * glyph.height() &&
            !reaches_past_ring(m, holes[0], holes[0]);
+}
+
+std::optional<char> tailed_ring_digit(const pdf::GrayImage& image, const InkBlob& glyph) {
+    const Mask m = blob_mask(image, glyph);
+    const std::vector<HoleBox> holes = mask_holes(m);
+    if (holes.size() != 1 || m.h <= 0) {
+        return std::nullopt;
+    }
+    const HoleBox& h = holes.front();
+    const double top = static_cast<double>(h.y0) / m.h;
+    const double bottom = static_cast<double>(h.y1) / m.h;
+    if (bottom - top > BOWL_HOLE) {
+        return std::nullopt; // a ring's hole, top to bottom
+    }
+    if (bottom <= BOWL_END) {
+        return '9';
+    }
+    if (top >= 1.0 - BOWL_END) {
+        return '6';
+    }
+    return std::nullopt;
 }
 
 // True when the reader gave every piece of ink a character: at least as many

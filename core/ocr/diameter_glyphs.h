@@ -14,6 +14,7 @@
 // reads left to right). Pure functions; nothing throws but bad_alloc.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,12 @@ bool is_split_ring(const pdf::GrayImage& image, const InkBlob& glyph);
 // True when the blob's ink is one plain ring: one hole as large as an O's, no
 // other hole, no stroke reaching out past the ring.
 bool is_plain_ring(const pdf::GrayImage& image, const InkBlob& glyph);
+
+// The digit a glyph with one hole is when that hole is a bowl's, not a ring's: it
+// spans at most half the glyph's height and ends within 0.62 of it from the top (9)
+// or from the bottom (6). None for any other glyph (a 0, an 8, a glyph without a
+// hole).
+std::optional<char> tailed_ring_digit(const pdf::GrayImage& image, const InkBlob& glyph);
 
 // The run's text with Ø where its glyphs show the sign. The reader's characters
 // (`chars`, boxes in the image, in the order of `text` without its spaces) are

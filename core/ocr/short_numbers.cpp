@@ -1,6 +1,8 @@
 // The row of a short number from its digits, its decimal points left out.
 #include "core/ocr/short_numbers.h"
 
+#include "core/ocr/diameter_glyphs.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -17,6 +19,8 @@ constexpr double FLUSH = 0.25;        // a point's foot this near the digits', o
 constexpr double POINT_NEAR = 1.0;    // a point this near the digits along the row, of their size
 constexpr double POINT_SIZE = 0.35;   // a leading point's size, in letter heights
 constexpr double POINT_FOOT = 0.2;    // its bottom this near the letter's, in letter heights
+constexpr double GLYPH_HEIGHT = 0.6;  // a glyph a 0 stands on, in letter heights at least
+constexpr double TIGHT_BOX = 1.5;     // the 0's box at most this many times its glyph's width
 constexpr double POINT_GAP = 1.0;     // and it ends this near the letter, in letter heights
 
 int longer(const InkBlob& b) {
@@ -111,6 +115,47 @@ bool starts_with_point(const TextRun& run) {
            next.height() > 2 * point.height() && std::abs(point.y1 - next.y1) <= POINT_FOOT * h &&
            point.y0 >= next.y0 + 0.5 * next.height() && point.x1 <= next.x0 &&
            next.x0 - point.x1 < POINT_GAP * h;
+}
+
+std::string bowls_read_as_zeros(const std::string& text, const std::vector<OcrChar>& chars,
+                                const TextRun& run, const pdf::GrayImage& image) {
+    std::vector<std::size_t> zeros; // where the text's zeros stand
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '0') {
+            zeros.push_back(i);
+        }
+    }
+    std::vector<const OcrChar*> read;
+    for (const OcrChar& c : chars) {
+        if (c.text == "0") {
+            read.push_back(&c);
+        }
+    }
+    if (zeros.empty() || zeros.size() != read.size()) {
+        return text;
+    }
+    std::string out = text;
+    for (std::size_t n = 0; n < read.size(); ++n) {
+        const OcrChar& c = *read[n];
+        const InkBlob* best = nullptr;
+        int most = 0;
+        for (const InkBlob& b : run.blobs) {
+            const int overlap = std::min(b.x1, c.x1) - std::max(b.x0, c.x0);
+            if (b.height() >= GLYPH_HEIGHT * run.letter_px && overlap > most) {
+                most = overlap;
+                best = &b;
+            }
+        }
+        // A box over more than one glyph (drifted where the reader merged two) says
+        // nothing of which one the 0 is.
+        if (best == nullptr || 2 * most < best->width() || c.x1 - c.x0 > TIGHT_BOX * best->width()) {
+            continue;
+        }
+        if (const std::optional<char> digit = tailed_ring_digit(image, *best)) {
+            out[zeros[n]] = *digit;
+        }
+    }
+    return out;
 }
 
 } // namespace kestrona::ocr

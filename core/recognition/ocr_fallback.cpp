@@ -972,7 +972,10 @@ RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, doub
         if (minus.line) {
             t.text = with_stack_minus(t.text, minus, run, t.first, turned);
         }
-        if (short_numbers && std::isdigit(static_cast<unsigned char>(t.text[0])) != 0 &&
+        if (short_numbers && !part.ideographs) {
+            t.text = ocr::bowls_read_as_zeros(t.text, glyphs, run, turned);
+        }
+        if (short_numbers && !t.text.empty() && std::isdigit(static_cast<unsigned char>(t.text[0])) != 0 &&
             ocr::starts_with_point(run)) {
             t.text = "." + t.text;
         }

@@ -93,8 +93,10 @@ struct OcrStyle {
     // it stood (core/ocr/depth_glyphs.h); a vector sign then cuts the reading by its
     // characters' own boxes (drop_text_under_signs).
     bool depth_signs = true;
-    // A short number (a few digits and a decimal point) lies along the row of its
-    // digits, its point left out (core/ocr/short_numbers.h).
+    // With by_runs: a short number (a few digits and a decimal point) lies along the
+    // row of its digits, its point left out; a point that begins a run is kept; a 0
+    // of the reader over a glyph whose one hole is a bowl's is that 9 or 6
+    // (core/ocr/short_numbers.h).
     bool short_numbers = true;
 };
 

@@ -103,7 +103,8 @@ enum EnhancedLever : EnhancedLevers {
     LEVER_OCR_BOX_SIGNS = lever_bit(41),   // □, circled letters, and a decimal point or comma by its shape
     LEVER_OCR_DEPTH_SIGNS = lever_bit(42), // image glyphs that are a stem with an arrowhead down read as ↧
     // The image route's short numbers:
-    LEVER_OCR_SHORT_NUMBERS = lever_bit(45), // a short number's row from its digits, its point left out
+    LEVER_OCR_SHORT_NUMBERS =
+        lever_bit(45), // a short number's row from its digits, its point kept, 9 and 6 by their bowl
 };
 inline constexpr int ENHANCED_LEVER_COUNT = 46;
 inline constexpr EnhancedLevers ALL_ENHANCED_LEVERS = lever_bit(ENHANCED_LEVER_COUNT) - 1u;

@@ -1,11 +1,14 @@
-// The row of a short number in an image and the decimal point that begins a run
-// (synthetic blobs).
+// The row of a short number in an image, the decimal point that begins a run and
+// the 9 or 6 read as 0 (synthetic blobs and glyphs).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
+#include "core/ocr/diameter_glyphs.h"
 #include "core/ocr/short_numbers.h"
+#include "tests/support/gray_images.h"
 
 namespace kestrona::ocr {
 namespace {
@@ -71,6 +74,72 @@ TEST(ShortNumbers, ARunStartsWithAPointAtTheFoot) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(starts_with_point(run_of(c.blobs, 30.0)), c.point);
+    }
+}
+
+using test_support::blank;
+using test_support::ink_line;
+using test_support::ink_oval;
+
+enum class Digit { Nine, Six, Zero, Eight, One };
+
+// The digit drawn 40 px tall, 24 wide, in 3 px strokes, its box's left top at (x, 10).
+void draw_digit(pdf::GrayImage& image, Digit d, double x) {
+    const double cx = x + 12.0;
+    switch (d) {
+    case Digit::Nine:
+        ink_oval(image, cx, 20.0, 10.0, 9.0, 3.0);
+        ink_line(image, cx + 10.0, 20.0, cx + 6.0, 50.0, 3.0);
+        break;
+    case Digit::Six:
+        ink_oval(image, cx, 40.0, 10.0, 9.0, 3.0);
+        ink_line(image, cx - 10.0, 40.0, cx - 6.0, 10.0, 3.0);
+        break;
+    case Digit::Zero:
+        ink_oval(image, cx, 30.0, 10.0, 19.0, 3.0);
+        break;
+    case Digit::Eight:
+        ink_oval(image, cx, 20.0, 9.0, 9.0, 3.0);
+        ink_oval(image, cx, 40.0, 10.0, 10.0, 3.0);
+        break;
+    case Digit::One:
+        ink_line(image, cx, 10.0, cx, 50.0, 3.0);
+        break;
+    }
+}
+
+// Catches: a 9 or 6 the reader took for 0 left so; a 0, an 8 or a stem taken for
+// one; a 0 whose box lies over two glyphs changed by the wrong one.
+TEST(ShortNumbers, ABowlReadAsZeroIsItsDigit) {
+    const struct {
+        Digit first, second;
+        const char* expected; // the reading "30" of the two glyphs mended
+        bool wide_box;        // the 0's box over both glyphs
+    } cases[] = {
+        {Digit::One, Digit::Nine, "39", false}, {Digit::One, Digit::Six, "36", false},
+        {Digit::One, Digit::Zero, "30", false}, {Digit::One, Digit::Eight, "30", false},
+        {Digit::One, Digit::One, "30", false},  {Digit::Six, Digit::Zero, "30", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        pdf::GrayImage image = blank(120, 70);
+        draw_digit(image, c.first, 10.0);
+        draw_digit(image, c.second, 50.0);
+        std::vector<InkBlob> blobs = ink_blobs(image);
+        std::sort(blobs.begin(), blobs.end(), [](const InkBlob& a, const InkBlob& b) { return a.x0 < b.x0; });
+        ASSERT_EQ(blobs.size(), 2u);
+        TextRun run;
+        run.blobs = blobs;
+        run.box = blob_hull(blobs);
+        run.letter_px = 40.0;
+        std::vector<OcrChar> chars(2);
+        chars[0].text = "3";
+        static_cast<PixelBox&>(chars[0]) = {blobs[0].x0, blobs[0].y0, blobs[0].x1, blobs[0].y1};
+        chars[1].text = "0";
+        const InkBlob& under = blobs[1];
+        static_cast<PixelBox&>(chars[1]) = {c.wide_box ? blobs[0].x0 : under.x0, under.y0, under.x1,
+                                            under.y1};
+        EXPECT_EQ(bowls_read_as_zeros("30", chars, run, image), c.expected);
     }
 }
 
