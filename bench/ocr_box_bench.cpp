@@ -1,6 +1,7 @@
 // Speed of a box read from its image (no text layer): an outlined dimension of a
 // generated drawing (its lettering turned into outlines by Ghostscript, as CAD
-// exports "text as geometry"), a thread note in Chinese of the same drawing and a
+// exports "text as geometry"), a thread note in Chinese and a callout slanted on
+// its leader of the same drawing and a
 // dimension of the corpus' raster plot; beside
 // them the same generated box with its text layer, which must not get slower.
 // Figures are milliseconds per box with the page already read, median and p95 over
@@ -42,6 +43,9 @@ struct Drawings {
         page.text("12.5", {600, 400}, 3.5 / 0.3528, -90.0, fixture::Font::helvetica());
         page.text("2 x M4", {300, 500}, 3.5 / 0.3528, 0.0, fixture::Font::helvetica());
         page.text("完全贯穿", {345, 500}, 3.5 / 0.3528, 0.0, fixture::Font::chinese());
+        // A callout slanted at -22° on a leader that touches its letters.
+        page.text("R3.00", {700, 250}, 3.5 / 0.3528, -22.0, fixture::Font::dejavu_sans());
+        page.line({686.2, 255.6}, {735.0, 235.9}, 0.35);
         pdf.save(text);
         const std::string command = "gs -q -dSAFER -dBATCH -dNOPAUSE -dNoOutputFonts -sDEVICE=pdfwrite -o '" +
                                     outlined.string() + "' '" + text.string() + "' >/dev/null 2>&1";
@@ -100,6 +104,16 @@ void BM_OcrOutlinedChineseBox(benchmark::State& state) {
     read_box(state, drawings().outlined, {292, 484, 410, 506});
 }
 
+// Slanted lettering on its leader: the leader found in the ink, erased, the row
+// read along it.
+void BM_OcrOutlinedSlantedBox(benchmark::State& state) {
+    if (!ocr::ocr_available() || !drawings().outlined_ok) {
+        state.SkipWithError("Tesseract data or Ghostscript missing");
+        return;
+    }
+    read_box(state, drawings().outlined, {686, 224, 735, 258});
+}
+
 void BM_OcrRasterCorpusBox(benchmark::State& state) {
     const fs::path file = fs::path(KESTRONA_CORPUS_DIR) / "NEG-stepper-autocad2014-raster-plot-a4-cn.pdf";
     if (!ocr::ocr_available() || !fs::exists(file)) {
@@ -124,6 +138,7 @@ void BM_TextLayerBox(benchmark::State& state) {
 OCR_BENCH(BM_OcrOutlinedBox);
 OCR_BENCH(BM_OcrOutlinedVerticalBox);
 OCR_BENCH(BM_OcrOutlinedChineseBox);
+OCR_BENCH(BM_OcrOutlinedSlantedBox);
 OCR_BENCH(BM_OcrRasterCorpusBox);
 OCR_BENCH(BM_TextLayerBox);
 

@@ -1,6 +1,9 @@
 // Ideographs told from other lettering by their strokes and shape.
 #include "core/ocr/ideographs.h"
 
+#include "core/ocr/diameter_glyphs.h"
+#include "core/ocr/sign_shapes.h"
+
 #include <algorithm>
 
 namespace kestrona::ocr {
@@ -108,7 +111,10 @@ std::vector<ScriptRun> split_by_script(const TextRun& run, const pdf::GrayImage&
     const std::vector<GlyphCell> cells = glyph_cells(run, image);
     std::vector<std::size_t> found;
     for (std::size_t i = 0; i < cells.size(); ++i) {
-        if (ideograph_like(cells[i], run.letter_px, digit_px)) {
+        // The signs of a dimension drawn large (a diameter's split ring, a plus over a
+        // bar) cross as many strokes as an ideograph but are none.
+        if (ideograph_like(cells[i], run.letter_px, digit_px) && !is_split_ring(image, cells[i].box) &&
+            !is_plus_over_bar(image, cells[i].box)) {
             found.push_back(i);
         }
     }
@@ -178,22 +184,28 @@ namespace {
 constexpr double STACK_OVERLAP = 0.6;  // runs one over another share this much of the narrower's width
 constexpr double STACK_HEIGHT = 1.15;  // and together are at most this many of the tallest letters tall
 constexpr double BESIDE_OVERLAP = 0.6; // runs side by side share this much of the lower one's height
+// Lines of ideographs alone this close (of the tallest letters) are parts of one
+// word: its glyphs stand at most their open sides apart (刂 before 冂), while a word
+// space is about a whole glyph.
+constexpr double WORD_GAP = 0.6;
 
 double overlap(int a0, int a1, int b0, int b1) {
     return std::min(a1, b1) - std::max(a0, b0);
 }
 
 // Two runs that may be pieces of one line of ideographs: one over the other within a
-// glyph's height (the top and the bottom of 贯), side by side at one height close
-// together (a glyph the letter rows left apart for its size), or one inside the other.
-bool pieces_of_a_line(const InkBlob& a, const InkBlob& b, double tallest) {
+// glyph's height (the top and the bottom of 贯), side by side at one height within
+// `beside_gap` of the tallest letters (a glyph the letter rows left apart for its
+// size), or one inside the other.
+bool pieces_of_a_line(const InkBlob& a, const InkBlob& b, double tallest, double beside_gap = CLOSE_GAP) {
     const double ix = overlap(a.x0, a.x1, b.x0, b.x1);
     const double iy = overlap(a.y0, a.y1, b.y0, b.y1);
     const double union_h = std::max(a.y1, b.y1) - std::min(a.y0, b.y0);
     const bool stacked =
         ix >= STACK_OVERLAP * std::min(a.width(), b.width()) && union_h <= STACK_HEIGHT * tallest;
     const double gap = std::max(a.x0, b.x0) - std::min(a.x1, b.x1);
-    const bool beside = iy >= BESIDE_OVERLAP * std::min(a.height(), b.height()) && gap <= CLOSE_GAP * tallest;
+    const bool beside =
+        iy >= BESIDE_OVERLAP * std::min(a.height(), b.height()) && gap <= beside_gap * tallest;
     const bool inside =
         ix > 0 && iy > 0 &&
         ix * iy >= INSIDE * std::min(double(a.width()) * a.height(), double(b.width()) * b.height());
@@ -207,7 +219,7 @@ bool has_ideographs(const std::vector<ScriptRun>& parts) {
 } // namespace
 
 std::vector<ScriptRun> script_runs(const std::vector<TextRun>& runs, const pdf::GrayImage& image,
-                                   double digit_px) {
+                                   double digit_px, bool words) {
     // Runs grouped while any two are pieces of one line, by the tallest letters.
     double tallest = digit_px;
     for (const TextRun& r : runs) {
@@ -221,20 +233,46 @@ std::vector<ScriptRun> script_runs(const std::vector<TextRun>& runs, const pdf::
     for (const TextRun& r : runs) {
         boxes.push_back(r.box);
     }
-    for (bool changed = true; changed;) {
-        changed = false;
-        for (std::size_t i = 0; i < runs.size(); ++i) {
-            for (std::size_t j = i + 1; j < runs.size(); ++j) {
-                if (group[i] != group[j] && pieces_of_a_line(boxes[group[i]], boxes[group[j]], tallest)) {
-                    const std::size_t from = group[j], to = group[i];
-                    boxes[to] = blob_hull({boxes[to], boxes[from]});
-                    for (std::size_t& g : group) {
-                        g = g == from ? to : g;
+    // Groups joined while `pieces(a, b)` holds for the groups of two runs.
+    const auto join_while = [&](const auto& pieces) {
+        for (bool changed = true; changed;) {
+            changed = false;
+            for (std::size_t i = 0; i < runs.size(); ++i) {
+                for (std::size_t j = i + 1; j < runs.size(); ++j) {
+                    if (group[i] != group[j] && pieces(group[i], group[j])) {
+                        const std::size_t from = group[j], to = group[i];
+                        boxes[to] = blob_hull({boxes[to], boxes[from]});
+                        for (std::size_t& g : group) {
+                            g = g == from ? to : g;
+                        }
+                        changed = true;
                     }
-                    changed = true;
                 }
             }
         }
+    };
+    join_while([&](std::size_t a, std::size_t b) { return pieces_of_a_line(boxes[a], boxes[b], tallest); });
+    if (words) {
+        // Then groups of ideographs alone side by side within a word's spacing.
+        std::vector<char> ideographs_alone(runs.size(), 0);
+        for (std::size_t g = 0; g < runs.size(); ++g) {
+            TextRun joined;
+            for (std::size_t i = 0; i < runs.size(); ++i) {
+                if (group[i] == g) {
+                    joined.blobs.insert(joined.blobs.end(), runs[i].blobs.begin(), runs[i].blobs.end());
+                    joined.letter_px = std::max(joined.letter_px, runs[i].letter_px);
+                }
+            }
+            if (!joined.blobs.empty()) {
+                joined.box = blob_hull(joined.blobs);
+                const std::vector<ScriptRun> parts = split_by_script(joined, image, digit_px);
+                ideographs_alone[g] = parts.size() == 1 && parts.front().ideographs ? 1 : 0;
+            }
+        }
+        join_while([&](std::size_t a, std::size_t b) {
+            return ideographs_alone[a] != 0 && ideographs_alone[b] != 0 &&
+                   pieces_of_a_line(boxes[a], boxes[b], tallest, WORD_GAP);
+        });
     }
     // A group is one run when, joined, it holds ideographs; otherwise its runs stay
     // as they were.

@@ -2,7 +2,8 @@
 // ideograph is a square of many strokes: read along a column it crosses more
 // strokes than any Latin letter or digit does (four or more), it is about as wide
 // as it is tall, often made of several blobs side by side or one over another, and
-// it stands taller than the digits beside it. A run of lettering is split where
+// it stands taller than the digits beside it; a sign of a dimension drawn large (Ø
+// as a split ring, ± as a plus over a bar) is none. A run of lettering is split where
 // such glyphs begin and end, so that each part is read in its own script.
 //
 // Space: pixels of the image given (origin top-left, y down).
@@ -52,8 +53,10 @@ bool mostly_ideographs(const OcrResult& result);
 // The runs of an image split by script (split_by_script), each part with the
 // numbers of the runs it came from. A run that lies mostly inside another (a stroke
 // or the lower half of an ideograph that the letter rows took apart) is joined to
-// it when the two together hold ideographs.
+// it when the two together hold ideographs. With `words`, runs of ideographs alone
+// side by side within a word's spacing (less than a glyph apart) are joined too, so
+// that a word is read as one.
 std::vector<ScriptRun> script_runs(const std::vector<TextRun>& runs, const pdf::GrayImage& image,
-                                   double digit_px);
+                                   double digit_px, bool words = false);
 
 } // namespace kestrona::ocr

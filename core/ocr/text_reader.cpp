@@ -12,6 +12,7 @@
 #include "core/ocr/data_folders.h"
 #include "core/ocr/drawn_signs.h"
 #include "core/ocr/ideographs.h"
+#include "core/ocr/letter_forms.h"
 #include "core/ocr/sign_shapes.h"
 #include "core/ocr/library_threads.h"
 
@@ -176,7 +177,7 @@ OcrResult recognize(tesseract::TessBaseAPI& api, const pdf::GrayImage& image,
     return result;
 }
 
-OcrResult read_with(tesseract::TessBaseAPI& api, const pdf::GrayImage& image, const OcrRequest& request) {
+OcrResult read_shapes(tesseract::TessBaseAPI& api, const pdf::GrayImage& image, const OcrRequest& request) {
     api.SetPageSegMode(request.layout == OcrLayout::SingleLine   ? tesseract::PSM_SINGLE_LINE
                        : request.layout == OcrLayout::SingleChar ? tesseract::PSM_SINGLE_CHAR
                        : request.layout == OcrLayout::Sparse     ? tesseract::PSM_SPARSE_TEXT
@@ -222,6 +223,16 @@ OcrResult read_with(tesseract::TessBaseAPI& api, const pdf::GrayImage& image, co
     put_back_signs(result, signs, "±", cleared_blobs);
     put_back_signs(result, rings, "°", cleared_blobs);
     return result;
+}
+
+// The image read (read_shapes), the case of its letters of one shape in both cases
+// told by their height when asked.
+OcrResult read_with(tesseract::TessBaseAPI& api, const pdf::GrayImage& image, const OcrRequest& request) {
+    OcrResult r = read_shapes(api, image, request);
+    if (request.letter_case && request.script == OcrScript::Latin && !r.words.empty()) {
+        settle_letter_case(r, ink_blobs(image));
+    }
+    return r;
 }
 #endif
 

@@ -83,6 +83,9 @@ struct OcrRequest {
     double letter_px = 0.0;
     // Each character's alternatives kept (OcrChar::choices).
     bool choices = false;
+    // The letters whose two cases have one shape (c o s v w x z) set in the case
+    // their height against the line's digits and capitals gives (core/ocr/letter_forms.h).
+    bool letter_case = false;
 };
 
 struct OcrResult {

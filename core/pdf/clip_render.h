@@ -1,5 +1,5 @@
 // Rendering one box of a page to an 8-bit grey image (the image reading of boxes
-// without a text layer).
+// without a text layer), with or without its long straight lines.
 //
 // Space: the box is in page points of the page as displayed (origin top-left, y
 // down); pixel (0, 0) of the image is the box's top-left corner, `scale` pixels per
@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "core/geometry/atom.h"
@@ -36,5 +37,17 @@ inline constexpr std::size_t DEFAULT_MAX_CLIP_PIXELS = std::size_t{16} << 20;
 // lowered to fit). An empty or non-finite box gives an empty image.
 GrayImage render_box_gray(const Document& document, int page, const BBox& box, double scale,
                           std::size_t max_pixels = DEFAULT_MAX_CLIP_PIXELS);
+
+// Whether the straight piece from one page point to another runs through
+// lettering. Must not throw.
+using ThroughLettering = std::function<bool(Point, Point)>;
+
+// The same image without the stroked paths made only of straight pieces each at
+// least `min_line_pt` points long, one of which `through` finds running through
+// lettering: the lettering a dimension line runs through stays whole, where erasing
+// the line's pixels afterwards would cut every stroke that crosses it.
+GrayImage render_box_gray_without_lines(const Document& document, int page, const BBox& box, double scale,
+                                        double min_line_pt, const ThroughLettering& through,
+                                        std::size_t max_pixels = DEFAULT_MAX_CLIP_PIXELS);
 
 } // namespace kestrona::pdf

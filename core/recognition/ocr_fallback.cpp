@@ -19,11 +19,14 @@
 #include "core/ocr/ideographs.h"
 #include "core/ocr/image_frames.h"
 #include "core/ocr/ink_image.h"
+#include "core/ocr/leader_lines.h"
+#include "core/ocr/letter_forms.h"
 #include "core/ocr/letter_row.h"
 #include "core/ocr/sign_shapes.h"
 #include "core/ocr/short_numbers.h"
 #include "core/ocr/text_reader.h"
 #include "core/ocr/stack_runs.h"
+#include "core/ocr/stray_runs.h"
 #include "core/ocr/text_runs.h"
 #include "core/pdf/clip_render.h"
 #include "core/recognition/ocr_caps.h"
@@ -57,6 +60,18 @@ constexpr double SPACE_GAP_LETTERS = 0.15;      // unless both sides are letters
 constexpr double LINE_THICKNESS_LETTERS = 0.25; // a line is at most this thick
 constexpr double STROKE_LETTERS = 0.2;          // strokes are made this many letter heights wide
 constexpr double IMAGE_LINE_LETTERS = 0.25;     // a frame's line in the image erased this wide
+constexpr double LEADER_BAND_STROKES = 1.5;     // a leader's ink fills a band this many strokes thick
+constexpr double MIN_LEADER_BAND = 3.0;
+constexpr int MAX_LEADERS = 3;
+constexpr std::size_t LEADER_PROBE_PIXELS = std::size_t{1}
+                                            << 19; // leaders sought in probes this large at most
+constexpr std::size_t MERGED_LETTERS = 3;          // fewer letter blobs than this: letters and line are one
+constexpr double LEADER_LETTER_PT = 7.0; // letters of this height (2.5 mm) at most set a leader's length
+constexpr double LEADER_ROW_DEG = 1.0;   // a leader this close to the row's direction runs along it
+constexpr double LEADER_GLYPHS = 2.0;    // a leader is this many times longer than any glyph
+constexpr double NEAR_AXIS_DEG = 13.0;   // a leader this close to an axis must run free of the letters
+constexpr double NEAR_AXIS_GLYPHS = 3.0; // or be this many times longer than any glyph
+constexpr double BEYOND_LETTERS = 1.0;   // ink looked for this far past the box's ends
 
 // Characters that dimensions, tolerances and their notes use.
 constexpr const char* DIMENSION_CHARS = "0123456789.,+-±°Ø()/×*\"'~:=%<>"
@@ -93,6 +108,114 @@ std::vector<double> line_directions(const pdf::GrayImage& probe, const std::vect
     return out;
 }
 
+// The longest stretch of `line` outside every one of `glyphs`' boxes: a leader
+// runs on beyond its lettering or under it; the ink of a column of bold letters,
+// which also reads as a line, lies inside them but for the gaps between letters.
+double free_stretch(const ocr::InkLine& line, const std::vector<ocr::InkBlob>& glyphs) {
+    const double length = line.length();
+    double best = 0.0;
+    double run = 0.0;
+    for (double t = 0.0; t <= length; t += 1.0) {
+        const double x = line.x0 + (line.x1 - line.x0) * t / std::max(length, 1.0);
+        const double y = line.y0 + (line.y1 - line.y0) * t / std::max(length, 1.0);
+        const bool inside = std::any_of(glyphs.begin(), glyphs.end(), [&](const ocr::InkBlob& b) {
+            return x >= b.x0 && x < b.x1 && y >= b.y0 && y < b.y1;
+        });
+        run = inside ? 0.0 : run + 1.0;
+        best = std::max(best, run);
+    }
+    return best;
+}
+
+// The straight thin lines of the probe off the page's axes (those along them the
+// runs erase), longer than LONG_LINE_LETTERS letters and about as thick as its
+// strokes: the leaders and dimension lines that slanted lettering stands on.
+std::vector<ocr::InkLine> slanted_leaders(const pdf::GrayImage& probe, double letter_px,
+                                          std::size_t letters) {
+    const double stroke = ocr::stroke_width_px(probe);
+    const double band = std::clamp(LEADER_BAND_STROKES * stroke + 1.0, MIN_LEADER_BAND,
+                                   std::max(MIN_LEADER_BAND, LINE_THICKNESS_LETTERS * letter_px));
+    std::vector<ocr::InkLine> out;
+    if (probe.pixels.size() > LEADER_PROBE_PIXELS) {
+        return out; // a note or a view, not a callout on its leader: the search would be slow
+    }
+    const std::vector<ocr::InkBlob> glyphs = ocr::letter_blobs(ocr::ink_blobs(probe), probe);
+    // Letters that all touch the line are one blob with it (or two), as tall as
+    // the row's hull: the length a leader needs is then that of letters of a common
+    // size.
+    const double min_length =
+        LONG_LINE_LETTERS *
+        (letters < MERGED_LETTERS ? std::min(letter_px, LEADER_LETTER_PT * probe.scale) : letter_px);
+    for (const ocr::InkLine& l : ocr::ink_lines(probe, min_length, band, MAX_LEADERS)) {
+        bool along_axis = false;
+        for (double axis : {0.0, 90.0, 180.0}) {
+            along_axis = along_axis || std::abs(l.angle - axis) < AXIS_SNAP_DEG;
+        }
+        // A leader is longer than any glyph beside it by far: a glyph's own stroke
+        // (the diagonal of a 2, the slash of a Ø) is not.
+        const double mx = (l.x0 + l.x1) / 2.0, my = (l.y0 + l.y1) / 2.0;
+        int glyph = 0;
+        for (const ocr::InkBlob& b : glyphs) {
+            const bool own = mx >= b.x0 - 1 && mx <= b.x1 + 1 && my >= b.y0 - 1 && my <= b.y1 + 1;
+            glyph = own ? glyph : std::max({glyph, b.width(), b.height()});
+        }
+        // Near an axis a column or row of bold letters reads as a line too, as long
+        // as the lettering: such a leader must run on free of the letters for a
+        // letter height, or be far longer than any of them.
+        bool near_axis = false;
+        for (double axis : {0.0, 90.0, 180.0}) {
+            near_axis = near_axis || std::abs(l.angle - axis) < NEAR_AXIS_DEG;
+        }
+        if (!along_axis && l.length() >= LEADER_GLYPHS * glyph &&
+            (!near_axis || l.length() >= NEAR_AXIS_GLYPHS * glyph || free_stretch(l, glyphs) >= letter_px)) {
+            out.push_back(l);
+        }
+    }
+    return out;
+}
+
+// The sense in which lettering reads upright when a leader runs along its row
+// (`row`, within a degree): the letters stand on the leader, so the sense in which
+// they lie above it; none without such a leader under the letters' middle.
+std::optional<double> leader_sense(const std::vector<ocr::InkLine>& leaders,
+                                   const std::vector<ocr::InkBlob>& letters, double row) {
+    if (letters.empty()) {
+        return std::nullopt;
+    }
+    double cx = 0.0, cy = 0.0;
+    for (const ocr::InkBlob& b : letters) {
+        cx += b.cx() / static_cast<double>(letters.size());
+        cy += b.cy() / static_cast<double>(letters.size());
+    }
+    const double a = row * PI / 180.0;
+    const double dx = std::cos(a), dy = std::sin(a);
+    for (const ocr::InkLine& l : leaders) {
+        const double diff = std::fmod(std::abs(l.angle - row), 180.0);
+        const double t0 = l.x0 * dx + l.y0 * dy, t1 = l.x1 * dx + l.y1 * dy;
+        const double t = cx * dx + cy * dy;
+        if (std::min(diff, 180.0 - diff) > LEADER_ROW_DEG || t < std::min(t0, t1) || t > std::max(t0, t1)) {
+            continue;
+        }
+        // Across the row: +n points down the image turned to read along `row`.
+        const double side = (cx - l.x0) * -dy + (cy - l.y0) * dx;
+        return side < 0.0 ? row : row + 180.0;
+    }
+    return std::nullopt;
+}
+
+// `line` of the probe erased from `image`, a render of the same box at another scale.
+void erase_probe_line(pdf::GrayImage& image, const pdf::GrayImage& probe, ocr::InkLine line) {
+    const double f = image.scale / probe.scale;
+    auto x = [&](double px) { return (probe.box.x0 + px / probe.scale - image.box.x0) * image.scale; };
+    auto y = [&](double py) { return (probe.box.y0 + py / probe.scale - image.box.y0) * image.scale; };
+    line.x0 = x(line.x0);
+    line.x1 = x(line.x1);
+    line.y0 = y(line.y0);
+    line.y1 = y(line.y1);
+    line.thickness *= f;
+    ocr::erase_ink_line(image, line, std::max(1.5, 1.5 * f));
+}
+
 // The letters' longer typical extent: their height, or their width when that is
 // more (the letters of a turned row are as long down the page as they are wide).
 double letter_extent_px(std::vector<ocr::InkBlob> letters) {
@@ -102,6 +225,73 @@ double letter_extent_px(std::vector<ocr::InkBlob> letters) {
         std::swap(b.x1, b.y1);
     }
     return std::max(height, ocr::letter_height_px(letters));
+}
+
+// Whether the straight piece a-b (page points) runs through lettering in the probe:
+// at three places or more along it, apart from each other, ink lies on both sides of
+// it a third to two thirds of a letter height away (the strokes that cross it).
+// An underline or a leader beside the letters has ink on one side only.
+bool runs_through_letters(const pdf::GrayImage& probe, double letter_px, Point a, Point b) noexcept {
+    const double ax = (a.x - probe.box.x0) * probe.scale;
+    const double ay = (a.y - probe.box.y0) * probe.scale;
+    const double bx = (b.x - probe.box.x0) * probe.scale;
+    const double by = (b.y - probe.box.y0) * probe.scale;
+    const double length = std::hypot(bx - ax, by - ay);
+    if (!(length > 0.0) || !(letter_px > 0.0)) {
+        return false;
+    }
+    const double ux = (bx - ax) / length;
+    const double uy = (by - ay) / length;
+    const auto inked = [&](double x, double y) {
+        const int ix = static_cast<int>(std::floor(x));
+        const int iy = static_cast<int>(std::floor(y));
+        return ix >= 0 && iy >= 0 && ix < probe.width && iy < probe.height && probe.at(ix, iy) < 192;
+    };
+    // Ink on one side: anywhere in the strip a third to two thirds of a letter height
+    // off the line, a quarter of a letter height along it either way (a slanted
+    // stroke has moved along by then).
+    const double along = letter_px / 4.0;
+    const auto side = [&](double x, double y, double sense) {
+        for (double d = letter_px / 3.0; d <= 2.0 * letter_px / 3.0; d += 1.0) {
+            for (double s = -along; s <= along; s += 1.0) {
+                if (inked(x + ux * s - uy * d * sense, y + uy * s + ux * d * sense)) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    // The part of the piece inside the probe (most of a page's lines are not).
+    double t0 = 0.0;
+    double t1 = length;
+    const double p[4] = {-ux, ux, -uy, uy};
+    const double q[4] = {ax, probe.width - ax, ay, probe.height - ay};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0.0) {
+            if (q[i] < 0.0) {
+                return false;
+            }
+        } else if (p[i] < 0.0) {
+            t0 = std::max(t0, q[i] / p[i]);
+        } else {
+            t1 = std::min(t1, q[i] / p[i]);
+        }
+    }
+    int crossings = 0;
+    int since = 1 << 20; // steps since the last crossing place
+    for (double t = t0; t <= t1; t += 1.0) {
+        const double x = ax + ux * t;
+        const double y = ay + uy * t;
+        if (side(x, y, 1.0) && side(x, y, -1.0)) {
+            if (since > 2) {
+                ++crossings;
+            }
+            since = 0;
+        } else {
+            ++since;
+        }
+    }
+    return crossings >= 3;
 }
 
 struct Reading {
@@ -534,8 +724,9 @@ struct PieceReading {
     bool shapes = false;
     double sign_letter_px = 0.0;
     const ocr::TextRun* grammar_run = nullptr;
-    int margin = 0;   // of the run's crop (run_crop)
-    int expected = 0; // characters the run's ink shows (run_characters); 0: not counted
+    int margin = 0;           // of the run's crop (run_crop)
+    int expected = 0;         // characters the run's ink shows (run_characters); 0: not counted
+    bool letter_case = false; // c o s v w x z in the case their height gives
 };
 std::pair<ocr::OcrResult, double> read_piece(const pdf::GrayImage& piece, double letter_px, double stroke,
                                              const PieceReading& how) {
@@ -559,6 +750,7 @@ std::pair<ocr::OcrResult, double> read_piece(const pdf::GrayImage& piece, double
         request.sign_shapes = how.shapes;
         request.letter_px = how.sign_letter_px * look.upscale;
         request.choices = grammar;
+        request.letter_case = how.letter_case;
         ocr::OcrResult read = ocr::read_image_text(seen, request);
         std::string text;
         for (const ocr::OcrWord& w : read.words) {
@@ -646,8 +838,8 @@ struct RunPart {
 // ideographs do not read as such (ink that only looked like them: slanted digits,
 // a sign) is read whole as before, and so is every run that gave a piece to it.
 std::vector<RunPart> script_parts(const std::vector<ocr::TextRun>& runs, const pdf::GrayImage& turned,
-                                  double letter_px, double stroke) {
-    const std::vector<ocr::ScriptRun> parts = ocr::script_runs(runs, turned, letter_px);
+                                  double letter_px, double stroke, bool words) {
+    const std::vector<ocr::ScriptRun> parts = ocr::script_runs(runs, turned, letter_px, words);
     std::vector<char> whole(runs.size(), 0);
     std::vector<RunPart> read;
     for (const ocr::ScriptRun& p : parts) {
@@ -838,8 +1030,9 @@ RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, doub
     double weighted = 0.0;
     double share = 0.0;
     int chars = 0;
-    const std::vector<RunPart> parts = ideographs ? script_parts(runs, turned, letter_px, stroke)
-                                                  : std::vector<RunPart>(runs.begin(), runs.end());
+    const std::vector<RunPart> parts =
+        ideographs ? script_parts(runs, turned, letter_px, stroke, style.drawing_words)
+                   : std::vector<RunPart>(runs.begin(), runs.end());
     for (std::size_t p = 0; p < parts.size(); ++p) {
         const RunPart& part = parts[p];
         ocr::TextRun run = part.run;
@@ -912,7 +1105,8 @@ RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, doub
                                .sign_letter_px = letter_px,
                                .grammar_run = grammar ? &seen_run : nullptr,
                                .margin = m,
-                               .expected = expected});
+                               .expected = expected,
+                               .letter_case = style.glyph_sizes});
         }
         auto& [result, result_upscale] = read;
         if (!depth_signs.empty()) {
@@ -984,6 +1178,9 @@ RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, doub
         }
         if (signs && !part.ideographs) {
             lead_diameter_sign(t, run, turned);
+        }
+        if (style.glyph_sizes && !part.ideographs) {
+            t.text = ocr::countersink_before_diameter(ocr::bars_as_ones(t.text));
         }
         t.glyphs = std::move(glyphs);
         // The sign found in the ink counts as read.
@@ -1126,7 +1323,8 @@ std::vector<double> run_senses(double row) {
 // `style` as the box is read: ideographs only when the Chinese data is there,
 // turned_rows only for a row off the page's direction.
 std::vector<Atom> read_by_runs(const pdf::GrayImage& image, double row, double letter_px, int page_index,
-                               const std::vector<LineSegment>& cells, const OcrStyle& style) {
+                               const std::vector<LineSegment>& cells, const OcrStyle& style,
+                               std::optional<double> upright) {
     const bool split_signs = style.sign_split;
     const bool turned_rows = style.turned_rows;
     const bool grammar = style.dimension_grammar;
@@ -1146,6 +1344,12 @@ std::vector<Atom> read_by_runs(const pdf::GrayImage& image, double row, double l
             // them on the top line is the upside-down one, however sure its reading.
             handicap = (k < 2 ? 0.0 : ACROSS_HANDICAP) + (r.baseline_marks < 0 ? UPSIDE_DOWN_HANDICAP : 0.0);
         }
+        if (upright && k < 2) {
+            // Lettering stands on its leader: the sense that puts the leader above
+            // the letters is the upside-down one.
+            const double turn = std::fmod(std::abs(senses[k] - *upright), 360.0);
+            handicap += std::min(turn, 360.0 - turn) > 90.0 ? UPSIDE_DOWN_HANDICAP : 0.0;
+        }
         r.score -= handicap;
         // A depth sign's arrow points down as the lettering reads: turned over, it
         // would point up, which no dimension draws.
@@ -1164,7 +1368,23 @@ std::vector<Atom> read_by_runs(const pdf::GrayImage& image, double row, double l
     const bool numbers = std::any_of(best.runs.begin(), best.runs.end(), [](const RunText& run) {
         return run.text.find_first_of("0123456789") != std::string::npos;
     });
-    for (const RunText& run : best.runs) {
+    std::vector<char> stray(best.runs.size(), 0);
+    if (style.glyph_sizes) {
+        std::vector<ocr::ReadRun> boxes;
+        for (const RunText& run : best.runs) {
+            boxes.push_back({run.box, run.text, run.confidence});
+        }
+        stray = ocr::stray_runs(boxes, letter_px);
+        ocr::countersinks_before_diameters(boxes, letter_px);
+        for (std::size_t i = 0; i < boxes.size(); ++i) {
+            best.runs[i].text = boxes[i].text;
+        }
+    }
+    for (std::size_t i = 0; i < best.runs.size(); ++i) {
+        const RunText& run = best.runs[i];
+        if (stray[i] != 0) {
+            continue; // ink beside the lettering read as a letter or two
+        }
         if (grammar && numbers &&
             is_stray_run(depths ? without_depth_signs(run.text) : run.text, run.confidence)) {
             continue; // a speck beside the dimension read as letters
@@ -1189,6 +1409,43 @@ std::vector<Atom> read_by_runs(const pdf::GrayImage& image, double row, double l
         atoms.push_back(run_atom(run, run.text, x0, x1, best, image, page_index));
     }
     return atoms;
+}
+
+// Letter-sized ink just beyond the box's two ends along the row (a rendering of the
+// box grown along it by BEYOND_LETTERS letter heights), in the pixels of `image`:
+// the next letters of a word that the box's edge cuts between two of them. Only ink
+// whose extent across the row is at least half a letter counts (not an arrowhead
+// or a line along the row).
+std::vector<ocr::InkBlob> glyphs_beyond(const pdf::Document& document, int page_index, const BBox& bbox,
+                                        const pdf::GrayImage& image, double letter_px, bool along_x) {
+    const double grow = BEYOND_LETTERS * letter_px / image.scale;
+    BBox wide = bbox;
+    (along_x ? wide.x0 : wide.y0) -= grow;
+    (along_x ? wide.x1 : wide.y1) += grow;
+    pdf::GrayImage seen = pdf::render_box_gray(document, page_index, wide, image.scale, READ_PIXELS);
+    std::vector<ocr::InkBlob> out;
+    if (seen.pixels.empty() || seen.scale != image.scale) {
+        return out;
+    }
+    ocr::stretch_contrast(seen);
+    const int dx = static_cast<int>(std::lround((seen.box.x0 - image.box.x0) * image.scale));
+    const int dy = static_cast<int>(std::lround((seen.box.y0 - image.box.y0) * image.scale));
+    const int end = along_x ? image.width : image.height;
+    const double largest = CUT_GLYPH_LETTERS * letter_px;
+    for (ocr::InkBlob b : ocr::ink_blobs(seen)) {
+        b.x0 += dx;
+        b.x1 += dx;
+        b.y0 += dy;
+        b.y1 += dy;
+        const int from = along_x ? b.x0 : b.y0;
+        const int to = along_x ? b.x1 : b.y1;
+        const int across = along_x ? b.height() : b.width();
+        if ((to <= 0 || from >= end) && across >= letter_px / 2.0 &&
+            std::max(b.width(), b.height()) <= largest) {
+            out.push_back(b);
+        }
+    }
+    return out;
 }
 
 } // namespace
@@ -1358,8 +1615,15 @@ OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBo
     }
     // Long lines joined to the letters make their blobs too tall: erase and measure again.
     const pdf::GrayImage unerased = style.turned_rows ? probe : pdf::GrayImage{};
+    const pdf::GrayImage inked = style.lines_left_out ? probe : pdf::GrayImage{};
     erase_segments(probe, lines, LONG_LINE_LETTERS * letter_px / probe.scale);
     ocr::erase_long_runs(probe, static_cast<int>(LONG_LINE_LETTERS * letter_px));
+    const std::vector<ocr::InkLine> leaders = style.turned_rows && style.leader_lines
+                                                  ? slanted_leaders(probe, letter_px, letters.size())
+                                                  : std::vector<ocr::InkLine>{};
+    for (const ocr::InkLine& l : leaders) {
+        ocr::erase_ink_line(probe, l, 1.0);
+    }
     const double first_letter_px = letter_px;
     const double first_extent_px = style.turned_rows ? letter_extent_px(letters) : 0.0;
     letters = ocr::letter_blobs(ocr::ink_blobs(probe), probe);
@@ -1367,6 +1631,7 @@ OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBo
     if (!(letter_px > 0.0)) {
         return out;
     }
+    const double read_letter_px = letter_px;
     // The direction of the letters' centres (a short angle's from its letters alone,
     // with sign shapes).
     double row_angle = style.sign_shapes ? ocr::row_angle_of_letters(probe, letters, letter_px)
@@ -1404,9 +1669,12 @@ OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBo
             // A row that all the letters put along an axis stays there.
             const double centres = style.sign_shapes ? ocr::row_angle_of_letters(rows, row_letters, row_px)
                                                      : ocr::letter_row_angle(row_letters);
-            const ocr::LetterRow letter_row = ocr::letter_row(
-                rows, row_letters, line_directions(unerased, lines, LONG_LINE_LETTERS * first_letter_px),
-                centres);
+            std::vector<double> directions =
+                line_directions(unerased, lines, LONG_LINE_LETTERS * first_letter_px);
+            for (const ocr::InkLine& l : leaders) {
+                directions.push_back(l.angle);
+            }
+            const ocr::LetterRow letter_row = ocr::letter_row(rows, row_letters, directions, centres);
             row = letter_row.angle;
             if (row != 0.0) {
                 letter_pt = letter_row.letter_px / probe.scale;
@@ -1425,12 +1693,21 @@ OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBo
     const bool turned = style.turned_rows && row != 0.0;
     const double scale = std::clamp(LETTER_PX / letter_pt, MIN_SCALE, MAX_SCALE);
 
-    pdf::GrayImage image = pdf::render_box_gray(document, page_index, bbox, scale, READ_PIXELS);
+    pdf::GrayImage image =
+        style.lines_left_out
+            ? pdf::render_box_gray_without_lines(
+                  document, page_index, bbox, scale, LONG_LINE_LETTERS * line_pt,
+                  [&](Point a, Point b) { return runs_through_letters(inked, read_letter_px, a, b); },
+                  READ_PIXELS)
+            : pdf::render_box_gray(document, page_index, bbox, scale, READ_PIXELS);
     if (image.pixels.empty()) {
         return out;
     }
     ocr::stretch_contrast(image);
     erase_segments(image, lines, LONG_LINE_LETTERS * line_pt);
+    for (const ocr::InkLine& l : leaders) {
+        erase_probe_line(image, probe, l);
+    }
     const double letter_read_px = letter_pt * image.scale;
     // The frame's segments in pixels of the image: erased, and the cells' edges. A
     // frame that is only ink (a raster page) is found in the image, its segments
@@ -1457,14 +1734,24 @@ OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBo
         }
     }
     if (style.cut_glyphs) {
-        ocr::erase_cut_glyphs(image, static_cast<int>(CUT_GLYPH_LETTERS * glyph_pt * image.scale));
+        const int cut_px = static_cast<int>(CUT_GLYPH_LETTERS * glyph_pt * image.scale);
+        const bool across_page = row == 0.0 || row == 180.0;
+        if (style.glyph_sizes && (across_page || row == 90.0)) {
+            // The rest of a cut word goes with the glyph the edge cuts.
+            ocr::erase_cut_words(
+                image, cut_px, letter_read_px, across_page,
+                glyphs_beyond(document, page_index, bbox, image, letter_read_px, across_page));
+        } else {
+            ocr::erase_cut_glyphs(image, cut_px);
+        }
     }
 
     if (style.by_runs) {
         OcrStyle runs = style;
         runs.ideographs = style.ideographs && ocr::chinese_available();
         runs.turned_rows = turned;
-        out.atoms = read_by_runs(image, row, letter_read_px, page_index, cells, runs);
+        out.atoms = read_by_runs(image, row, letter_read_px, page_index, cells, runs,
+                                 turned ? leader_sense(leaders, letters, row) : std::nullopt);
         return out;
     }
     const std::vector<double> senses = reading_senses(row);

@@ -93,6 +93,32 @@ struct OcrStyle {
     // it stood (core/ocr/depth_glyphs.h); a vector sign then cuts the reading by its
     // characters' own boxes (drop_text_under_signs).
     bool depth_signs = true;
+    // The image is read rendered without the long straight lines that run through
+    // its lettering (ink on both sides of the line, a third to two thirds of a letter
+    // height off it, at three places along it), so the letters keep the strokes that
+    // cross the line, which erasing its pixels would cut. Lines under or beside the
+    // lettering are drawn and erased as before.
+    bool lines_left_out = true;
+    // With ideographs: runs of ideographs alone less than a glyph apart read as one
+    // word (ocr::script_runs).
+    bool drawing_words = true;
+    // With turned_rows: a straight thin line at a slant found by the ink along it,
+    // also where the letters touch or cross it (the leader under a slanted callout),
+    // is erased before the letters are measured, and gives the row its direction
+    // (core/ocr/leader_lines.h).
+    bool leader_lines = true;
+    // By the glyphs' sizes: a letter whose two cases have one shape (c o s v w x z)
+    // is the capital or the small letter by its height against the digits and
+    // capitals of its line (core/ocr/letter_forms.h); with by_runs, a run that is no
+    // lettering of the dimension is left out: a letter or two much taller than the
+    // box's letters (a line's corner read as L), or a glyph or two lying over a longer
+    // run's box (a piece of its sign, the arrowhead or end of the line under it); and
+    // the letters beside a glyph the box's edge cuts (or just beyond it), up to a
+    // word space, are cut with it (the rest of the neighbouring word, found in a
+    // rendering of the box grown along its row); bars of a number before a unit or
+    // count letter are 1 ("IK" is 1K), one or two letters V before a diameter sign
+    // are the countersink ⌵ (core/ocr/stray_runs.h, cut_glyphs.h, letter_forms.h).
+    bool glyph_sizes = true;
     // With by_runs: a short number (a few digits and a decimal point) lies along the
     // row of its digits, its point left out; a point that begins a run is kept; a 0
     // of the reader over a glyph whose one hole is a bowl's is that 9 or 6

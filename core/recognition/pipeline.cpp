@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "core/common/program_folders.h"
+#include "core/ocr/drawing_words.h"
 #include "core/recognition/aggregation.h"
 #include "core/text/utf8.h"
 #include "core/recognition/enhanced_text.h"
@@ -27,6 +28,7 @@
 #include "core/recognition/path_symbols.h"
 #include "core/recognition/prefix_signs.h"
 #include "core/recognition/stacked_deviations.h"
+#include "core/recognition/toleranced_notes.h"
 #include "core/extraction/text_extraction.h"
 #include "core/symbols/cell_dividers.h"
 #include "core/symbols/line_extraction.h"
@@ -300,9 +302,12 @@ RecognitionOutcome assemble_outcome(const std::vector<ClusterOutcome>& page_clus
     const auto contains = parse_filter_text_patterns(options.filter_text_patterns);
     const auto exact = parse_filter_text_patterns(options.filter_text_exact_patterns);
     std::vector<ClusterOutcome> kept;
+    const bool keep_toleranced = options.uses(LEVER_TOLERANCED_NOTES);
     for (const ClusterOutcome& c : page_clusters) {
         if ((contains.empty() && exact.empty()) || !cluster_should_discard(c.text, contains, exact) ||
-            ordinate_zero(c, ctx)) {
+            ordinate_zero(c, ctx) ||
+            (keep_toleranced && !cluster_matches_exact_filter(c.text, exact) &&
+             on_toleranced_line(c, page_clusters))) {
             kept.push_back(c);
         }
     }
@@ -534,6 +539,10 @@ RecognitionOutcome read_image(PageReading& page, const BBox& bbox, const std::ve
     style.stacks = options.uses(LEVER_OCR_STACKS);
     style.box_signs = options.uses(LEVER_OCR_BOX_SIGNS);
     style.depth_signs = options.uses(LEVER_OCR_DEPTH_SIGNS);
+    style.lines_left_out = options.uses(LEVER_OCR_LINES_LEFT_OUT);
+    style.drawing_words = options.uses(LEVER_OCR_DRAWING_WORDS);
+    style.leader_lines = options.uses(LEVER_OCR_LEADER_LINES);
+    style.glyph_sizes = options.uses(LEVER_OCR_GLYPH_SIZES);
     style.short_numbers = options.uses(LEVER_OCR_SHORT_NUMBERS);
     OcrAtoms read = ocr_text_atoms(*page.document(), page.page_index(), bbox, lines, style);
     // Lines seen in the image join the box's own for the passes that read lines.
@@ -547,6 +556,12 @@ RecognitionOutcome read_image(PageReading& page, const BBox& bbox, const std::ve
                            : read_atoms(page, bbox, with_seen, read.atoms, options, NO_CURVE_PIECES, true);
     if (outcome.text != NOT_RECOGNIZED) {
         outcome.source = "ocr";
+        if (options.uses(LEVER_OCR_DRAWING_WORDS)) {
+            outcome.text = ocr::with_drawing_words(outcome.text);
+            for (ClusterOutcome& c : outcome.clusters) {
+                c.text = ocr::with_drawing_words(c.text);
+            }
+        }
     }
     outcome.notice = std::move(read.notice);
     return outcome;

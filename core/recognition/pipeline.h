@@ -102,11 +102,22 @@ enum EnhancedLever : EnhancedLevers {
     // The signs of an image reading told by the ink's geometry:
     LEVER_OCR_BOX_SIGNS = lever_bit(41),   // □, circled letters, and a decimal point or comma by its shape
     LEVER_OCR_DEPTH_SIGNS = lever_bit(42), // image glyphs that are a stem with an arrowhead down read as ↧
+    LEVER_TOLERANCED_NOTES =
+        lever_bit(43), // a line stating a value with its tolerance kept by contains-keywords
+    LEVER_OCR_LINES_LEFT_OUT = lever_bit(44), // the image read without the long lines through its letters
+    // The Chinese of an image reading by the words drawings use:
+    LEVER_OCR_DRAWING_WORDS = lever_bit(45), // ideographs one off a callout or note word read as it
+    // Slanted lettering of the image by the line it stands on:
+    LEVER_OCR_LEADER_LINES = lever_bit(46), // a slanted leader under the letters erased; the row along it
+    // The case of x, c, o … by the glyph's height; ink that is no lettering of the
+    // dimension (a line's piece, a word cut by the box's edge) left out; a plain-stroke
+    // 1 before K or X, and a V before Ø (⌵), read by their place:
+    LEVER_OCR_GLYPH_SIZES = lever_bit(47),
     // The image route's short numbers:
     LEVER_OCR_SHORT_NUMBERS =
-        lever_bit(45), // a short number's row from its digits, its point kept, 9 and 6 by their bowl
+        lever_bit(48), // a short number's row from its digits, its point kept, 9 and 6 by their bowl
 };
-inline constexpr int ENHANCED_LEVER_COUNT = 46;
+inline constexpr int ENHANCED_LEVER_COUNT = 49;
 inline constexpr EnhancedLevers ALL_ENHANCED_LEVERS = lever_bit(ENHANCED_LEVER_COUNT) - 1u;
 
 // The named parameters of recognize_bbox with their defaults.

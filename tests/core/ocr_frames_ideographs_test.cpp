@@ -19,8 +19,8 @@
 #include "core/recognition/ocr_frames.h"
 #include "core/recognition/pipeline.h"
 #include "tests/support/reading_fixture.h"
-#include "tests/support/ghostscript.h"
 #include "tests/support/ocr_tools.h"
+#include "tests/support/outlined_pages.h"
 #include "tools/fixture/pdf_builder.h"
 #include "tools/fixture/temp_folder.h"
 
@@ -29,29 +29,12 @@ namespace {
 
 constexpr double PI = 3.14159265358979323846;
 
-// One page drawn by `draw`, its lettering made outlines.
-std::filesystem::path outlined_page(const fixture::TempFolder& dir, const std::string& name,
-                                    const std::function<void(fixture::PageBuilder&)>& draw) {
-    fixture::PdfBuilder pdf;
-    draw(pdf.add_page(fixture::PageSetup::a4_landscape()));
-    const auto with_text = dir / (name + "-text.pdf");
-    pdf.save(with_text);
-    const auto out = dir / (name + ".pdf");
-    EXPECT_TRUE(test_support::outline(with_text, out));
-    return out;
-}
+using test_support::outlined_page;
 
 // Boxes read as the application reads them (its settings), with some levers only.
 class OcrFrameAndScript : public test_support::ReadingTest {
   protected:
     OcrFrameAndScript() : ReadingTest("ocr_frame_script") {}
-    std::string enhanced_text(const std::filesystem::path& file, const BBox& box, EnhancedLevers levers) {
-        RecognitionRequest r = request(RecognitionMode::Enhanced);
-        r.options.enhanced_levers = levers;
-        std::string text = recognize(file, box, r).text;
-        std::erase(text, ' ');
-        return text;
-    }
 };
 
 ocr::InkBlob blob(int x0, int y0, int x1, int y1) {

@@ -53,6 +53,16 @@ class ReadingTest : public ::testing::Test {
         return recognize(file, box, request(mode)).text;
     }
 
+    // The text of `box` on the first page in the enhanced mode with `levers`, without
+    // its spaces (as a reading is compared with what a person reads).
+    std::string enhanced_text(const std::filesystem::path& file, const BBox& box, EnhancedLevers levers) {
+        RecognitionRequest r = request(RecognitionMode::Enhanced);
+        r.options.enhanced_levers = levers;
+        std::string text = recognize(file, box, r).text;
+        std::erase(text, ' ');
+        return text;
+    }
+
     fixture::TempFolder dir_;
 };
 
