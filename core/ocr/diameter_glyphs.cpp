@@ -2,6 +2,7 @@
 #include "core/ocr/diameter_glyphs.h"
 
 #include <algorithm>
+#include <optional>
 #include <cmath>
 #include <string_view>
 
@@ -19,14 +20,18 @@ constexpr double HOLE_SIZE = 0.03;          // each at least this share of the g
 constexpr double ROUND = 0.65;              // the holes together at least this wide for their height
 constexpr double ONE_STROKE = 1.15;         // ink between them at most this many ring strokes thick
 constexpr double RING_HEIGHT = 0.6;         // a ring at least this share of the letter height
-constexpr double O_HOLE = 0.15;             // the hole of a plain ring at least this share of its box
-constexpr int MANY_SPECKS = 3;              // a glyph broken into this many pieces or more
-constexpr int CLOSE_PX = 2;                 // gaps this many pixels wide closed in a broken ring
-constexpr std::size_t MAX_PIECES = 5;       // a broken ring of at most this many blobs
-constexpr double BROKEN_WIDTH = 1.3;        // letter heights wide at most
-constexpr double BROKEN_HEIGHT = 0.8;       // and at least this tall
-constexpr double BROKEN_NARROW = 0.4;       // and this wide
-constexpr double BEYOND = 0.5; // a character's box past a ring by this share of its width reads more
+constexpr double BOWL_HOLE = 0.5;     // the hole of a 6's or 9's bowl spans at most this share of its height
+constexpr double BOWL_END = 0.62;     // and ends within this share of it from its top (9) or bottom (6)
+constexpr double O_HOLE = 0.15;       // the hole of a plain ring at least this share of its box
+constexpr int MANY_SPECKS = 3;        // a glyph broken into this many pieces or more
+constexpr int CLOSE_PX = 2;           // gaps this many pixels wide closed in a broken ring
+constexpr std::size_t MAX_PIECES = 5; // a broken ring of at most this many blobs
+constexpr double BROKEN_WIDTH = 1.3;  // letter heights wide at most
+constexpr double BROKEN_HEIGHT = 0.8; // and at least this tall
+constexpr double BROKEN_NARROW = 0.4; // and this wide
+constexpr double BEYOND = 0.5;        // a character's box past a ring by this share of its width reads more
+constexpr double RING_END =
+    0.25; // a character over a ring alone ends at most this share of its width past it
 
 struct Mask {
     int w = 0, h = 0;
@@ -464,6 +469,44 @@ bool is_plain_ring(const pdf::GrayImage& image, const InkBlob& glyph) {
            !reaches_past_ring(m, holes[0], holes[0]);
 }
 
+std::optional<char> tailed_ring_digit(const pdf::GrayImage& image, const InkBlob& glyph) {
+    const Mask m = blob_mask(image, glyph);
+    const std::vector<HoleBox> holes = mask_holes(m);
+    if (holes.size() != 1 || m.h <= 0) {
+        return std::nullopt;
+    }
+    const HoleBox& h = holes.front();
+    const double top = static_cast<double>(h.y0) / m.h;
+    const double bottom = static_cast<double>(h.y1) / m.h;
+    if (bottom - top > BOWL_HOLE) {
+        return std::nullopt; // a ring's hole, top to bottom
+    }
+    if (bottom <= BOWL_END) {
+        return '9';
+    }
+    if (top >= 1.0 - BOWL_END) {
+        return '6';
+    }
+    return std::nullopt;
+}
+
+// True when the reader gave every piece of ink a character: at least as many
+// characters as blobs, a blob under or over another one counted with it (the bar
+// of ±, the dots of a colon).
+bool every_blob_read(const std::vector<OcrChar>& chars, const TextRun& run) {
+    std::size_t pieces = 0;
+    for (std::size_t k = 0; k < run.blobs.size(); ++k) {
+        const InkBlob& b = run.blobs[k];
+        const bool with_earlier = std::any_of(
+            run.blobs.begin(), run.blobs.begin() + static_cast<std::ptrdiff_t>(k), [&](const InkBlob& o) {
+                const int overlap = std::min(b.x1, o.x1) - std::max(b.x0, o.x0);
+                return overlap * 2 >= std::min(b.width(), o.width()) && (o.y1 <= b.y0 || o.y0 >= b.y1);
+            });
+        pieces += with_earlier ? 0 : 1;
+    }
+    return chars.size() >= pieces;
+}
+
 std::string diameter_signs_in_run(const std::string& text, const std::vector<OcrChar>& chars,
                                   const TextRun& run, const pdf::GrayImage& image, OcrChar* first) {
     // Where each character stands in the text (spaces between words; an O the
@@ -568,8 +611,15 @@ std::string diameter_signs_in_run(const std::string& text, const std::vector<Ocr
             const std::size_t i = letters[next];
             const bool beside =
                 reads_as_diameter(chars[i].text) || (i > 0 && reads_as_diameter(chars[i - 1].text));
+            // A character over the ring alone (its middle on it, its box ending with
+            // it) where the reader gave every piece of ink a character is its guess at
+            // the sign, not the next glyph's reading (a box that drifted over the ring).
+            const OcrChar& c = chars[i];
+            const double cx = (c.x0 + c.x1) / 2.0;
+            const bool over =
+                cx >= g.x0 && cx < g.x1 && c.x1 - g.x1 <= RING_END * g.width() && every_blob_read(chars, run);
             if (!beside) {
-                edits.push_back({at[i], at[i], "Ø", i == 0, g});
+                edits.push_back({at[i], over ? at[i] + c.text.size() : at[i], "Ø", i == 0, g});
             }
             continue;
         }

@@ -14,6 +14,7 @@
 // reads left to right). Pure functions; nothing throws but bad_alloc.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,12 +32,20 @@ bool is_split_ring(const pdf::GrayImage& image, const InkBlob& glyph);
 // other hole, no stroke reaching out past the ring.
 bool is_plain_ring(const pdf::GrayImage& image, const InkBlob& glyph);
 
+// The digit a glyph with one hole is when that hole is a bowl's, not a ring's: it
+// spans at most half the glyph's height and ends within 0.62 of it from the top (9)
+// or from the bottom (6). None for any other glyph (a 0, an 8, a glyph without a
+// hole).
+std::optional<char> tailed_ring_digit(const pdf::GrayImage& image, const InkBlob& glyph);
+
 // The run's text with Ø where its glyphs show the sign. The reader's characters
 // (`chars`, boxes in the image, in the order of `text` without its spaces) are
 // matched to the run's letter-sized glyphs in order, their boxes a hint only (they
 // drift where the reader left a glyph out). A character matched to a split ring
 // that the sign is often read as becomes Ø (with any unmatched pieces of it, "a)");
-// a split ring matched to none gets Ø before the next character; a Ø or φ of the
+// a split ring matched to none gets Ø before the next character (in its place when
+// that character stands over the ring alone and the reader gave every piece of ink a
+// character: "436±1" over a φ is Ø36±1); a Ø or φ of the
 // reader matched to a plain ring becomes 0. `first`, the box of the text's first
 // character, follows a sign put first. The text is kept when its characters do not
 // match `chars`.

@@ -29,6 +29,8 @@ constexpr double BAR_THICK = 0.15;   // a flat bar is at most this thick
 constexpr double BAR_LENGTH = 3.0;   // and this many times as long as thick
 constexpr double BAR_SLOPE = 0.4;    // it leans this much at most (turned lettering)
 constexpr double BAR_WAVE = 0.05;    // its middle leaves a straight line this much at most
+constexpr double POINT_SIZE = 0.3;   // a decimal point is at most this many letter heights wide and tall
+constexpr double POINT_LOW = 0.2;    // and ends at most this far above the letters' foot
 
 bool thin(const InkBlob& b) {
     return std::max(b.width(), b.height()) > THIN_RATIO * std::max(1, std::min(b.width(), b.height()));
@@ -57,6 +59,17 @@ bool over_or_under(const InkBlob& b, const InkBlob& o) {
     return apart && overlap * 2 >= std::min(b.width(), o.width()) &&
            std::abs(o.cy() - b.cy()) < STACK_REACH * std::max(b.height(), o.height()) &&
            o.height() >= PARTNER_SIZE * b.height();
+}
+
+// True when a decimal point (a small mark at the letters' foot) lies between the
+// letters `a` and `b`: the space is inside a number, not after it.
+bool point_between(const TextRun& run, const InkBlob& a, const InkBlob& b) {
+    const double h = run.letter_px;
+    const int foot = std::max(a.y1, b.y1);
+    return std::any_of(run.blobs.begin(), run.blobs.end(), [&](const InkBlob& p) {
+        return p.x0 >= a.x1 && p.x1 <= b.x0 && p.width() <= POINT_SIZE * h && p.height() <= POINT_SIZE * h &&
+               p.y1 >= foot - POINT_LOW * h && p.y0 >= std::min(a.y0, b.y0) + 0.5 * h;
+    });
 }
 
 // The median of the letters' vertical centres.
@@ -109,7 +122,7 @@ std::optional<int> stack_cut(const std::vector<TextRun>& runs, std::size_t k) {
     // digits is smaller than them).
     const bool full = std::any_of(letters.begin(), letters.begin() + static_cast<std::ptrdiff_t>(cut),
                                   [&](const InkBlob& b) { return b.height() >= FULL_HEIGHT * h; });
-    if (widest < SPACE_GAP * h || !full) {
+    if (widest < SPACE_GAP * h || !full || point_between(runs[k], letters[cut - 1], letters[cut])) {
         return std::nullopt;
     }
     const int cut_x = letters[cut - 1].x1;

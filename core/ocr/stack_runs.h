@@ -39,7 +39,8 @@ double across_row_letter_px(const std::vector<InkBlob>& letters, double row_angl
 // reaches into the letters' height, the bar of ± is no wider than its plus), and with every run that holds a
 // nominal and, after a space, one line of a stack cut in two: the letters left of the cut have nothing over
 // or under them, a letter right of it has a letter of another run, one that starts right of the cut, over or
-// under it. `cut_from[k]` is the index in `runs` of the run that run k was cut from the right of, or -1.
+// under it; never at a space that holds a decimal point (two numbers one over the other). `cut_from[k]` is
+// the index in `runs` of the run that run k was cut from the right of, or -1.
 struct StackRuns {
     std::vector<TextRun> runs;
     std::vector<int> cut_from;

@@ -127,6 +127,30 @@ bool number_rest(const ocr::OcrWord& w) {
 
 } // namespace
 
+// True when the word is a radius or a diameter whose number has only look-alikes
+// and digits round one decimal separator, none of them yet read as a digit where a
+// letter stands ("RO,SO"): every glyph after the sign is a digit.
+bool prefixed_number(const ocr::OcrWord& word) {
+    const auto& chars = word.chars;
+    if (chars.size() < 4 ||
+        (chars.front().text != "R" && chars.front().text != "Ø" && chars.front().text != "φ")) {
+        return false;
+    }
+    int separators = 0;
+    for (std::size_t i = 1; i < chars.size(); ++i) {
+        const std::string& t = chars[i].text;
+        if (is_separator(t)) {
+            ++separators;
+            if (i == 1 || i + 1 == chars.size()) {
+                return false;
+            }
+        } else if (!is_digit(t) && look_alike_digit(t) == 0) {
+            return false;
+        }
+    }
+    return separators == 1;
+}
+
 void repair_number_glyphs(std::vector<ocr::OcrWord>& words) {
     std::vector<CharAt> at;
     for (std::size_t w = 0; w < words.size(); ++w) {
@@ -156,9 +180,9 @@ void repair_number_glyphs(std::vector<ocr::OcrWord>& words) {
         const bool separator_after =
             k + 2 < at.size() && same_word(k, k + 2) && is_separator(text(k + 1)) && is_digit(text(k + 2));
         const bool decimal_after = digit_before && separator_after;
+        const ocr::OcrWord& word = words[at[k].word];
         // The glyph after the M that opens a thread's size ("MA" of "M4↧"), when the
         // word is no callout word (MAX, MIN, MM) and not a word of letters ("MATERIAL").
-        const ocr::OcrWord& word = words[at[k].word];
         bool thread = false;
         if (at[k].index == 1 && word.chars.front().text == "M" && is_letter(c.text) &&
             !is_word(upper(word.text))) {
@@ -168,8 +192,9 @@ void repair_number_glyphs(std::vector<ocr::OcrWord>& words) {
         }
         char digit = 0;
         const bool look_alike = look_alike_digit(c.text) != 0;
+        const bool after_sign = at[k].index > 0 && prefixed_number(word);
         if (((digit_before || digit_after || separator_after) && no_fit_letter(c.text)) ||
-            (look_alike && (decimal_before || decimal_after))) {
+            (look_alike && (decimal_before || decimal_after || after_sign))) {
             digit = choice_digit(c);
             if (digit == 0) {
                 digit = look_alike_digit(c.text);

@@ -22,8 +22,9 @@ namespace kestrona {
 // alternatives, else the digit the glyph looks like. Where a digit stands: a letter
 // that no fit uses (I l O Q) against a digit of its word, any look-alike after a decimal
 // separator that follows a digit, or before a separator and a digit after one, and
-// the glyph after the M of a thread (the reader's alternatives only). Word texts
-// are rebuilt.
+// the glyph after the M of a thread (the reader's alternatives only), and every
+// look-alike after the R, Ø or φ of a word that is that sign and look-alikes or
+// digits round one decimal separator ("RO,SO"). Word texts are rebuilt.
 void repair_number_glyphs(std::vector<ocr::OcrWord>& words);
 
 // Marks (= ~ _ - —) whose middle lies on or under the baseline of the letters of

@@ -23,6 +23,7 @@
 #include "core/ocr/letter_forms.h"
 #include "core/ocr/letter_row.h"
 #include "core/ocr/sign_shapes.h"
+#include "core/ocr/short_numbers.h"
 #include "core/ocr/text_reader.h"
 #include "core/ocr/stack_runs.h"
 #include "core/ocr/stray_runs.h"
@@ -978,6 +979,7 @@ RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, doub
     const bool turned_rows = style.turned_rows;
     const bool box_signs = style.box_signs;
     const bool depths = style.depth_signs;
+    const bool short_numbers = style.short_numbers;
     RunsReading r;
     r.angle = reading_angle;
     r.turned = turned_clean(image, reading_angle, letter_px);
@@ -1163,6 +1165,13 @@ RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, doub
         }
         if (minus.line) {
             t.text = with_stack_minus(t.text, minus, run, t.first, turned);
+        }
+        if (short_numbers && !part.ideographs) {
+            t.text = ocr::bowls_read_as_zeros(t.text, glyphs, run, turned);
+        }
+        if (short_numbers && !t.text.empty() && std::isdigit(static_cast<unsigned char>(t.text[0])) != 0 &&
+            ocr::starts_with_point(run)) {
+            t.text = "." + t.text;
         }
         if (grammar && !part.ideographs) {
             t.text = repair_dimension_text(t.text);
@@ -1625,8 +1634,12 @@ OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBo
     const double read_letter_px = letter_px;
     // The direction of the letters' centres (a short angle's from its letters alone,
     // with sign shapes).
-    const double row_angle = style.sign_shapes ? ocr::row_angle_of_letters(probe, letters, letter_px)
-                                               : ocr::letter_row_angle(letters);
+    double row_angle = style.sign_shapes ? ocr::row_angle_of_letters(probe, letters, letter_px)
+                                         : ocr::letter_row_angle(letters);
+    if (style.short_numbers) {
+        // A short number's decimal point pulls its row across itself.
+        row_angle = ocr::short_number_row(letters).value_or(row_angle);
+    }
     // Glyphs cut by the box's edge are as large as its letters' boxes.
     const double glyph_pt = letter_px / probe.scale;
     if (style.stacks) {

@@ -119,6 +119,11 @@ struct OcrStyle {
     // count letter are 1 ("IK" is 1K), one or two letters V before a diameter sign
     // are the countersink ⌵ (core/ocr/stray_runs.h, cut_glyphs.h, letter_forms.h).
     bool glyph_sizes = true;
+    // With by_runs: a short number (a few digits and a decimal point) lies along the
+    // row of its digits, its point left out; a point that begins a run is kept; a 0
+    // of the reader over a glyph whose one hole is a bowl's is that 9 or 6
+    // (core/ocr/short_numbers.h).
+    bool short_numbers = true;
 };
 
 OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBox& bbox,

@@ -113,8 +113,11 @@ enum EnhancedLever : EnhancedLevers {
     // dimension (a line's piece, a word cut by the box's edge) left out; a plain-stroke
     // 1 before K or X, and a V before Ø (⌵), read by their place:
     LEVER_OCR_GLYPH_SIZES = lever_bit(47),
+    // The image route's short numbers:
+    LEVER_OCR_SHORT_NUMBERS =
+        lever_bit(48), // a short number's row from its digits, its point kept, 9 and 6 by their bowl
 };
-inline constexpr int ENHANCED_LEVER_COUNT = 48;
+inline constexpr int ENHANCED_LEVER_COUNT = 49;
 inline constexpr EnhancedLevers ALL_ENHANCED_LEVERS = lever_bit(ENHANCED_LEVER_COUNT) - 1u;
 
 // The named parameters of recognize_bbox with their defaults.

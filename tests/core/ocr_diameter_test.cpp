@@ -211,7 +211,8 @@ std::vector<ocr::OcrChar> reader_chars(const SyntheticRun& s, const std::vector<
     return chars;
 }
 
-// Catches: a Ø left as the reader's G, D, 8 or 9, mid-run or first; a dropped one
+// Catches: a Ø left as the reader's G, D, 8 or 9, mid-run or first, or kept beside
+// the reader's 4 over it; a dropped one
 // not put back (also where the reader's boxes drift onto the sign); a reader's Ø
 // over a plain 0 kept; a plain 0, an 8 or a D over a plain ring turned into Ø.
 TEST(DiameterGlyphs, ReaderCharactersAreMendedByTheirGlyphs) {
@@ -234,6 +235,14 @@ TEST(DiameterGlyphs, ReaderCharactersAreMendedByTheirGlyphs) {
         {"first, read as 8", "OII", "810", {"8", "1", "0"}, {0, 1, 2}, "Ø10"},
         {"first, read as 9", "OII", "922", {"9", "2", "2"}, {0, 1, 2}, "Ø22"},
         {"dropped first, a box drifting onto it", "OIII", "605", {"6", "0", "5"}, {0, 2, 3}, "Ø605"},
+        // A sign as tall as the letters read as a mark shifts the match: the ring is
+        // matched to no character though the reader's 4 stands on it.
+        {"first, read as a digit, before ±",
+         "OIIII",
+         "436±1",
+         {"4", "3", "6", "±", "1"},
+         {0, 1, 2, 3, 4},
+         "Ø36±1"},
         {"a plain ring read as Ø", "II0I", "M5xØ8", {"M", "5", "x", "Ø", "8"}, {0, 1, 1, 2, 3}, "M5x08"},
         {"the reader's own Ø kept", "OI", "Ø2", {"Ø", "2"}, {0, 1}, "Ø2"},
         {"a plain 0 kept", "I0I", "102", {"1", "0", "2"}, {0, 1, 2}, "102"},

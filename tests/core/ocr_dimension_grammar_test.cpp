@@ -62,7 +62,8 @@ std::string joined(const std::vector<ocr::OcrWord>& words) {
 
 // Catches: a letter read for a digit left inside a number ("20. SMAX", "1O5"), and
 // the letters of a dimension's own words and signs taken for digits (S of SR, the
-// fit letter of H7 or G6, the times of a count or a pitch, MAX).
+// fit letter of H7 or G6, the times of a count or a pitch, MAX), and a radius read
+// all in look-alikes round its separator ("RO,SO") left so.
 TEST(OcrDimensionGrammar, LooksAlikeInNumbersAreDigits) {
     const struct {
         const char* in;
@@ -77,7 +78,9 @@ TEST(OcrDimensionGrammar, LooksAlikeInNumbersAreDigits) {
         {"5 S", "5 S"},           {"MAX", "MAX"},   {"10. TYP", "10. TYP"},
         {"2. S5", "2. 55"},       {"I2.5", "12.5"}, {"20.-", "20.-"},
         {"Ral.6", "Ra1.6"},       {"IT7", "IT7"},   {"Rl0", "R10"},
-        {"OD4", "OD4"},           {"ID4", "ID4"},
+        {"OD4", "OD4"},           {"ID4", "ID4"},   {"RO,SO", "R0,50"},
+        {"RS.O", "R5.0"},         {"RO.S", "R0.5"}, {"RO,SE", "RO,SE"},
+        {"ROS", "ROS"},           {"R.OS", "R.OS"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.in);

@@ -40,7 +40,7 @@ TextRun joined(TextRun left, int gap, int n) {
 }
 
 // Catches: a same-size stack line left on the nominal's run, the lines of a note cut
-// apart, a sign cut from its deviation's digits.
+// apart, a sign cut from its deviation's digits, a number cut at its decimal point.
 TEST(StackRuns, AStackLineOnTheNominalsLineIsCutFromIt) {
     const struct {
         const char* name;
@@ -59,6 +59,12 @@ TEST(StackRuns, AStackLineOnTheNominalsLineIsCutFromIt) {
         {"no space before the stack", {joined(run(0, 40, 3, 30), 6, 3), run(110, 0, 1, 30)}, {-1, -1}},
         {"a sign before the digits",
          {run(30, 40, 3, 30, {blob(0, 46, 18, 18)}), run(56, 0, 1, 30)},
+         {-1, -1}},
+        // "1.6" over "1.8" set off to the right: the space round the decimal point
+        // is inside a number.
+        {"two numbers, one above the other",
+         {joined(run(0, 0, 1, 30, {blob(24, 24, 6, 6)}), 14, 1),
+          joined(run(34, 40, 1, 30, {blob(58, 64, 6, 6)}), 14, 1)},
          {-1, -1}},
     };
     for (const auto& c : cases) {
