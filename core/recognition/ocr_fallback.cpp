@@ -110,12 +110,14 @@ struct Reading {
 };
 
 // The image turned to read along `reading_angle`, its long straight runs and thin
-// line blobs erased.
-ocr::TurnedImage turned_clean(const pdf::GrayImage& image, double reading_angle, double letter_px) {
+// line blobs erased (a letter joined to such a line kept, `keep_joined_letters`).
+ocr::TurnedImage turned_clean(const pdf::GrayImage& image, double reading_angle, double letter_px,
+                              bool keep_joined_letters = false) {
     ocr::TurnedImage t = ocr::turn_image(image, -reading_angle, TURN_MARGIN);
     ocr::erase_long_runs(t.image, static_cast<int>(LONG_LINE_LETTERS * letter_px));
     ocr::erase_line_blobs(t.image, static_cast<int>(LONG_LINE_LETTERS * letter_px),
-                          std::max(2, static_cast<int>(std::lround(LINE_THICKNESS_LETTERS * letter_px))));
+                          std::max(2, static_cast<int>(std::lround(LINE_THICKNESS_LETTERS * letter_px))),
+                          keep_joined_letters);
     return t;
 }
 
@@ -788,7 +790,7 @@ RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, doub
     const bool depths = style.depth_signs;
     RunsReading r;
     r.angle = reading_angle;
-    r.turned = turned_clean(image, reading_angle, letter_px);
+    r.turned = turned_clean(image, reading_angle, letter_px, style.line_letters);
     const pdf::GrayImage& turned = r.turned.image;
     const std::vector<ocr::InkBlob> ink = ocr::ink_blobs(turned);
     std::vector<ocr::TextRun> runs = runs_split_at_cells(

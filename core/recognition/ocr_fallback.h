@@ -93,6 +93,10 @@ struct OcrStyle {
     // it stood (core/ocr/depth_glyphs.h); a vector sign then cuts the reading by its
     // characters' own boxes (drop_text_under_signs).
     bool depth_signs = true;
+    // With by_runs: a letter whose ink touches a long thin line (a sign standing on
+    // its underline, a leader's end) is kept when the line is erased; only the line's
+    // own band goes (core/ocr/ink_image.h).
+    bool line_letters = true;
 };
 
 OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBox& bbox,

@@ -104,8 +104,9 @@ enum EnhancedLever : EnhancedLevers {
     LEVER_OCR_DEPTH_SIGNS = lever_bit(42), // image glyphs that are a stem with an arrowhead down read as ↧
     LEVER_TOLERANCED_NOTES =
         lever_bit(43), // a line stating a value with its tolerance kept by contains-keywords
+    LEVER_OCR_LINE_LETTERS = lever_bit(49), // image letters joined to a long line kept when it is erased
 };
-inline constexpr int ENHANCED_LEVER_COUNT = 44;
+inline constexpr int ENHANCED_LEVER_COUNT = 50;
 inline constexpr EnhancedLevers ALL_ENHANCED_LEVERS = lever_bit(ENHANCED_LEVER_COUNT) - 1u;
 
 // The named parameters of recognize_bbox with their defaults.
