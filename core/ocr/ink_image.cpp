@@ -14,6 +14,7 @@ constexpr double PI = 3.14159265358979323846;
 constexpr double JOINED_MIN_THIN_SHARE = 0.5;
 constexpr double JOINED_LETTER_INK = 2.0;
 constexpr double JOINED_LETTER_LENGTH = 8.0;
+constexpr double JOINED_ARM_FILL = 0.5; // ink of a straight arm: at most this many thicknesses along it
 
 bool ink(const pdf::GrayImage& image, int x, int y) {
     return image.at(x, y) < INK_LEVEL;
@@ -128,16 +129,24 @@ std::vector<std::size_t> joined_letter_pixels(const pdf::GrayImage& image, const
     const double half = limit / 2.0 + 1.0;
     std::vector<std::size_t> off;
     int lo = length, hi = -1;
+    double near = 1e9, far = -1e9;
     for (std::size_t i : pixels) {
         const int k = along(i) - from;
         if (std::abs(across(i) - (offset + slope * k)) > half) {
             off.push_back(i);
             lo = std::min(lo, k);
             hi = std::max(hi, k);
+            near = std::min(near, across(i));
+            far = std::max(far, across(i));
         }
     }
+    // A letter's ink: enough of it, short along the line, and no thin straight arm
+    // of a bent line (its pixels fill more than a thin band across its box).
     const double t = max_thickness;
-    if (static_cast<double>(off.size()) < JOINED_LETTER_INK * t * t || hi - lo > JOINED_LETTER_LENGTH * t) {
+    const double span = off.empty() ? 0.0 : std::hypot(hi - lo + 1.0, far - near + 1.0);
+    const double n_off = static_cast<double>(off.size());
+    if (n_off < JOINED_LETTER_INK * t * t || hi - lo > JOINED_LETTER_LENGTH * t ||
+        n_off <= JOINED_ARM_FILL * t * span) {
         return {};
     }
     return off;
