@@ -110,8 +110,10 @@ std::vector<std::size_t> joined_letter_pixels(const pdf::GrayImage& image, const
     // A slanted line's columns hold more of its ink than its thickness.
     const double limit = max_thickness * std::hypot(b.width(), b.height()) / std::max(1, length);
     double n = 0.0, su = 0.0, sv = 0.0, suu = 0.0, suv = 0.0;
+    std::vector<int> thin;
     for (int k = 0; k < length; ++k) {
         if (count[k] > 0 && count[k] <= limit) {
+            thin.push_back(count[k]);
             const double v = sum[k] / count[k];
             n += 1.0;
             su += k;
@@ -126,7 +128,9 @@ std::vector<std::size_t> joined_letter_pixels(const pdf::GrayImage& image, const
     }
     const double slope = (n * suv - su * sv) / spread;
     const double offset = (sv - slope * su) / n;
-    const double half = limit / 2.0 + 1.0;
+    // The band as thick as the line's own columns (their median), a pixel more each side.
+    std::nth_element(thin.begin(), thin.begin() + static_cast<std::ptrdiff_t>(thin.size() / 2), thin.end());
+    const double half = thin[thin.size() / 2] / 2.0 + 1.0;
     std::vector<std::size_t> off;
     int lo = length, hi = -1;
     double near = 1e9, far = -1e9;

@@ -394,5 +394,47 @@ TEST(OcrDiameter, SignOfOutlinedLetteringIsRead) {
     }
 }
 
+// Catches: a diameter sign whose foot touches the underline it stands on (a leader
+// note's, falling gently and drawn in short pieces as CAD programs write it) erased
+// with the underline and the number read without it; the lever not switching it.
+TEST(OcrDiameter, SignStandingOnItsUnderlineIsRead) {
+    REQUIRE_OCR_TOOLS();
+    const struct {
+        const char* name;
+        double drop;         // points from the baseline down to the underline's middle
+        const char* without; // the reading with the line's letters erased with it
+    } cases[] = {
+        {"on the baseline", 0.0, "4.40"},
+        {"touching the sign's foot", 0.3, "4.40"},
+        {"clear of the sign", 0.6, "φ4.40"},
+    };
+    fixture::TempFolder dir("ocr_diameter_underline");
+    const double r = -3.0 * PI / 180.0; // the note turned 3° clockwise, its underline with it
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fixture::PdfBuilder pdf;
+        auto& page = pdf.add_page(fixture::PageSetup::a4_landscape());
+        page.text("Ø4.40", {300, 300}, 12.0, -3.0, fixture::Font::dejavu_sans());
+        std::vector<Point> points;
+        for (int i = 0; i <= 30; ++i) {
+            const double t = -4.0 + 2.0 * i;
+            points.push_back({300.0 + t * std::cos(r) + c.drop * std::sin(r),
+                              300.0 - t * std::sin(r) + c.drop * std::cos(r)});
+        }
+        page.polyline(points, false, 0.35);
+        const std::string name = "case" + std::to_string(&c - cases);
+        const auto text_file = dir / (name + ".text.pdf");
+        pdf.save(text_file);
+        const auto file = dir / (name + ".pdf");
+        ASSERT_TRUE(outline(text_file, file));
+        const BBox box{292, 282, 362, 308};
+        EXPECT_EQ(test_support::read_file_box(file, box, RecognitionMode::Enhanced).text, "φ4.40");
+        EXPECT_EQ(test_support::read_file_box(file, box, RecognitionMode::Enhanced,
+                                              ALL_ENHANCED_LEVERS & ~LEVER_OCR_LINE_LETTERS)
+                      .text,
+                  c.without);
+    }
+}
+
 } // namespace
 } // namespace kestrona
