@@ -131,18 +131,60 @@ std::vector<std::size_t> joined_letter_pixels(const pdf::GrayImage& image, const
     // The band as thick as the line's own columns (their median), a pixel more each side.
     std::nth_element(thin.begin(), thin.begin() + static_cast<std::ptrdiff_t>(thin.size() / 2), thin.end());
     const double half = thin[thin.size() / 2] / 2.0 + 1.0;
+    // The ink off the band; of it, the largest 8-connected piece (the letter: the
+    // line's own frayed edges and ends are crumbs).
+    const int bw = b.width();
+    const int bh = b.height();
+    std::vector<unsigned char> is_off(static_cast<std::size_t>(bw) * static_cast<std::size_t>(bh), 0);
+    auto local = [&](std::size_t i) {
+        return static_cast<std::size_t>(static_cast<int>(i / image.width) - b.y0) * bw +
+               static_cast<std::size_t>(static_cast<int>(i % image.width) - b.x0);
+    };
+    for (std::size_t i : pixels) {
+        if (std::abs(across(i) - (offset + slope * (along(i) - from))) > half) {
+            is_off[local(i)] = 1;
+        }
+    }
     std::vector<std::size_t> off;
+    std::vector<std::size_t> piece;
+    std::vector<std::size_t> todo;
+    for (std::size_t start = 0; start < is_off.size(); ++start) {
+        if (is_off[start] != 1) {
+            continue;
+        }
+        piece.clear();
+        is_off[start] = 2;
+        todo.assign(1, start);
+        while (!todo.empty()) {
+            const std::size_t j = todo.back();
+            todo.pop_back();
+            const int x = static_cast<int>(j % bw);
+            const int y = static_cast<int>(j / bw);
+            piece.push_back(static_cast<std::size_t>(b.y0 + y) * image.width +
+                            static_cast<std::size_t>(b.x0 + x));
+            for (int dy = -1; dy <= 1; ++dy) {
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int nx = x + dx;
+                    const int ny = y + dy;
+                    const std::size_t next = static_cast<std::size_t>(ny) * bw + static_cast<std::size_t>(nx);
+                    if (nx >= 0 && ny >= 0 && nx < bw && ny < bh && is_off[next] == 1) {
+                        is_off[next] = 2;
+                        todo.push_back(next);
+                    }
+                }
+            }
+        }
+        if (piece.size() > off.size()) {
+            off.swap(piece);
+        }
+    }
     int lo = length, hi = -1;
     double near = 1e9, far = -1e9;
-    for (std::size_t i : pixels) {
-        const int k = along(i) - from;
-        if (std::abs(across(i) - (offset + slope * k)) > half) {
-            off.push_back(i);
-            lo = std::min(lo, k);
-            hi = std::max(hi, k);
-            near = std::min(near, across(i));
-            far = std::max(far, across(i));
-        }
+    for (std::size_t i : off) {
+        lo = std::min(lo, along(i) - from);
+        hi = std::max(hi, along(i) - from);
+        near = std::min(near, across(i));
+        far = std::max(far, across(i));
     }
     // A letter's ink: enough of it, short along the line, and no thin straight arm
     // of a bent line (its pixels fill more than a thin band across its box).
