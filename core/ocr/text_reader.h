@@ -83,6 +83,11 @@ struct OcrRequest {
     double letter_px = 0.0;
     // Each character's alternatives kept (OcrChar::choices).
     bool choices = false;
+    // With sign_shapes: the image as drawn, before its strokes were made `grown`
+    // pixels bolder. Bold strokes can join a ± to the digit beside it; its signs are
+    // then found in the image as drawn.
+    const pdf::GrayImage* drawn = nullptr;
+    int grown = 0;
 };
 
 struct OcrResult {

@@ -552,7 +552,9 @@ std::pair<ocr::OcrResult, double> read_piece(const pdf::GrayImage& piece, double
         const RunLook look = ideographs ? RunLook{l.stroke, l.upscale / letter_px} : l;
         pdf::GrayImage seen = look.upscale == 1.0 ? piece : ocr::scaled_image(piece, look.upscale);
         const double px = letter_px * look.upscale;
-        ocr::thicken_strokes(seen, static_cast<int>(std::lround(look.stroke * px - stroke * look.upscale)));
+        const int grow = static_cast<int>(std::lround(look.stroke * px - stroke * look.upscale));
+        const pdf::GrayImage drawn = how.shapes && grow > 0 ? seen : pdf::GrayImage{}; // its signs as drawn
+        ocr::thicken_strokes(seen, grow);
         ocr::OcrRequest request;
         request.layout = ocr::OcrLayout::SingleLine;
         request.whitelist = DIMENSION_CHARS;
@@ -560,6 +562,10 @@ std::pair<ocr::OcrResult, double> read_piece(const pdf::GrayImage& piece, double
         request.sign_shapes = how.shapes;
         request.letter_px = how.sign_letter_px * look.upscale;
         request.choices = grammar;
+        if (!drawn.pixels.empty()) {
+            request.drawn = &drawn;
+            request.grown = grow;
+        }
         ocr::OcrResult read = ocr::read_image_text(seen, request);
         std::string text;
         for (const ocr::OcrWord& w : read.words) {
