@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cmath>
+#include <cstddef>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -346,6 +348,17 @@ TEST(OcrDiameter, SignsSmallerThanLettersDoNotShiftTheGlyphs) {
               "φ25.40±0.05");
 }
 
+// The page saved in `dir` as case `index` and its text outlined: the outlined
+// file, or an empty path when outlining failed.
+std::filesystem::path outlined_case(fixture::PdfBuilder& pdf, const fixture::TempFolder& dir,
+                                    std::ptrdiff_t index) {
+    const std::string name = "case" + std::to_string(index);
+    const auto text_file = dir / (name + ".text.pdf");
+    pdf.save(text_file);
+    const auto file = dir / (name + ".pdf");
+    return outline(text_file, file) ? file : std::filesystem::path{};
+}
+
 // Catches: a diameter sign of outlined lettering dropped or misread in the image
 // route (after a count, after a letter and =, first; as Ø or Φ), or a 0, 8 or D
 // made Ø; the lever not switching it.
@@ -374,11 +387,8 @@ TEST(OcrDiameter, SignOfOutlinedLetteringIsRead) {
         fixture::PdfBuilder pdf;
         auto& page = pdf.add_page(fixture::PageSetup::a4_landscape());
         page.text(c.text, {300, 300}, 12.0, 0.0, fixture::Font::dejavu_sans());
-        const std::string name = "case" + std::to_string(&c - cases);
-        const auto text_file = dir / (name + ".text.pdf");
-        pdf.save(text_file);
-        const auto file = dir / (name + ".pdf");
-        ASSERT_TRUE(outline(text_file, file));
+        const auto file = outlined_case(pdf, dir, &c - cases);
+        ASSERT_FALSE(file.empty());
         const BBox box{292, 284, 352, 306};
         const RecognitionOutcome read = test_support::read_file_box(file, box, RecognitionMode::Enhanced);
         EXPECT_EQ(read.text, c.expected);
@@ -422,11 +432,8 @@ TEST(OcrDiameter, SignStandingOnItsUnderlineIsRead) {
                               300.0 - t * std::sin(r) + c.drop * std::cos(r)});
         }
         page.polyline(points, false, 0.35);
-        const std::string name = "case" + std::to_string(&c - cases);
-        const auto text_file = dir / (name + ".text.pdf");
-        pdf.save(text_file);
-        const auto file = dir / (name + ".pdf");
-        ASSERT_TRUE(outline(text_file, file));
+        const auto file = outlined_case(pdf, dir, &c - cases);
+        ASSERT_FALSE(file.empty());
         const BBox box{292, 282, 362, 308};
         EXPECT_EQ(test_support::read_file_box(file, box, RecognitionMode::Enhanced).text, "φ4.40");
         EXPECT_EQ(test_support::read_file_box(file, box, RecognitionMode::Enhanced,
