@@ -25,6 +25,9 @@ constexpr double READ_STROKE = 0.12;      // with strokes this share of its heig
 constexpr double COMMA_LETTERS = 0.22;    // a comma is at least this many letter heights tall
 constexpr double PERIOD_LETTERS = 0.19;   // a small dot at most this many
 constexpr const char* MODIFIER_LETTERS = "MLPEF";
+constexpr const char* BOWL_READINGS = "DBOQR0"; // what the reader makes of a P at times
+constexpr double STEM_ROWS = 0.3;   // the lowest rows of a P hold only its stem: this share of its height
+constexpr double STEM_SHARE = 0.45; // and its ink stays within this share of its width from the left
 
 bool ink(const pdf::GrayImage& image, int x, int y) {
     return x >= 0 && y >= 0 && x < image.width && y < image.height && image.at(x, y) < INK_LEVEL;
@@ -174,6 +177,23 @@ bool is_ring_round_letter(const pdf::GrayImage& image, const InkBlob& ring, cons
     return true;
 }
 
+bool stem_alone_below(const pdf::GrayImage& image, const InkBlob& glyph) {
+    const int from = glyph.y1 - std::max(1, static_cast<int>(std::lround(STEM_ROWS * glyph.height())));
+    const double right = glyph.x0 + STEM_SHARE * glyph.width();
+    bool any = false;
+    for (int y = from; y < glyph.y1; ++y) {
+        for (int x = glyph.x0; x < glyph.x1; ++x) {
+            if (ink(image, x, y)) {
+                if (x >= right) {
+                    return false;
+                }
+                any = true;
+            }
+        }
+    }
+    return any;
+}
+
 std::string circled_letter(const pdf::GrayImage& image, const InkBlob& inner) {
     const int margin = std::max(4, inner.height() / 2);
     pdf::GrayImage glyph;
@@ -204,9 +224,14 @@ std::string circled_letter(const pdf::GrayImage& image, const InkBlob& inner) {
     if (text.empty() || text.size() > 2) {
         return {};
     }
-    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+    char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
     if (static_cast<char>(std::toupper(static_cast<unsigned char>(text.back()))) != letter) {
         return {};
+    }
+    // A letter with a bowl whose lowest rows are a stem alone is a P.
+    if (std::string_view(BOWL_READINGS).find(letter) != std::string_view::npos &&
+        stem_alone_below(image, inner)) {
+        letter = 'P';
     }
     if (std::string_view(MODIFIER_LETTERS).find(letter) == std::string_view::npos) {
         return {};

@@ -30,8 +30,14 @@ bool is_square_ring(const pdf::GrayImage& image, const InkBlob& glyph);
 bool is_ring_round_letter(const pdf::GrayImage& image, const InkBlob& ring, const std::vector<InkBlob>& blobs,
                           InkBlob& inner);
 
+// True when the glyph's lowest rows hold ink near its left edge alone: a stem with
+// nothing beside it, as under the bowl of a P (a D's, B's or O's bowl reaches down
+// to the baseline, an R's leg to its right).
+bool stem_alone_below(const pdf::GrayImage& image, const InkBlob& glyph);
+
 // The circled form (Ⓜ Ⓛ Ⓟ Ⓔ Ⓕ) of the modifier letter `inner` found in a ring, the
-// letter's ink read alone as one character; empty when it reads as none of them.
+// letter's ink read alone as one character (a D, B, O or R whose lowest rows are a
+// stem alone taken for the P it is); empty when it reads as none of them.
 std::string circled_letter(const pdf::GrayImage& image, const InkBlob& inner);
 
 // A sign found in the image and the text it stands for.

@@ -8,6 +8,13 @@ namespace kestrona::ocr {
 namespace {
 
 constexpr double PI = 3.14159265358979323846;
+// A letter joined to a long line is kept when the line is erased: the line's thin
+// columns are at least this share of its length, the ink off its band at least this
+// many squared line thicknesses and at most this many thicknesses long along it.
+constexpr double JOINED_MIN_THIN_SHARE = 0.5;
+constexpr double JOINED_LETTER_INK = 2.0;
+constexpr double JOINED_LETTER_LENGTH = 8.0;
+constexpr double JOINED_ARM_FILL = 0.5; // ink of a straight arm: at most this many thicknesses along it
 
 bool ink(const pdf::GrayImage& image, int x, int y) {
     return image.at(x, y) < INK_LEVEL;
@@ -80,6 +87,117 @@ std::vector<InkBlob> label_blobs(const pdf::GrayImage& image, std::vector<int>& 
     return blobs;
 }
 
+// The pixels of a line blob (`pixels`, indices into the image) that a letter joined
+// to the line holds: those off the band of the line fitted through the blob's thin
+// columns (rows, for a blob taller than wide). None when that ink is too little for a
+// letter or is spread along the line (a bent line's ends).
+std::vector<std::size_t> joined_letter_pixels(const pdf::GrayImage& image, const InkBlob& b,
+                                              const std::vector<std::size_t>& pixels, int max_thickness) {
+    const bool wide = b.width() >= b.height();
+    const int from = wide ? b.x0 : b.y0;
+    const int length = wide ? b.width() : b.height();
+    auto along = [&](std::size_t i) { return static_cast<int>(wide ? i % image.width : i / image.width); };
+    auto across = [&](std::size_t i) {
+        return static_cast<double>(wide ? i / image.width : i % image.width);
+    };
+    std::vector<int> count(static_cast<std::size_t>(length), 0);
+    std::vector<double> sum(static_cast<std::size_t>(length), 0.0);
+    for (std::size_t i : pixels) {
+        const auto k = static_cast<std::size_t>(along(i) - from);
+        ++count[k];
+        sum[k] += across(i);
+    }
+    // A slanted line's columns hold more of its ink than its thickness.
+    const double limit = max_thickness * std::hypot(b.width(), b.height()) / std::max(1, length);
+    double n = 0.0, su = 0.0, sv = 0.0, suu = 0.0, suv = 0.0;
+    std::vector<int> thin;
+    for (int k = 0; k < length; ++k) {
+        if (count[k] > 0 && count[k] <= limit) {
+            thin.push_back(count[k]);
+            const double v = sum[k] / count[k];
+            n += 1.0;
+            su += k;
+            sv += v;
+            suu += static_cast<double>(k) * k;
+            suv += k * v;
+        }
+    }
+    const double spread = n * suu - su * su;
+    if (n < JOINED_MIN_THIN_SHARE * length || !(spread > 0.0)) {
+        return {};
+    }
+    const double slope = (n * suv - su * sv) / spread;
+    const double offset = (sv - slope * su) / n;
+    // The band as thick as the line's own columns (their median), a pixel more each side.
+    std::nth_element(thin.begin(), thin.begin() + static_cast<std::ptrdiff_t>(thin.size() / 2), thin.end());
+    const double half = thin[thin.size() / 2] / 2.0 + 1.0;
+    // The ink off the band; of it, the largest 8-connected piece (the letter: the
+    // line's own frayed edges and ends are crumbs).
+    const int bw = b.width();
+    const int bh = b.height();
+    std::vector<unsigned char> is_off(static_cast<std::size_t>(bw) * static_cast<std::size_t>(bh), 0);
+    auto local = [&](std::size_t i) {
+        return static_cast<std::size_t>(static_cast<int>(i / image.width) - b.y0) * bw +
+               static_cast<std::size_t>(static_cast<int>(i % image.width) - b.x0);
+    };
+    for (std::size_t i : pixels) {
+        if (std::abs(across(i) - (offset + slope * (along(i) - from))) > half) {
+            is_off[local(i)] = 1;
+        }
+    }
+    std::vector<std::size_t> off;
+    std::vector<std::size_t> piece;
+    std::vector<std::size_t> todo;
+    for (std::size_t start = 0; start < is_off.size(); ++start) {
+        if (is_off[start] != 1) {
+            continue;
+        }
+        piece.clear();
+        is_off[start] = 2;
+        todo.assign(1, start);
+        while (!todo.empty()) {
+            const std::size_t j = todo.back();
+            todo.pop_back();
+            const int x = static_cast<int>(j % bw);
+            const int y = static_cast<int>(j / bw);
+            piece.push_back(static_cast<std::size_t>(b.y0 + y) * image.width +
+                            static_cast<std::size_t>(b.x0 + x));
+            for (int dy = -1; dy <= 1; ++dy) {
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int nx = x + dx;
+                    const int ny = y + dy;
+                    const std::size_t next = static_cast<std::size_t>(ny) * bw + static_cast<std::size_t>(nx);
+                    if (nx >= 0 && ny >= 0 && nx < bw && ny < bh && is_off[next] == 1) {
+                        is_off[next] = 2;
+                        todo.push_back(next);
+                    }
+                }
+            }
+        }
+        if (piece.size() > off.size()) {
+            off.swap(piece);
+        }
+    }
+    int lo = length, hi = -1;
+    double near = 1e9, far = -1e9;
+    for (std::size_t i : off) {
+        lo = std::min(lo, along(i) - from);
+        hi = std::max(hi, along(i) - from);
+        near = std::min(near, across(i));
+        far = std::max(far, across(i));
+    }
+    // A letter's ink: enough of it, short along the line, and no thin straight arm
+    // of a bent line (its pixels fill more than a thin band across its box).
+    const double t = max_thickness;
+    const double span = off.empty() ? 0.0 : std::hypot(hi - lo + 1.0, far - near + 1.0);
+    const double n_off = static_cast<double>(off.size());
+    if (n_off < JOINED_LETTER_INK * t * t || hi - lo > JOINED_LETTER_LENGTH * t ||
+        n_off <= JOINED_ARM_FILL * t * span) {
+        return {};
+    }
+    return off;
+}
+
 } // namespace
 
 std::vector<InkBlob> ink_blobs(const pdf::GrayImage& image) {
@@ -87,7 +205,7 @@ std::vector<InkBlob> ink_blobs(const pdf::GrayImage& image) {
     return label_blobs(image, labels);
 }
 
-void erase_line_blobs(pdf::GrayImage& image, int min_length, int max_thickness) {
+void erase_line_blobs(pdf::GrayImage& image, int min_length, int max_thickness, bool keep_joined_letters) {
     std::vector<int> labels;
     const std::vector<InkBlob> blobs = label_blobs(image, labels);
     std::vector<unsigned char> erase(blobs.size() + 1, 0);
@@ -97,10 +215,33 @@ void erase_line_blobs(pdf::GrayImage& image, int min_length, int max_thickness) 
         const double thickness = b.pixels / std::max(1.0, std::hypot(b.width(), b.height()));
         erase[k + 1] = std::max(b.width(), b.height()) > min_length && thickness <= max_thickness ? 1 : 0;
     }
+    std::vector<std::size_t> kept;
+    if (keep_joined_letters) {
+        std::vector<std::vector<std::size_t>> line_pixels(blobs.size() + 1);
+        for (std::size_t i = 0; i < labels.size(); ++i) {
+            if (erase[static_cast<std::size_t>(labels[i])]) {
+                line_pixels[static_cast<std::size_t>(labels[i])].push_back(i);
+            }
+        }
+        for (std::size_t k = 0; k < blobs.size(); ++k) {
+            if (erase[k + 1]) {
+                const std::vector<std::size_t> own =
+                    joined_letter_pixels(image, blobs[k], line_pixels[k + 1], max_thickness);
+                kept.insert(kept.end(), own.begin(), own.end());
+            }
+        }
+    }
+    std::vector<unsigned char> keep_value;
+    for (std::size_t i : kept) {
+        keep_value.push_back(image.pixels[i]);
+    }
     for (std::size_t i = 0; i < labels.size(); ++i) {
         if (erase[static_cast<std::size_t>(labels[i])]) {
             image.pixels[i] = 255;
         }
+    }
+    for (std::size_t j = 0; j < kept.size(); ++j) {
+        image.pixels[kept[j]] = keep_value[j];
     }
 }
 

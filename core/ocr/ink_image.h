@@ -32,8 +32,11 @@ std::vector<InkBlob> ink_blobs(const pdf::GrayImage& image);
 
 // Paints white over every blob longer than `min_length` pixels whose ink fills a band
 // at most `max_thickness` pixels thick (a straight line at any slant touching no
-// letter).
-void erase_line_blobs(pdf::GrayImage& image, int min_length, int max_thickness);
+// letter). With `keep_joined_letters`, a letter whose ink touches such a line (a
+// diameter sign standing on its underline) is kept: only the line's band is erased,
+// the band of the line fitted through the blob's thin columns.
+void erase_line_blobs(pdf::GrayImage& image, int min_length, int max_thickness,
+                      bool keep_joined_letters = false);
 
 // The box round all the blobs (at least one).
 InkBlob blob_hull(const std::vector<InkBlob>& blobs);

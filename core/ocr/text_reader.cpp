@@ -194,8 +194,23 @@ OcrResult read_shapes(tesseract::TessBaseAPI& api, const pdf::GrayImage& image, 
                (request.whitelist.empty() || request.whitelist.find(sign) != std::string::npos);
     };
     const double size_px = std::max(letter_px, own_px);
-    const std::vector<InkBlob> signs =
+    std::vector<InkBlob> signs =
         allowed("±") ? plus_minus_signs(image, blobs, size_px) : std::vector<InkBlob>{};
+    if (allowed("±") && request.drawn != nullptr && request.drawn->width == image.width &&
+        request.drawn->height == image.height) {
+        // More signs as drawn: bold strokes joined some to their neighbours. Each
+        // whitened as large as its strokes were made.
+        std::vector<InkBlob> drawn = plus_minus_signs(*request.drawn, ink_blobs(*request.drawn), size_px);
+        if (drawn.size() > signs.size()) {
+            const int g = std::max(0, request.grown);
+            for (InkBlob& b : drawn) {
+                b = {std::max(0, b.x0 - g / 2), std::max(0, b.y0 - g / 2),
+                     std::min(image.width, b.x1 + g - g / 2), std::min(image.height, b.y1 + g - g / 2),
+                     b.pixels};
+            }
+            signs = std::move(drawn);
+        }
+    }
     const std::vector<InkBlob> rings =
         allowed("°") ? degree_rings(image, blobs, size_px) : std::vector<InkBlob>{};
     OcrResult result = recognize(api, image, blobs, request, signs, rings);

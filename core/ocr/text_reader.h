@@ -86,6 +86,11 @@ struct OcrRequest {
     // The letters whose two cases have one shape (c o s v w x z) set in the case
     // their height against the line's digits and capitals gives (core/ocr/letter_forms.h).
     bool letter_case = false;
+    // With sign_shapes: the image as drawn, before its strokes were made `grown`
+    // pixels bolder. Bold strokes can join a ± to the digit beside it; its signs are
+    // then found in the image as drawn.
+    const pdf::GrayImage* drawn = nullptr;
+    int grown = 0;
 };
 
 struct OcrResult {

@@ -285,6 +285,21 @@ std::string repair_dimension_text(const std::string& text) {
     out = std::regex_replace(out, depth_one, "↧1");
     static const std::regex depth_zero("↧[Oo](?=[0-9])");
     out = std::regex_replace(out, depth_zero, "↧0");
+    // The first digit after a diameter sign read as the letter it looks like, a
+    // decimal separator and a digit after it ("ØA.40"): a number follows the sign.
+    static const std::regex after_sign("(Ø|φ|⌀)([A-Za-z])(?=[.,][0-9])");
+    std::string signed_numbers;
+    auto from = out.cbegin();
+    for (std::sregex_iterator it(out.begin(), out.end(), after_sign), end; it != end; ++it) {
+        const std::smatch& m = *it;
+        const char digit = look_alike_digit(m.str(2));
+        signed_numbers.append(from, m[0].first);
+        signed_numbers += m.str(1);
+        signed_numbers += digit != 0 ? std::string(1, digit) : m.str(2);
+        from = m[0].second;
+    }
+    signed_numbers.append(from, out.cend());
+    out = std::move(signed_numbers);
     // Callout words after a number, missed by one letter or followed by specks.
     std::string result;
     std::size_t start = 0;

@@ -50,7 +50,8 @@ void repair_line_words(std::vector<ocr::OcrWord>& words);
 // that word ("10.0 TYE"), one followed by one or two lower-case letters read alone
 // ("TYPaf"), the N of a thread's size and pitch read as M ("N22X1.5"), its class
 // with the dash read as T ("1.5TH"), the depth sign after a thread read as Y or V
-// ("M4Y10", "M3 vi0").
+// ("M4Y10", "M3 vi0"), the digit after a diameter sign read as the letter it looks
+// like before a decimal separator ("ØA.40").
 std::string repair_dimension_text(const std::string& text);
 
 // True when every word of `text` is a part a dimension is made of: a count (2X),

@@ -301,12 +301,14 @@ struct Reading {
 };
 
 // The image turned to read along `reading_angle`, its long straight runs and thin
-// line blobs erased.
-ocr::TurnedImage turned_clean(const pdf::GrayImage& image, double reading_angle, double letter_px) {
+// line blobs erased (a letter joined to such a line kept, `keep_joined_letters`).
+ocr::TurnedImage turned_clean(const pdf::GrayImage& image, double reading_angle, double letter_px,
+                              bool keep_joined_letters = false) {
     ocr::TurnedImage t = ocr::turn_image(image, -reading_angle, TURN_MARGIN);
     ocr::erase_long_runs(t.image, static_cast<int>(LONG_LINE_LETTERS * letter_px));
     ocr::erase_line_blobs(t.image, static_cast<int>(LONG_LINE_LETTERS * letter_px),
-                          std::max(2, static_cast<int>(std::lround(LINE_THICKNESS_LETTERS * letter_px))));
+                          std::max(2, static_cast<int>(std::lround(LINE_THICKNESS_LETTERS * letter_px))),
+                          keep_joined_letters);
     return t;
 }
 
@@ -742,7 +744,9 @@ std::pair<ocr::OcrResult, double> read_piece(const pdf::GrayImage& piece, double
         const RunLook look = ideographs ? RunLook{l.stroke, l.upscale / letter_px} : l;
         pdf::GrayImage seen = look.upscale == 1.0 ? piece : ocr::scaled_image(piece, look.upscale);
         const double px = letter_px * look.upscale;
-        ocr::thicken_strokes(seen, static_cast<int>(std::lround(look.stroke * px - stroke * look.upscale)));
+        const int grow = static_cast<int>(std::lround(look.stroke * px - stroke * look.upscale));
+        const pdf::GrayImage drawn = how.shapes && grow > 0 ? seen : pdf::GrayImage{}; // its signs as drawn
+        ocr::thicken_strokes(seen, grow);
         ocr::OcrRequest request;
         request.layout = ocr::OcrLayout::SingleLine;
         request.whitelist = DIMENSION_CHARS;
@@ -751,6 +755,10 @@ std::pair<ocr::OcrResult, double> read_piece(const pdf::GrayImage& piece, double
         request.letter_px = how.sign_letter_px * look.upscale;
         request.choices = grammar;
         request.letter_case = how.letter_case;
+        if (!drawn.pixels.empty()) {
+            request.drawn = &drawn;
+            request.grown = grow;
+        }
         ocr::OcrResult read = ocr::read_image_text(seen, request);
         std::string text;
         for (const ocr::OcrWord& w : read.words) {
@@ -982,7 +990,7 @@ RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, doub
     const bool short_numbers = style.short_numbers;
     RunsReading r;
     r.angle = reading_angle;
-    r.turned = turned_clean(image, reading_angle, letter_px);
+    r.turned = turned_clean(image, reading_angle, letter_px, style.line_letters);
     const pdf::GrayImage& turned = r.turned.image;
     const std::vector<ocr::InkBlob> ink = ocr::ink_blobs(turned);
     std::vector<ocr::TextRun> runs = runs_split_at_cells(

@@ -124,6 +124,10 @@ struct OcrStyle {
     // of the reader over a glyph whose one hole is a bowl's is that 9 or 6
     // (core/ocr/short_numbers.h).
     bool short_numbers = true;
+    // With by_runs: a letter whose ink touches a long thin line (a sign standing on
+    // its underline, a leader's end) is kept when the line is erased; only the line's
+    // own band goes (core/ocr/ink_image.h).
+    bool line_letters = true;
 };
 
 OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBox& bbox,

@@ -116,8 +116,9 @@ enum EnhancedLever : EnhancedLevers {
     // The image route's short numbers:
     LEVER_OCR_SHORT_NUMBERS =
         lever_bit(48), // a short number's row from its digits, its point kept, 9 and 6 by their bowl
+    LEVER_OCR_LINE_LETTERS = lever_bit(49), // image letters joined to a long line kept when it is erased
 };
-inline constexpr int ENHANCED_LEVER_COUNT = 49;
+inline constexpr int ENHANCED_LEVER_COUNT = 50;
 inline constexpr EnhancedLevers ALL_ENHANCED_LEVERS = lever_bit(ENHANCED_LEVER_COUNT) - 1u;
 
 // The named parameters of recognize_bbox with their defaults.

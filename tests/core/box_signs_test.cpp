@@ -135,6 +135,41 @@ TEST(BoxSigns, SquaresAndRingsRoundLettersAreToldFromLookAlikes) {
     }
 }
 
+// Catches: the P inside a ring (which the reader takes for a D at times) not told
+// from the letters with a bowl down to the baseline, or from an R by its leg.
+TEST(BoxSigns, StemAloneBelowTellsAPFromOtherBowls) {
+    const double s = 40, w = 4, x0 = 10, y0 = 10;
+    const struct {
+        const char* name;
+        bool lower_bowl, leg, round;
+        bool expected;
+    } cases[] = {
+        {"P", false, false, false, true},
+        {"B", true, false, false, false},
+        {"R", false, true, false, false},
+        {"O", false, false, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        pdf::GrayImage image = blank(80, 70);
+        if (c.round) {
+            ink_oval(image, x0 + 0.4 * s, y0 + 0.5 * s, 0.4 * s - w / 2, 0.5 * s - w / 2, w);
+        } else {
+            ink_rect(image, x0, y0, x0 + w, y0 + s);
+            ink_oval(image, x0 + 0.3 * s, y0 + 0.27 * s, 0.3 * s, 0.27 * s - w / 2, w);
+        }
+        if (c.lower_bowl) {
+            ink_oval(image, x0 + 0.33 * s, y0 + 0.76 * s, 0.33 * s, 0.24 * s - w / 2, w);
+        }
+        if (c.leg) {
+            ink_line(image, x0 + 0.3 * s, y0 + 0.52 * s, x0 + 0.62 * s, y0 + s - w / 2, w);
+        }
+        EXPECT_EQ(ocr::stem_alone_below(image, outer(ocr::ink_blobs(image))), c.expected);
+    }
+    const pdf::GrayImage d = drawn(Glyph::D, 40, 0.1);
+    EXPECT_FALSE(ocr::stem_alone_below(d, outer(ocr::ink_blobs(d))));
+}
+
 // Catches: a comma told by its width alone, a dot below a baseline measured a
 // pixel high taken for a comma, a minus, ring or bar taken for a separator.
 TEST(BoxSigns, SeparatorShapeFollowsItsReachBelowTheBaseline) {

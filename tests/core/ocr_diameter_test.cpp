@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cmath>
+#include <cstddef>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -355,6 +357,17 @@ TEST(OcrDiameter, SignsSmallerThanLettersDoNotShiftTheGlyphs) {
               "φ25.40±0.05");
 }
 
+// The page saved in `dir` as case `index` and its text outlined: the outlined
+// file, or an empty path when outlining failed.
+std::filesystem::path outlined_case(fixture::PdfBuilder& pdf, const fixture::TempFolder& dir,
+                                    std::ptrdiff_t index) {
+    const std::string name = "case" + std::to_string(index);
+    const auto text_file = dir / (name + ".text.pdf");
+    pdf.save(text_file);
+    const auto file = dir / (name + ".pdf");
+    return outline(text_file, file) ? file : std::filesystem::path{};
+}
+
 // Catches: a diameter sign of outlined lettering dropped or misread in the image
 // route (after a count, after a letter and =, first; as Ø or Φ), or a 0, 8 or D
 // made Ø; the lever not switching it.
@@ -383,11 +396,8 @@ TEST(OcrDiameter, SignOfOutlinedLetteringIsRead) {
         fixture::PdfBuilder pdf;
         auto& page = pdf.add_page(fixture::PageSetup::a4_landscape());
         page.text(c.text, {300, 300}, 12.0, 0.0, fixture::Font::dejavu_sans());
-        const std::string name = "case" + std::to_string(&c - cases);
-        const auto text_file = dir / (name + ".text.pdf");
-        pdf.save(text_file);
-        const auto file = dir / (name + ".pdf");
-        ASSERT_TRUE(outline(text_file, file));
+        const auto file = outlined_case(pdf, dir, &c - cases);
+        ASSERT_FALSE(file.empty());
         const BBox box{292, 284, 352, 306};
         const RecognitionOutcome read = test_support::read_file_box(file, box, RecognitionMode::Enhanced);
         EXPECT_EQ(read.text, c.expected);
@@ -400,6 +410,45 @@ TEST(OcrDiameter, SignOfOutlinedLetteringIsRead) {
         } else {
             EXPECT_EQ(without, c.expected);
         }
+    }
+}
+
+// Catches: a diameter sign whose foot touches the underline it stands on (a leader
+// note's, falling gently and drawn in short pieces as CAD programs write it) erased
+// with the underline and the number read without it; the lever not switching it.
+TEST(OcrDiameter, SignStandingOnItsUnderlineIsRead) {
+    REQUIRE_OCR_TOOLS();
+    const struct {
+        const char* name;
+        double drop;         // points from the baseline down to the underline's middle
+        const char* without; // the reading with the line's letters erased with it
+    } cases[] = {
+        {"on the baseline", 0.0, "4.40"},
+        {"touching the sign's foot", 0.3, "4.40"},
+        {"clear of the sign", 0.6, "φ4.40"},
+    };
+    fixture::TempFolder dir("ocr_diameter_underline");
+    const double r = -3.0 * PI / 180.0; // the note turned 3° clockwise, its underline with it
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fixture::PdfBuilder pdf;
+        auto& page = pdf.add_page(fixture::PageSetup::a4_landscape());
+        page.text("Ø4.40", {300, 300}, 12.0, -3.0, fixture::Font::dejavu_sans());
+        std::vector<Point> points;
+        for (int i = 0; i <= 30; ++i) {
+            const double t = -4.0 + 2.0 * i;
+            points.push_back({300.0 + t * std::cos(r) + c.drop * std::sin(r),
+                              300.0 - t * std::sin(r) + c.drop * std::cos(r)});
+        }
+        page.polyline(points, false, 0.35);
+        const auto file = outlined_case(pdf, dir, &c - cases);
+        ASSERT_FALSE(file.empty());
+        const BBox box{292, 282, 362, 308};
+        EXPECT_EQ(test_support::read_file_box(file, box, RecognitionMode::Enhanced).text, "φ4.40");
+        EXPECT_EQ(test_support::read_file_box(file, box, RecognitionMode::Enhanced,
+                                              ALL_ENHANCED_LEVERS & ~LEVER_OCR_LINE_LETTERS)
+                      .text,
+                  c.without);
     }
 }
 

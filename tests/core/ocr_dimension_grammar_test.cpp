@@ -186,9 +186,10 @@ TEST(OcrDimensionGrammar, UnsureLeadingGlyphsBeforeASureNumberAreSpecks) {
 }
 
 // Catches: a doubled separator, a callout word missed by a letter or with specks
-// after it, the N of a thread and the depth sign read as a letter left as read; and
-// any change to texts that are right, words that only look like a callout word
-// (DIA after a number), or a near miss that could be two words (MAN: MAX or MIN).
+// after it, the N of a thread, the depth sign and the digit after a diameter sign
+// read as a letter left as read; and any change to texts that are right, words that
+// only look like a callout word (DIA after a number), or a near miss that could be two
+// words (MAN: MAX or MIN).
 TEST(OcrDimensionGrammar, TextsAreRepairedByTheGrammar) {
     const struct {
         const char* in;
@@ -223,6 +224,11 @@ TEST(OcrDimensionGrammar, TextsAreRepairedByTheGrammar) {
         {"1.5.", "1.5."},
         {"4Y10", "4Y10"},
         {"M22X1.5-7H", "M22X1.5-7H"},
+        {"ØA.40", "Ø4.40"},
+        {"2X φS,5", "2X φ5,5"},
+        {"ØA", "ØA"},
+        {"ØAB.5", "ØAB.5"},
+        {"ØX.5", "ØX.5"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.in);

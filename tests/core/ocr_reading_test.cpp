@@ -96,6 +96,49 @@ TEST(OcrImage, SlantedLinesAreErasedLettersKept) {
     EXPECT_EQ(blobs[0].height(), 30);
 }
 
+// Catches: a letter whose ink touches a long line (a diameter sign standing on a
+// falling underline, a leader ending at a ring) erased with the line; the line, or a
+// bent line's arm, kept as a letter when letters joined to lines are kept.
+TEST(OcrImage, LettersJoinedToLinesAreKeptWithoutTheLine) {
+    const struct {
+        const char* name;
+        bool sign; // a ring crossed by a slash reaching down to the line
+        double x0, y0, x1, y1;
+        bool bent; // a thin arm standing up from the line's end
+    } cases[] = {
+        {"underline falling under the sign", true, 5, 72, 230, 60, false},
+        {"leader ending at the sign's foot", true, 230, 140, 28, 74, false},
+        {"a line alone", false, 5, 72, 230, 60, false},
+        {"a bent line", false, 5, 72, 230, 72, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        pdf::GrayImage image = blank(240, 150);
+        ink_line(image, c.x0, c.y0, c.x1, c.y1, 3);
+        if (c.sign) {
+            test_support::ink_oval(image, 40, 45, 13, 13, 4);
+            ink_line(image, 28, 73, 52, 18, 4);
+        }
+        if (c.bent) {
+            ink_line(image, 228, 72, 228, 10, 3);
+        }
+        pdf::GrayImage kept = image;
+        // Lines of letters 28 pixels high: longer than 70, at most 7 thick.
+        ocr::erase_line_blobs(image, 70, 7);
+        ocr::erase_line_blobs(kept, 70, 7, true);
+        EXPECT_TRUE(ocr::letter_blobs(ocr::ink_blobs(image), image).empty())
+            << "erased as the line's own ink";
+        const auto letters = ocr::letter_blobs(ocr::ink_blobs(kept), kept);
+        if (!c.sign) {
+            EXPECT_TRUE(letters.empty());
+            continue;
+        }
+        ASSERT_EQ(letters.size(), 1u);
+        EXPECT_LE(letters[0].width(), 32); // the ring and its slash, not the line
+        EXPECT_GE(letters[0].height(), 40);
+    }
+}
+
 // Catches: a row direction taken from the box shape instead of the letters, the
 // vertical and slanted rows of aligned dimensions read across.
 TEST(OcrImage, RowAngleFollowsTheLetters) {

@@ -14,6 +14,7 @@
 #include "core/recognition/pipeline.h"
 #include "tests/support/file_reading.h"
 #include "tests/support/ghostscript.h"
+#include "tests/support/gray_images.h"
 #include "tests/support/ocr_tools.h"
 #include "tools/fixture/pdf_builder.h"
 #include "tools/fixture/temp_folder.h"
@@ -244,6 +245,40 @@ TEST(SignShapes, SignsArePutBackInTheirPlace) {
         EXPECT_EQ(joined, c.expected);
         EXPECT_GT(result.mean_confidence, 0.0);
     }
+}
+
+// Catches: a ± whose strokes, made bold for the reader, join the digit after it
+// (read as + or lost with it) not found in the image as drawn; the sign of the
+// bold image kept when the drawn one shows no more.
+TEST(SignShapes, SignsJoinedByBoldStrokesAreFoundAsDrawn) {
+    REQUIRE_OCR_TOOLS();
+    pdf::GrayImage drawn = white(180, 80);
+    draw(Pen{drawn, 20, 20, 40, 0.1, 0.0}, Glyph::PlusMinusApart);
+    test_support::ink_oval(drawn, 70, 40, 13, 18, 4); // a zero 1 px after the ±
+    test_support::ink_oval(drawn, 106, 40, 13, 18, 4);
+    const int grow = 4;
+    pdf::GrayImage bold = drawn;
+    ocr::thicken_strokes(bold, grow);
+    ASSERT_TRUE(ocr::plus_minus_signs(bold, ocr::ink_blobs(bold), 40).empty())
+        << "joined by the bold strokes";
+    ocr::OcrRequest request;
+    request.layout = ocr::OcrLayout::SingleLine;
+    request.whitelist = "0123456789.,+-±";
+    request.sign_shapes = true;
+    request.letter_px = 40;
+    auto text_of = [](const ocr::OcrResult& r) {
+        std::string t;
+        for (const ocr::OcrWord& w : r.words) {
+            t += w.text;
+        }
+        return t;
+    };
+    const std::string without = text_of(ocr::read_image_text(bold, request));
+    request.drawn = &drawn;
+    request.grown = grow;
+    const std::string with = text_of(ocr::read_image_text(bold, request));
+    EXPECT_EQ(with, "±00");
+    EXPECT_EQ(without.find("±"), std::string::npos);
 }
 
 // Catches: what the reader put over a found sign (+, 4, £ …) left so; a reading
