@@ -50,13 +50,14 @@ std::vector<InkBlob> letters_of(const TextRun& run) {
 }
 
 // True when `o` stands over or under `b`: sharing most of the narrower one's width,
-// apart in height, near, and a letter rather than a mark beside it.
-bool over_or_under(const InkBlob& b, const InkBlob& o) {
+// apart in height, near (within STACK_REACH of `reach_px` or of the taller one's
+// height), and a letter rather than a mark beside it.
+bool over_or_under(const InkBlob& b, const InkBlob& o, double reach_px = 0.0) {
     const int overlap = std::min(b.x1, o.x1) - std::max(b.x0, o.x0);
     const bool apart = o.y1 <= b.y0 || o.y0 >= b.y1;
+    const double reach = std::max<double>(reach_px, std::max(b.height(), o.height()));
     return apart && overlap * 2 >= std::min(b.width(), o.width()) &&
-           std::abs(o.cy() - b.cy()) < STACK_REACH * std::max(b.height(), o.height()) &&
-           o.height() >= PARTNER_SIZE * b.height();
+           std::abs(o.cy() - b.cy()) < STACK_REACH * reach && o.height() >= PARTNER_SIZE * b.height();
 }
 
 // The median of the letters' vertical centres.
@@ -70,7 +71,7 @@ double middle_of(const std::vector<InkBlob>& letters) {
 }
 
 // Where run k is cut, as the x after which its stack line begins; none: not cut.
-std::optional<int> stack_cut(const std::vector<TextRun>& runs, std::size_t k) {
+std::optional<int> stack_cut(const std::vector<TextRun>& runs, std::size_t k, bool broken_letters) {
     const std::vector<InkBlob> letters = letters_of(runs[k]);
     if (letters.size() < 2) {
         return std::nullopt;
@@ -83,8 +84,11 @@ std::optional<int> stack_cut(const std::vector<TextRun>& runs, std::size_t k) {
             if (j == k) {
                 continue;
             }
+            // A letter drawn in thin strokes may fall apart into pieces shorter than
+            // itself: its runs' letter heights say how far apart the lines stand.
+            const double reach = broken_letters ? std::max(runs[k].letter_px, runs[j].letter_px) : 0.0;
             for (const InkBlob& o : letters_of(runs[j])) {
-                if (over_or_under(letters[i], o)) {
+                if (over_or_under(letters[i], o, reach)) {
                     first = std::min(first, i);
                     partners.push_back(j);
                 }
@@ -183,11 +187,11 @@ double across_row_letter_px(const std::vector<InkBlob>& letters, double row_angl
     return widths[(widths.size() * 2) / 3];
 }
 
-StackRuns split_stack_lines(const std::vector<TextRun>& input) {
+StackRuns split_stack_lines(const std::vector<TextRun>& input, bool broken_letters) {
     const std::vector<TextRun> runs = without_marks_below(input);
     StackRuns out;
     for (std::size_t k = 0; k < runs.size(); ++k) {
-        const std::optional<int> cut = stack_cut(runs, k);
+        const std::optional<int> cut = stack_cut(runs, k, broken_letters);
         std::vector<InkBlob> left, right;
         if (cut) {
             for (const InkBlob& b : runs[k].blobs) {
@@ -213,6 +217,19 @@ StackRuns split_stack_lines(const std::vector<TextRun>& input) {
     return out;
 }
 
+namespace {
+
+// True when run `r` stands over or under run `line` as the other line of a stack.
+bool other_stack_line(const TextRun& line, const TextRun& r) {
+    const double cy = (line.box.y0 + line.box.y1) / 2.0;
+    const int overlap = std::min(r.box.x1, line.box.x1) - std::max(r.box.x0, line.box.x0);
+    const bool apart = r.box.y1 <= line.box.y0 || r.box.y0 >= line.box.y1;
+    return apart && overlap >= LINE_OVERLAP * std::min(r.box.width(), line.box.width()) &&
+           std::abs((r.box.y0 + r.box.y1) / 2.0 - cy) < STACK_REACH * std::max(r.letter_px, line.letter_px);
+}
+
+} // namespace
+
 bool stack_line_beside_nominal(const std::vector<TextRun>& runs, std::size_t k) {
     const TextRun& line = runs[k];
     const double cy = (line.box.y0 + line.box.y1) / 2.0;
@@ -228,14 +245,21 @@ bool stack_line_beside_nominal(const std::vector<TextRun>& runs, std::size_t k) 
                   (r.letter_px >= NOMINAL_SIZE * line.letter_px && r.box.x1 <= line.box.x0 + SPACE_GAP * h &&
                    r.box.x1 >= line.box.x0 - NOMINAL_GAP * h && cy >= r.box.y0 - 0.5 * h &&
                    cy <= r.box.y1 + 0.5 * h);
-        const int overlap = std::min(r.box.x1, line.box.x1) - std::max(r.box.x0, line.box.x0);
-        const bool apart = r.box.y1 <= line.box.y0 || r.box.y0 >= line.box.y1;
-        other_line =
-            other_line || (apart && overlap >= LINE_OVERLAP * std::min(r.box.width(), line.box.width()) &&
-                           std::abs((r.box.y0 + r.box.y1) / 2.0 - cy) <
-                               STACK_REACH * std::max(r.letter_px, line.letter_px));
+        other_line = other_line || other_stack_line(line, r);
     }
     return nominal && other_line;
+}
+
+bool line_of_stack(const std::vector<TextRun>& runs, std::size_t k) {
+    if (stack_line_beside_nominal(runs, k)) {
+        return true;
+    }
+    for (std::size_t j = 0; j < runs.size(); ++j) {
+        if (j != k && other_stack_line(runs[j], runs[k]) && stack_line_beside_nominal(runs, j)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 std::optional<InkBlob> dash_before(const pdf::GrayImage& image, const TextRun& run) {

@@ -688,9 +688,9 @@ struct StackLineMinus {
 };
 
 StackLineMinus stack_line_minus(const pdf::GrayImage& turned, const std::vector<ocr::TextRun>& runs,
-                                std::size_t k) {
+                                std::size_t k, bool whole_stacks) {
     StackLineMinus out;
-    out.line = ocr::stack_line_beside_nominal(runs, k);
+    out.line = whole_stacks ? ocr::line_of_stack(runs, k) : ocr::stack_line_beside_nominal(runs, k);
     if (out.line) {
         out.dash = ocr::dash_before(turned, runs[k]);
     }
@@ -823,7 +823,7 @@ RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, doub
     }
     std::vector<int> cut_from(runs.size(), -1);
     if (stacks) {
-        ocr::StackRuns split = ocr::split_stack_lines(runs);
+        ocr::StackRuns split = ocr::split_stack_lines(runs, style.stack_lines);
         runs = std::move(split.runs);
         cut_from = std::move(split.cut_from);
     }
@@ -844,7 +844,8 @@ RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, doub
         // A run read as it was found (not a piece of ideographs) may be a stack line.
         const int k = ideographs ? part.source : static_cast<int>(p);
         const StackLineMinus minus =
-            stacks && k >= 0 ? stack_line_minus(turned, runs, static_cast<std::size_t>(k)) : StackLineMinus{};
+            stacks && k >= 0 ? stack_line_minus(turned, runs, static_cast<std::size_t>(k), style.stack_lines)
+                             : StackLineMinus{};
         if (minus.dash) {
             run.box.x0 = minus.dash->x0;
         }

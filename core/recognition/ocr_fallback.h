@@ -93,6 +93,11 @@ struct OcrStyle {
     // it stood (core/ocr/depth_glyphs.h); a vector sign then cuts the reading by its
     // characters' own boxes (drop_text_under_signs).
     bool depth_signs = true;
+    // With stacks: the lines of a stack kept whole (core/ocr/stack_runs.h): a letter
+    // of thin strokes that fell apart still pairs with the line over or under it, and
+    // the upper line of a stack whose lower line sits at the nominal's height is a
+    // stack line too, its minus kept like the lower line's.
+    bool stack_lines = true;
 };
 
 OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBox& bbox,

@@ -534,6 +534,7 @@ RecognitionOutcome read_image(PageReading& page, const BBox& bbox, const std::ve
     style.stacks = options.uses(LEVER_OCR_STACKS);
     style.box_signs = options.uses(LEVER_OCR_BOX_SIGNS);
     style.depth_signs = options.uses(LEVER_OCR_DEPTH_SIGNS);
+    style.stack_lines = options.uses(LEVER_OCR_STACK_LINES);
     OcrAtoms read = ocr_text_atoms(*page.document(), page.page_index(), bbox, lines, style);
     // Lines seen in the image join the box's own for the passes that read lines.
     std::vector<LineSegment> with_seen = lines;

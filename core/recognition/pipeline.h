@@ -102,8 +102,9 @@ enum EnhancedLever : EnhancedLevers {
     // The signs of an image reading told by the ink's geometry:
     LEVER_OCR_BOX_SIGNS = lever_bit(41),   // □, circled letters, and a decimal point or comma by its shape
     LEVER_OCR_DEPTH_SIGNS = lever_bit(42), // image glyphs that are a stem with an arrowhead down read as ↧
+    LEVER_OCR_STACK_LINES = lever_bit(43), // a stack's lines kept whole: broken letters, both minus signs
 };
-inline constexpr int ENHANCED_LEVER_COUNT = 43;
+inline constexpr int ENHANCED_LEVER_COUNT = 44;
 inline constexpr EnhancedLevers ALL_ENHANCED_LEVERS = lever_bit(ENHANCED_LEVER_COUNT) - 1u;
 
 // The named parameters of recognize_bbox with their defaults.

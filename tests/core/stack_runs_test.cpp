@@ -73,6 +73,42 @@ TEST(StackRuns, AStackLineOnTheNominalsLineIsCutFromIt) {
     }
 }
 
+// Catches: a stack whose letters fell apart into pieces (thin strokes broken where
+// they meet) left whole on the nominal's run, because a piece is too short to reach
+// the line over it by its own height.
+TEST(StackRuns, BrokenLettersStillPairWithTheLineOverThem) {
+    // "240 -0.10" 28 px tall with a "0" over the stack line; of each "0" only a piece
+    // 18 px tall is one blob, and the lines stand 46 px apart.
+    TextRun lower = joined(run(0, 46, 3, 28), 40, 3);
+    TextRun upper = run(132, 0, 1, 28);
+    for (InkBlob& b : lower.blobs) {
+        b.y1 = b.x0 >= 132 ? b.y0 + 18 : b.y1;
+    }
+    upper.blobs.front().y1 = upper.blobs.front().y0 + 18;
+    upper.box.y1 = upper.blobs.front().y1;
+    EXPECT_EQ(split_stack_lines({lower, upper}, true).cut_from, (std::vector<int>{-1, 0, -1}));
+    EXPECT_EQ(split_stack_lines({lower, upper}, false).cut_from, (std::vector<int>{-1, -1}));
+}
+
+// Catches: the upper line of a stack whose lower line sits at the nominal's height
+// read without its minus, because only a line beside the nominal counted as a stack
+// line; a run over nothing (a line of a note) stays none.
+TEST(StackRuns, TheOtherLineOfAStackIsAStackLine) {
+    // "37.50" 28 px tall, "-0.20" beside it on its line, "-0.10" over "-0.20".
+    const std::vector<TextRun> runs = {run(0, 44, 5, 28), run(160, 44, 4, 28), run(160, 0, 4, 28),
+                                       run(0, 200, 3, 28)};
+    const struct {
+        std::size_t k;
+        bool beside;
+        bool line;
+    } cases[] = {{1, true, true}, {2, false, true}, {0, false, false}, {3, false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.k);
+        EXPECT_EQ(stack_line_beside_nominal(runs, c.k), c.beside);
+        EXPECT_EQ(line_of_stack(runs, c.k), c.line);
+    }
+}
+
 // Catches: a "1" taken for a frame divider and a minus for a line remnant because the
 // letter height was measured across the letters of a vertical callout.
 TEST(StackRuns, LetterHeightComesFromTheLetters) {
