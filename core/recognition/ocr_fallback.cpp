@@ -23,6 +23,7 @@
 #include "core/ocr/sign_shapes.h"
 #include "core/ocr/text_reader.h"
 #include "core/ocr/stack_runs.h"
+#include "core/ocr/touching_strokes.h"
 #include "core/ocr/text_runs.h"
 #include "core/pdf/clip_render.h"
 #include "core/recognition/ocr_caps.h"
@@ -790,7 +791,10 @@ RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, doub
     r.angle = reading_angle;
     r.turned = turned_clean(image, reading_angle, letter_px);
     const pdf::GrayImage& turned = r.turned.image;
-    const std::vector<ocr::InkBlob> ink = ocr::ink_blobs(turned);
+    // A letter touching a long upright line is a letter beside the line's stroke.
+    const std::vector<ocr::InkBlob> ink = style.stack_lines
+                                              ? ocr::strokes_apart(turned, ocr::ink_blobs(turned), letter_px)
+                                              : ocr::ink_blobs(turned);
     std::vector<ocr::TextRun> runs = runs_split_at_cells(
         ocr::text_runs(ink, stacks ? ocr::run_letter_height(ink, letter_px) : letter_px, stacks), cells,
         r.turned);

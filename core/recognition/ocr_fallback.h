@@ -93,6 +93,8 @@ struct OcrStyle {
     // it stood (core/ocr/depth_glyphs.h); a vector sign then cuts the reading by its
     // characters' own boxes (drop_text_under_signs).
     bool depth_signs = true;
+    // With by_runs: a letter that touches a long upright line (a frame's side, an
+    // extension line) is a blob apart from the line's stroke (core/ocr/touching_strokes.h).
     // With stacks: the lines of a stack kept whole (core/ocr/stack_runs.h): a letter
     // of thin strokes that fell apart still pairs with the line over or under it, and
     // the upper line of a stack whose lower line sits at the nominal's height is a
