@@ -16,53 +16,27 @@ bool dark(const pdf::GrayImage& image, int x, int y) {
     return image.at(x, y) < INK_LEVEL;
 }
 
-// The pieces (8-connected) of the ink in `b` outside the columns [s0, s1) that touch
-// a pixel of those columns.
+// The pieces (8-connected) of the ink in `b` outside the columns [s0, s1) that reach
+// the column beside them: ink the stroke held (any other ink so near would have been
+// one blob with it).
 std::vector<InkBlob> touching_pieces(const pdf::GrayImage& image, const InkBlob& b, int s0, int s1) {
-    const int w = b.width();
-    const int h = b.height();
-    std::vector<char> seen(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
-    auto at = [&](int x, int y) -> char& {
-        return seen[static_cast<std::size_t>(y - b.y0) * static_cast<std::size_t>(w) + (x - b.x0)];
-    };
-    auto free_ink = [&](int x, int y) {
-        return x >= b.x0 && y >= b.y0 && x < b.x1 && y < b.y1 && (x < s0 || x >= s1) && dark(image, x, y);
-    };
+    pdf::GrayImage rest{b.width(), b.height(),
+                        std::vector<std::uint8_t>(static_cast<std::size_t>(b.width()) * b.height(), 255),
+                        image.scale, image.box};
+    for (int y = b.y0; y < b.y1; ++y) {
+        for (int x = b.x0; x < b.x1; ++x) {
+            if (x < s0 || x >= s1) {
+                rest.at(x - b.x0, y - b.y0) = image.at(x, y);
+            }
+        }
+    }
     std::vector<InkBlob> out;
-    std::vector<std::pair<int, int>> stack;
-    for (const int x : {s0 - 1, s1}) {
-        for (int y = b.y0; y < b.y1; ++y) {
-            if (!free_ink(x, y) || at(x, y) != 0) {
-                continue;
-            }
-            const int inner = x < s0 ? s0 : s1 - 1;
-            const bool touches = (y > b.y0 && dark(image, inner, y - 1)) || dark(image, inner, y) ||
-                                 (y + 1 < b.y1 && dark(image, inner, y + 1));
-            if (!touches) {
-                continue;
-            }
-            InkBlob piece{x, y, x + 1, y + 1, 0};
-            at(x, y) = 1;
-            stack.assign(1, {x, y});
-            while (!stack.empty()) {
-                const auto [px, py] = stack.back();
-                stack.pop_back();
-                ++piece.pixels;
-                piece.x0 = std::min(piece.x0, px);
-                piece.y0 = std::min(piece.y0, py);
-                piece.x1 = std::max(piece.x1, px + 1);
-                piece.y1 = std::max(piece.y1, py + 1);
-                for (int dy = -1; dy <= 1; ++dy) {
-                    for (int dx = -1; dx <= 1; ++dx) {
-                        const int nx = px + dx;
-                        const int ny = py + dy;
-                        if (free_ink(nx, ny) && at(nx, ny) == 0) {
-                            at(nx, ny) = 1;
-                            stack.push_back({nx, ny});
-                        }
-                    }
-                }
-            }
+    for (InkBlob piece : ink_blobs(rest)) {
+        piece.x0 += b.x0;
+        piece.x1 += b.x0;
+        piece.y0 += b.y0;
+        piece.y1 += b.y0;
+        if (piece.x1 == s0 || piece.x0 == s1) {
             out.push_back(piece);
         }
     }
