@@ -20,15 +20,18 @@ constexpr double STACK_REACH = 2.0;  // stacked letters' centres lie within this
 constexpr double NOMINAL_SIZE = 0.9; // a nominal is about as tall as its deviations or taller
 constexpr double NOMINAL_GAP = 1.5;  // and ends at most this many of its heights before them
 constexpr double LINE_OVERLAP = 0.3; // the lines of a stack share this much of the narrower one
-constexpr double DASH_MIN = 0.3;     // a dash is this long at least, in letter heights
-constexpr double DASH_MAX = 1.0;     // and this long at most
-constexpr double DASH_THICK = 0.15;  // and at most this thick
-constexpr double DASH_REACH = 0.6;   // it ends at most this far before the run
-constexpr double DASH_LEVEL = 0.25;  // its middle within this of the run's middle
-constexpr double BAR_THICK = 0.15;   // a flat bar is at most this thick
-constexpr double BAR_LENGTH = 3.0;   // and this many times as long as thick
-constexpr double BAR_SLOPE = 0.4;    // it leans this much at most (turned lettering)
-constexpr double BAR_WAVE = 0.05;    // its middle leaves a straight line this much at most
+constexpr double GO_ON_GAP = 0.5;    // a run this near after a stack line, in letter heights, goes on with it
+constexpr double GO_ON_LEVEL = 0.25; // its centre this near the line's
+constexpr std::size_t DEVIATION_LETTERS = 6; // a deviation's digits and signs, at most
+constexpr double DASH_MIN = 0.3;             // a dash is this long at least, in letter heights
+constexpr double DASH_MAX = 1.0;             // and this long at most
+constexpr double DASH_THICK = 0.15;          // and at most this thick
+constexpr double DASH_REACH = 0.6;           // it ends at most this far before the run
+constexpr double DASH_LEVEL = 0.25;          // its middle within this of the run's middle
+constexpr double BAR_THICK = 0.15;           // a flat bar is at most this thick
+constexpr double BAR_LENGTH = 3.0;           // and this many times as long as thick
+constexpr double BAR_SLOPE = 0.4;            // it leans this much at most (turned lettering)
+constexpr double BAR_WAVE = 0.05;            // its middle leaves a straight line this much at most
 
 bool thin(const InkBlob& b) {
     return std::max(b.width(), b.height()) > THIN_RATIO * std::max(1, std::min(b.width(), b.height()));
@@ -260,6 +263,44 @@ bool line_of_stack(const std::vector<TextRun>& runs, std::size_t k) {
         }
     }
     return false;
+}
+
+std::vector<TextRun> stack_lines_continued(const std::vector<TextRun>& runs) {
+    std::vector<TextRun> out = runs;
+    auto goes_on = [&](std::size_t k, std::size_t j) {
+        const TextRun& line = out[k];
+        const TextRun& next = out[j];
+        const double h = line.letter_px;
+        const double gap = next.box.x0 - line.box.x1;
+        if (gap < 0.0 || gap > GO_ON_GAP * h || std::abs(next.box.cy() - line.box.cy()) > GO_ON_LEVEL * h ||
+            letters_of(line).size() + letters_of(next).size() > DEVIATION_LETTERS) {
+            return false; // apart, or more than a deviation (the words of a note)
+        }
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            if (i != j && i != k && other_stack_line(next, out[i])) {
+                return false; // a line of a stack of its own
+            }
+        }
+        return line_of_stack(out, k);
+    };
+    bool joined = true;
+    while (joined) {
+        joined = false;
+        for (std::size_t k = 0; k < out.size() && !joined; ++k) {
+            for (std::size_t j = 0; j < out.size() && !joined; ++j) {
+                if (j == k || !goes_on(k, j)) {
+                    continue;
+                }
+                TextRun& line = out[k];
+                line.blobs.insert(line.blobs.end(), out[j].blobs.begin(), out[j].blobs.end());
+                line.box = blob_hull(line.blobs);
+                line.letter_px = std::max(line.letter_px, out[j].letter_px);
+                out.erase(out.begin() + static_cast<std::ptrdiff_t>(j));
+                joined = true;
+            }
+        }
+    }
+    return out;
 }
 
 std::optional<InkBlob> dash_before(const pdf::GrayImage& image, const TextRun& run) {

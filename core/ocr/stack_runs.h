@@ -57,6 +57,13 @@ bool stack_line_beside_nominal(const std::vector<TextRun>& runs, std::size_t k);
 // that is (the upper line of a stack whose lower line sits at the nominal's height).
 bool line_of_stack(const std::vector<TextRun>& runs, std::size_t k);
 
+// The runs with every run that follows a line of a stack closer than half a letter
+// height, on its centre line and with no line over or under it of its own, joined to
+// that line while the two hold no more letters than a deviation (six): the digits
+// after a letter that broke into shorter pieces (and so started a run of their own)
+// go on with it.
+std::vector<TextRun> stack_lines_continued(const std::vector<TextRun>& runs);
+
 // A flat dash at the middle height of `run` just before its first blob, in ink too
 // faint for the run's blobs (darker than FAINT_INK_LEVEL, thin, a third to one
 // letter height long, nothing over or under it): a minus the run did not take.

@@ -827,6 +827,9 @@ RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, doub
     }
     std::vector<int> cut_from(runs.size(), -1);
     if (stacks) {
+        if (style.stack_lines) {
+            runs = ocr::stack_lines_continued(runs);
+        }
         ocr::StackRuns split = ocr::split_stack_lines(runs, style.stack_lines);
         runs = std::move(split.runs);
         cut_from = std::move(split.cut_from);

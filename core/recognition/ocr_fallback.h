@@ -96,9 +96,10 @@ struct OcrStyle {
     // With by_runs: a letter that touches a long upright line (a frame's side, an
     // extension line) is a blob apart from the line's stroke (core/ocr/touching_strokes.h).
     // With stacks: the lines of a stack kept whole (core/ocr/stack_runs.h): a letter
-    // of thin strokes that fell apart still pairs with the line over or under it, and
-    // the upper line of a stack whose lower line sits at the nominal's height is a
-    // stack line too, its minus kept like the lower line's.
+    // of thin strokes that fell apart still pairs with the line over or under it, the
+    // digits right after such a letter go on with its line, and the upper line of a
+    // stack whose lower line sits at the nominal's height is a stack line too, its
+    // minus kept like the lower line's.
     bool stack_lines = true;
 };
 

@@ -109,6 +109,36 @@ TEST(StackRuns, TheOtherLineOfAStackIsAStackLine) {
     }
 }
 
+// Catches: the digits after a stack line's broken letter left as a run apart (read
+// as a second number), and the opposite: a word after a space, another stack's
+// line, the words of a note or a run after no stack joined to it.
+TEST(StackRuns, TheDigitsAfterAStackLineGoOnWithIt) {
+    // "240" 28 px tall, "-0" beside it with "0" over it, then what follows.
+    const TextRun nominal = run(0, 44, 3, 28);
+    const TextRun line = run(100, 44, 2, 28);
+    const TextRun upper = run(100, 0, 1, 28);
+    const struct {
+        const char* name;
+        std::vector<TextRun> runs;
+        bool joined;
+    } cases[] = {
+        {"digits right after it", {nominal, line, upper, run(156, 44, 2, 28)}, true},
+        {"after a word space", {nominal, line, upper, run(170, 44, 2, 28)}, false},
+        {"a stack of its own", {nominal, line, upper, run(156, 44, 2, 28), run(156, 0, 1, 28)}, false},
+        {"more than a deviation", {nominal, line, upper, run(156, 44, 5, 28)}, false},
+        {"after no stack", {nominal, line, run(156, 44, 2, 28)}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<TextRun> out = stack_lines_continued(c.runs);
+        ASSERT_EQ(out.size(), c.runs.size() - (c.joined ? 1 : 0));
+        if (c.joined) {
+            EXPECT_EQ(out[1].blobs.size(), 4u);
+            EXPECT_EQ(out[1].box.x1, c.runs[3].box.x1);
+        }
+    }
+}
+
 // Catches: a "1" taken for a frame divider and a minus for a line remnant because the
 // letter height was measured across the letters of a vertical callout.
 TEST(StackRuns, LetterHeightComesFromTheLetters) {
