@@ -11,6 +11,7 @@
 #include <cmath>
 #include <optional>
 
+#include "core/ocr/arrowheads.h"
 #include "core/ocr/box_signs.h"
 #include "core/ocr/cut_glyphs.h"
 #include "core/ocr/depth_glyphs.h"
@@ -828,7 +829,7 @@ RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, doub
     std::vector<int> cut_from(runs.size(), -1);
     if (stacks) {
         if (style.stack_lines) {
-            runs = ocr::stack_lines_continued(runs);
+            runs = ocr::stack_lines_continued(ocr::without_arrowhead_runs(turned, runs, letter_px));
         }
         ocr::StackRuns split = ocr::split_stack_lines(runs, style.stack_lines);
         runs = std::move(split.runs);

@@ -95,11 +95,12 @@ struct OcrStyle {
     bool depth_signs = true;
     // With by_runs: a letter that touches a long upright line (a frame's side, an
     // extension line) is a blob apart from the line's stroke (core/ocr/touching_strokes.h).
-    // With stacks: the lines of a stack kept whole (core/ocr/stack_runs.h): a letter
-    // of thin strokes that fell apart still pairs with the line over or under it, the
-    // digits right after such a letter go on with its line, and the upper line of a
-    // stack whose lower line sits at the nominal's height is a stack line too, its
-    // minus kept like the lower line's.
+    // With stacks: a run of a flat filled arrowhead alone is no lettering
+    // (core/ocr/arrowheads.h), and the lines of a stack are kept whole
+    // (core/ocr/stack_runs.h): a letter of thin strokes that fell apart still pairs
+    // with the line over or under it, the digits right after such a letter go on with
+    // its line, and the upper line of a stack whose lower line sits at the nominal's
+    // height is a stack line too, its minus kept like the lower line's.
     bool stack_lines = true;
 };
 

@@ -103,7 +103,8 @@ enum EnhancedLever : EnhancedLevers {
     LEVER_OCR_BOX_SIGNS = lever_bit(41),   // □, circled letters, and a decimal point or comma by its shape
     LEVER_OCR_DEPTH_SIGNS = lever_bit(42), // image glyphs that are a stem with an arrowhead down read as ↧
     // The image's letters and stack lines kept whole: a letter cut from a long line it
-    // touches, a stack's broken letters paired, the minus of both its lines kept:
+    // touches, a flat arrowhead no letter, a stack's broken letters paired, the minus
+    // of both its lines kept:
     LEVER_OCR_STACK_LINES = lever_bit(43),
 };
 inline constexpr int ENHANCED_LEVER_COUNT = 44;
