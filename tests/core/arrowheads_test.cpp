@@ -5,27 +5,19 @@
 #include <vector>
 
 #include "core/ocr/arrowheads.h"
+#include "tests/support/gray_images.h"
 
 namespace kestrona::ocr {
 namespace {
 
-pdf::GrayImage white(int w, int h) {
-    return pdf::GrayImage{w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w * h), 255), 1.0, {}};
-}
-
-void paint(pdf::GrayImage& image, int x0, int y0, int x1, int y1) {
-    for (int y = y0; y < y1; ++y) {
-        for (int x = x0; x < x1; ++x) {
-            image.at(x, y) = 0;
-        }
-    }
-}
+using test_support::blank;
+using test_support::ink_box;
 
 // A filled wedge from x0 to x1 on the line y, its tip at x0, `thick` tall at x1.
 void wedge(pdf::GrayImage& image, int x0, int x1, int y, int thick) {
     for (int x = x0; x < x1; ++x) {
         const int half = std::max(1, (x - x0) * thick / (2 * (x1 - x0)));
-        paint(image, x, y - half, x + 1, y + half);
+        ink_box(image, x, y - half, x + 1, y + half);
     }
 }
 
@@ -42,23 +34,23 @@ TEST(Arrowheads, AFlatFilledWedgeIsAnArrowhead) {
         {"wedge on its line",
          [](pdf::GrayImage& g) {
              wedge(g, 10, 60, 40, 12);
-             paint(g, 10, 45, 60, 46);
+             ink_box(g, 10, 45, 60, 46);
          },
          true},
         {"equals sign",
          [](pdf::GrayImage& g) {
-             paint(g, 10, 34, 40, 37);
-             paint(g, 10, 43, 40, 46);
-             paint(g, 10, 37, 11, 43);
+             ink_box(g, 10, 34, 40, 37);
+             ink_box(g, 10, 43, 40, 46);
+             ink_box(g, 10, 37, 11, 43);
          },
          false},
-        {"minus", [](pdf::GrayImage& g) { paint(g, 10, 38, 40, 41); }, false},
+        {"minus", [](pdf::GrayImage& g) { ink_box(g, 10, 38, 40, 41); }, false},
         {"short wedge", [](pdf::GrayImage& g) { wedge(g, 10, 26, 40, 6); }, false},
-        {"upright letter", [](pdf::GrayImage& g) { paint(g, 10, 20, 24, 48); }, false},
+        {"upright letter", [](pdf::GrayImage& g) { ink_box(g, 10, 20, 24, 48); }, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        pdf::GrayImage image = white(90, 70);
+        pdf::GrayImage image = blank(90, 70);
         c.draw(image);
         const std::vector<InkBlob> blobs = ink_blobs(image);
         ASSERT_EQ(blobs.size(), 1u);
@@ -69,10 +61,10 @@ TEST(Arrowheads, AFlatFilledWedgeIsAnArrowhead) {
 // Catches: a run of an arrowhead alone read as a stray sign, and a run that holds
 // letters beside it dropped with it.
 TEST(Arrowheads, OnlyARunOfArrowheadsIsLeftOut) {
-    pdf::GrayImage image = white(200, 70);
+    pdf::GrayImage image = blank(200, 70);
     wedge(image, 10, 60, 40, 12);
-    paint(image, 120, 20, 134, 48); // a letter
-    paint(image, 140, 40, 150, 46); // a mark beside it
+    ink_box(image, 120, 20, 134, 48); // a letter
+    ink_box(image, 140, 40, 150, 46); // a mark beside it
     std::vector<InkBlob> blobs = ink_blobs(image);
     ASSERT_EQ(blobs.size(), 3u);
     std::sort(blobs.begin(), blobs.end(), [](const InkBlob& a, const InkBlob& b) { return a.x0 < b.x0; });

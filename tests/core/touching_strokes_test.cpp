@@ -4,26 +4,18 @@
 #include <vector>
 
 #include "core/ocr/touching_strokes.h"
+#include "tests/support/gray_images.h"
 
 namespace kestrona::ocr {
 namespace {
 
-pdf::GrayImage white(int w, int h) {
-    return pdf::GrayImage{w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w * h), 255), 1.0, {}};
-}
-
-void paint(pdf::GrayImage& image, int x0, int y0, int x1, int y1) {
-    for (int y = y0; y < y1; ++y) {
-        for (int x = x0; x < x1; ++x) {
-            image.at(x, y) = 0;
-        }
-    }
-}
+using test_support::blank;
+using test_support::ink_box;
 
 // A "7" 14 px wide and 28 tall at x0, y0: a bar and a stem down its right side.
 void seven(pdf::GrayImage& image, int x0, int y0) {
-    paint(image, x0, y0, x0 + 14, y0 + 3);
-    paint(image, x0 + 11, y0, x0 + 14, y0 + 28);
+    ink_box(image, x0, y0, x0 + 14, y0 + 3);
+    ink_box(image, x0 + 11, y0, x0 + 14, y0 + 28);
 }
 
 // Catches: a digit whose bar touches a frame's side read as one blob with it (the
@@ -39,29 +31,29 @@ TEST(TouchingStrokes, ALetterTouchingALongLineIsApartFromIt) {
         {"digit touching a line's middle",
          [](pdf::GrayImage& g) {
              seven(g, 20, 30);
-             paint(g, 34, 10, 36, 80);
+             ink_box(g, 34, 10, 36, 80);
          },
          2},
         {"arrowhead at a line's end",
          [](pdf::GrayImage& g) {
-             paint(g, 20, 10, 22, 60);
-             paint(g, 22, 54, 34, 60);
+             ink_box(g, 20, 10, 22, 60);
+             ink_box(g, 22, 54, 34, 60);
          },
          2},
-        {"a lone line", [](pdf::GrayImage& g) { paint(g, 30, 10, 32, 80); }, 1},
+        {"a lone line", [](pdf::GrayImage& g) { ink_box(g, 30, 10, 32, 80); }, 1},
         {"an ideograph's long stroke, its bars along it",
          [](pdf::GrayImage& g) {
-             paint(g, 30, 10, 32, 50);
-             paint(g, 12, 12, 30, 14);
-             paint(g, 32, 30, 50, 32);
-             paint(g, 12, 46, 30, 48);
+             ink_box(g, 30, 10, 32, 50);
+             ink_box(g, 12, 12, 30, 14);
+             ink_box(g, 32, 30, 50, 32);
+             ink_box(g, 12, 46, 30, 48);
          },
          1},
         {"a letter's stem no longer than a letter", [](pdf::GrayImage& g) { seven(g, 20, 30); }, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        pdf::GrayImage image = white(80, 90);
+        pdf::GrayImage image = blank(80, 90);
         c.draw(image);
         const std::vector<InkBlob> blobs = ink_blobs(image);
         ASSERT_EQ(blobs.size(), 1u);

@@ -48,4 +48,13 @@ inline void ink_line(pdf::GrayImage& image, double x0, double y0, double x1, dou
     }
 }
 
+// The pixels [x0, x1) × [y0, y1) made black.
+inline void ink_box(pdf::GrayImage& image, int x0, int y0, int x1, int y1) {
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            image.at(x, y) = 0;
+        }
+    }
+}
+
 } // namespace kestrona::test_support
