@@ -50,8 +50,7 @@ TEST(Arrowheads, AFlatFilledWedgeIsAnArrowhead) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        pdf::GrayImage image = blank(90, 70);
-        c.draw(image);
+        const pdf::GrayImage image = test_support::drawn(90, 70, c.draw);
         const std::vector<InkBlob> blobs = ink_blobs(image);
         ASSERT_EQ(blobs.size(), 1u);
         EXPECT_EQ(flat_arrowhead(image, blobs[0], letter_px), c.arrowhead);

@@ -9,7 +9,6 @@
 namespace kestrona::ocr {
 namespace {
 
-using test_support::blank;
 using test_support::ink_box;
 
 // A "7" 14 px wide and 28 tall at x0, y0: a bar and a stem down its right side.
@@ -53,8 +52,7 @@ TEST(TouchingStrokes, ALetterTouchingALongLineIsApartFromIt) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        pdf::GrayImage image = blank(80, 90);
-        c.draw(image);
+        const pdf::GrayImage image = test_support::drawn(80, 90, c.draw);
         const std::vector<InkBlob> blobs = ink_blobs(image);
         ASSERT_EQ(blobs.size(), 1u);
         const std::vector<InkBlob> apart = strokes_apart(image, blobs, letter_px);
