@@ -796,9 +796,10 @@ RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, doub
     const std::vector<ocr::InkBlob> ink = style.stack_lines
                                               ? ocr::strokes_apart(turned, ocr::ink_blobs(turned), letter_px)
                                               : ocr::ink_blobs(turned);
-    std::vector<ocr::TextRun> runs = runs_split_at_cells(
-        ocr::text_runs(ink, stacks ? ocr::run_letter_height(ink, letter_px) : letter_px, stacks), cells,
-        r.turned);
+    std::vector<ocr::TextRun> runs =
+        runs_split_at_cells(ocr::text_runs(ink, stacks ? ocr::run_letter_height(ink, letter_px) : letter_px,
+                                           stacks, style.stack_lines),
+                            cells, r.turned);
     // Depth signs are no letters the reader knows: taken out of the image and the
     // runs, and read by their shape.
     // The strokes' width as drawn, with the depth signs' ink.

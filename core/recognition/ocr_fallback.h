@@ -98,9 +98,10 @@ struct OcrStyle {
     // With stacks: a run of a flat filled arrowhead alone is no lettering
     // (core/ocr/arrowheads.h), and the lines of a stack are kept whole
     // (core/ocr/stack_runs.h): a letter of thin strokes that fell apart still pairs
-    // with the line over or under it, the digits right after such a letter go on with
-    // its line, and the upper line of a stack whose lower line sits at the nominal's
-    // height is a stack line too, its minus kept like the lower line's.
+    // with the line over or under it (and a piece of it that becomes a mark keeps the
+    // marks it took in, core/ocr/text_runs.h), the digits right after such a letter go
+    // on with its line, and the upper line of a stack whose lower line sits at the
+    // nominal's height is a stack line too, its minus kept like the lower line's.
     bool stack_lines = true;
 };
 

@@ -171,6 +171,27 @@ TEST(StackRuns, NarrowStackDigitsStayRuns) {
     EXPECT_EQ(text_runs(blobs, 28.0, false).size(), 1u) << "taken for marks";
 }
 
+// Catches: a degree ring after a zero that broke into two pieces lost: the lower
+// piece, a lone small letter inside the run, became its mark without the ring it
+// had taken in.
+TEST(StackRuns, AMarkOfAPieceTurnedMarkIsKept) {
+    // "60°": the "6", the "0" in an upper and a lower piece, the ring.
+    const std::vector<InkBlob> blobs = {
+        {4, 5, 15, 33, 95}, {19, 17, 31, 33, 38}, {19, 5, 30, 22, 46}, {35, 5, 42, 14, 28}};
+    auto ring_kept = [&](bool marks_kept) {
+        for (const TextRun& r : text_runs(blobs, 28.0, true, marks_kept)) {
+            for (const InkBlob& b : r.blobs) {
+                if (b.x0 == 35) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(ring_kept(true));
+    EXPECT_FALSE(ring_kept(false)) << "lost with the piece";
+}
+
 pdf::GrayImage white(int w, int h) {
     return pdf::GrayImage{w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w * h), 255), 1.0, {}};
 }
