@@ -174,7 +174,7 @@ TEST(StackRuns, NarrowStackDigitsStayRuns) {
 // Catches: a degree ring after a zero that broke into two pieces lost: the lower
 // piece, a lone small letter inside the run, became its mark without the ring it
 // had taken in.
-TEST(StackRuns, AMarkOfAPieceTurnedMarkIsKept) {
+TEST(StackRuns, APieceMadeAMarkKeepsItsMarks) {
     // "60°": the "6", the "0" in an upper and a lower piece, the ring.
     const std::vector<InkBlob> blobs = {
         {4, 5, 15, 33, 95}, {19, 17, 31, 33, 38}, {19, 5, 30, 22, 46}, {35, 5, 42, 14, 28}};
