@@ -110,6 +110,9 @@ bool about_square(const InkBlob& g, double low, double high) {
     return aspect >= low && aspect <= high;
 }
 
+constexpr const char* DIAMETER = "\u00D8"; // Ø
+constexpr char GONE = '\x01';              // a byte of the text given up
+
 bool digit_char(const std::string& t) {
     return t.size() == 1 &&
            (std::isdigit(static_cast<unsigned char>(t[0])) != 0 || t[0] == 'O' || t[0] == 'o');
@@ -408,8 +411,11 @@ std::string separators_by_shape(const std::string& text, const std::vector<OcrCh
     std::vector<std::pair<std::size_t, char>> inserts;
     for (std::size_t i = 1; i + 1 < chars.size(); ++i) {
         const std::string& t = chars[i].text;
-        if ((t != "." && t != ",") || !digit_char(chars[i - 1].text) || !digit_char(chars[i + 1].text) ||
-            !adjacent(i - 1) || !adjacent(i)) {
+        // No diameter sign follows a decimal separator: a Ø there is a zero the reader
+        // took for one.
+        const bool zero_after = chars[i + 1].text == DIAMETER;
+        if ((t != "." && t != ",") || !digit_char(chars[i - 1].text) ||
+            !(digit_char(chars[i + 1].text) || zero_after) || !adjacent(i - 1) || !adjacent(i)) {
             continue;
         }
         const InkBlob* s = blob_between(i - 1, i + 1);
@@ -419,6 +425,10 @@ std::string separators_by_shape(const std::string& text, const std::vector<OcrCh
         const SeparatorShape shape = separator_shape(*s, baseline, letter_px);
         if (shape != SeparatorShape::Unsure) {
             out[at[i]] = shape == SeparatorShape::Comma ? ',' : '.';
+            if (zero_after) {
+                out[at[i + 1]] = '0';
+                out[at[i + 1] + 1] = GONE; // Ø is two bytes, 0 one
+            }
         }
     }
     for (std::size_t i = 0; i + 1 < chars.size(); ++i) {
@@ -468,6 +478,7 @@ std::string separators_by_shape(const std::string& text, const std::vector<OcrCh
     for (auto it = inserts.rbegin(); it != inserts.rend(); ++it) {
         out.insert(out.begin() + static_cast<std::ptrdiff_t>(it->first), it->second);
     }
+    out.erase(std::remove(out.begin(), out.end(), GONE), out.end());
     return out;
 }
 

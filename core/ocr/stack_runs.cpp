@@ -20,17 +20,20 @@ constexpr double STACK_REACH = 2.0;  // stacked letters' centres lie within this
 constexpr double NOMINAL_SIZE = 0.9; // a nominal is about as tall as its deviations or taller
 constexpr double NOMINAL_GAP = 1.5;  // and ends at most this many of its heights before them
 constexpr double LINE_OVERLAP = 0.3; // the lines of a stack share this much of the narrower one
-constexpr double DASH_MIN = 0.3;     // a dash is this long at least, in letter heights
-constexpr double DASH_MAX = 1.0;     // and this long at most
-constexpr double DASH_THICK = 0.15;  // and at most this thick
-constexpr double DASH_REACH = 0.6;   // it ends at most this far before the run
-constexpr double DASH_LEVEL = 0.25;  // its middle within this of the run's middle
-constexpr double BAR_THICK = 0.15;   // a flat bar is at most this thick
-constexpr double BAR_LENGTH = 3.0;   // and this many times as long as thick
-constexpr double BAR_SLOPE = 0.4;    // it leans this much at most (turned lettering)
-constexpr double BAR_WAVE = 0.05;    // its middle leaves a straight line this much at most
-constexpr double POINT_SIZE = 0.3;   // a decimal point is at most this many letter heights wide and tall
-constexpr double POINT_LOW = 0.2;    // and ends at most this far above the letters' foot
+constexpr double GO_ON_GAP = 0.5;    // a run this near after a stack line, in letter heights, goes on with it
+constexpr double GO_ON_LEVEL = 0.25; // its centre this near the line's
+constexpr std::size_t DEVIATION_LETTERS = 6; // a deviation's digits and signs, at most
+constexpr double DASH_MIN = 0.3;             // a dash is this long at least, in letter heights
+constexpr double DASH_MAX = 1.0;             // and this long at most
+constexpr double DASH_THICK = 0.15;          // and at most this thick
+constexpr double DASH_REACH = 0.6;           // it ends at most this far before the run
+constexpr double DASH_LEVEL = 0.25;          // its middle within this of the run's middle
+constexpr double BAR_THICK = 0.15;           // a flat bar is at most this thick
+constexpr double BAR_LENGTH = 3.0;           // and this many times as long as thick
+constexpr double BAR_SLOPE = 0.4;            // it leans this much at most (turned lettering)
+constexpr double BAR_WAVE = 0.05;            // its middle leaves a straight line this much at most
+constexpr double POINT_SIZE = 0.3; // a decimal point is at most this many letter heights wide and tall
+constexpr double POINT_LOW = 0.2;  // and ends at most this far above the letters' foot
 
 bool thin(const InkBlob& b) {
     return std::max(b.width(), b.height()) > THIN_RATIO * std::max(1, std::min(b.width(), b.height()));
@@ -52,13 +55,14 @@ std::vector<InkBlob> letters_of(const TextRun& run) {
 }
 
 // True when `o` stands over or under `b`: sharing most of the narrower one's width,
-// apart in height, near, and a letter rather than a mark beside it.
-bool over_or_under(const InkBlob& b, const InkBlob& o) {
+// apart in height, near (within STACK_REACH of `reach_px` or of the taller one's
+// height), and a letter rather than a mark beside it.
+bool over_or_under(const InkBlob& b, const InkBlob& o, double reach_px = 0.0) {
     const int overlap = std::min(b.x1, o.x1) - std::max(b.x0, o.x0);
     const bool apart = o.y1 <= b.y0 || o.y0 >= b.y1;
+    const double reach = std::max<double>(reach_px, std::max(b.height(), o.height()));
     return apart && overlap * 2 >= std::min(b.width(), o.width()) &&
-           std::abs(o.cy() - b.cy()) < STACK_REACH * std::max(b.height(), o.height()) &&
-           o.height() >= PARTNER_SIZE * b.height();
+           std::abs(o.cy() - b.cy()) < STACK_REACH * reach && o.height() >= PARTNER_SIZE * b.height();
 }
 
 // True when a decimal point (a small mark at the letters' foot) lies between the
@@ -83,7 +87,7 @@ double middle_of(const std::vector<InkBlob>& letters) {
 }
 
 // Where run k is cut, as the x after which its stack line begins; none: not cut.
-std::optional<int> stack_cut(const std::vector<TextRun>& runs, std::size_t k) {
+std::optional<int> stack_cut(const std::vector<TextRun>& runs, std::size_t k, bool broken_letters) {
     const std::vector<InkBlob> letters = letters_of(runs[k]);
     if (letters.size() < 2) {
         return std::nullopt;
@@ -96,8 +100,11 @@ std::optional<int> stack_cut(const std::vector<TextRun>& runs, std::size_t k) {
             if (j == k) {
                 continue;
             }
+            // A letter drawn in thin strokes may fall apart into pieces shorter than
+            // itself: its runs' letter heights say how far apart the lines stand.
+            const double reach = broken_letters ? std::max(runs[k].letter_px, runs[j].letter_px) : 0.0;
             for (const InkBlob& o : letters_of(runs[j])) {
-                if (over_or_under(letters[i], o)) {
+                if (over_or_under(letters[i], o, reach)) {
                     first = std::min(first, i);
                     partners.push_back(j);
                 }
@@ -196,11 +203,11 @@ double across_row_letter_px(const std::vector<InkBlob>& letters, double row_angl
     return widths[(widths.size() * 2) / 3];
 }
 
-StackRuns split_stack_lines(const std::vector<TextRun>& input) {
+StackRuns split_stack_lines(const std::vector<TextRun>& input, bool broken_letters) {
     const std::vector<TextRun> runs = without_marks_below(input);
     StackRuns out;
     for (std::size_t k = 0; k < runs.size(); ++k) {
-        const std::optional<int> cut = stack_cut(runs, k);
+        const std::optional<int> cut = stack_cut(runs, k, broken_letters);
         std::vector<InkBlob> left, right;
         if (cut) {
             for (const InkBlob& b : runs[k].blobs) {
@@ -226,6 +233,19 @@ StackRuns split_stack_lines(const std::vector<TextRun>& input) {
     return out;
 }
 
+namespace {
+
+// True when run `r` stands over or under run `line` as the other line of a stack.
+bool other_stack_line(const TextRun& line, const TextRun& r) {
+    const double cy = (line.box.y0 + line.box.y1) / 2.0;
+    const int overlap = std::min(r.box.x1, line.box.x1) - std::max(r.box.x0, line.box.x0);
+    const bool apart = r.box.y1 <= line.box.y0 || r.box.y0 >= line.box.y1;
+    return apart && overlap >= LINE_OVERLAP * std::min(r.box.width(), line.box.width()) &&
+           std::abs((r.box.y0 + r.box.y1) / 2.0 - cy) < STACK_REACH * std::max(r.letter_px, line.letter_px);
+}
+
+} // namespace
+
 bool stack_line_beside_nominal(const std::vector<TextRun>& runs, std::size_t k) {
     const TextRun& line = runs[k];
     const double cy = (line.box.y0 + line.box.y1) / 2.0;
@@ -241,14 +261,59 @@ bool stack_line_beside_nominal(const std::vector<TextRun>& runs, std::size_t k) 
                   (r.letter_px >= NOMINAL_SIZE * line.letter_px && r.box.x1 <= line.box.x0 + SPACE_GAP * h &&
                    r.box.x1 >= line.box.x0 - NOMINAL_GAP * h && cy >= r.box.y0 - 0.5 * h &&
                    cy <= r.box.y1 + 0.5 * h);
-        const int overlap = std::min(r.box.x1, line.box.x1) - std::max(r.box.x0, line.box.x0);
-        const bool apart = r.box.y1 <= line.box.y0 || r.box.y0 >= line.box.y1;
-        other_line =
-            other_line || (apart && overlap >= LINE_OVERLAP * std::min(r.box.width(), line.box.width()) &&
-                           std::abs((r.box.y0 + r.box.y1) / 2.0 - cy) <
-                               STACK_REACH * std::max(r.letter_px, line.letter_px));
+        other_line = other_line || other_stack_line(line, r);
     }
     return nominal && other_line;
+}
+
+bool line_of_stack(const std::vector<TextRun>& runs, std::size_t k) {
+    if (stack_line_beside_nominal(runs, k)) {
+        return true;
+    }
+    for (std::size_t j = 0; j < runs.size(); ++j) {
+        if (j != k && other_stack_line(runs[j], runs[k]) && stack_line_beside_nominal(runs, j)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<TextRun> stack_lines_continued(const std::vector<TextRun>& runs) {
+    std::vector<TextRun> out = runs;
+    auto goes_on = [&](std::size_t k, std::size_t j) {
+        const TextRun& line = out[k];
+        const TextRun& next = out[j];
+        const double h = line.letter_px;
+        const double gap = next.box.x0 - line.box.x1;
+        if (gap < 0.0 || gap > GO_ON_GAP * h || std::abs(next.box.cy() - line.box.cy()) > GO_ON_LEVEL * h ||
+            letters_of(line).size() + letters_of(next).size() > DEVIATION_LETTERS) {
+            return false; // apart, or more than a deviation (the words of a note)
+        }
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            if (i != j && i != k && other_stack_line(next, out[i])) {
+                return false; // a line of a stack of its own
+            }
+        }
+        return line_of_stack(out, k);
+    };
+    bool joined = true;
+    while (joined) {
+        joined = false;
+        for (std::size_t k = 0; k < out.size() && !joined; ++k) {
+            for (std::size_t j = 0; j < out.size() && !joined; ++j) {
+                if (j == k || !goes_on(k, j)) {
+                    continue;
+                }
+                TextRun& line = out[k];
+                line.blobs.insert(line.blobs.end(), out[j].blobs.begin(), out[j].blobs.end());
+                line.box = blob_hull(line.blobs);
+                line.letter_px = std::max(line.letter_px, out[j].letter_px);
+                out.erase(out.begin() + static_cast<std::ptrdiff_t>(j));
+                joined = true;
+            }
+        }
+    }
+    return out;
 }
 
 std::optional<InkBlob> dash_before(const pdf::GrayImage& image, const TextRun& run) {

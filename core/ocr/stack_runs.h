@@ -45,11 +45,25 @@ struct StackRuns {
     std::vector<TextRun> runs;
     std::vector<int> cut_from;
 };
-StackRuns split_stack_lines(const std::vector<TextRun>& runs);
+// With `broken_letters`, a letter stands over or under another within two letter
+// heights of their runs (not only of their own boxes): a letter of thin strokes
+// that fell apart into shorter pieces still pairs with the line over or under it.
+StackRuns split_stack_lines(const std::vector<TextRun>& runs, bool broken_letters = false);
 
 // True when run k is one line of a stack beside a nominal: a run as tall or taller
 // ends shortly before it at its height, and another run stands over or under it.
 bool stack_line_beside_nominal(const std::vector<TextRun>& runs, std::size_t k);
+
+// True when run k is a line of a stack: beside its nominal, or over or under a run
+// that is (the upper line of a stack whose lower line sits at the nominal's height).
+bool line_of_stack(const std::vector<TextRun>& runs, std::size_t k);
+
+// The runs with every run that follows a line of a stack closer than half a letter
+// height, on its centre line and with no line over or under it of its own, joined to
+// that line while the two hold no more letters than a deviation (six): the digits
+// after a letter that broke into shorter pieces (and so started a run of their own)
+// go on with it.
+std::vector<TextRun> stack_lines_continued(const std::vector<TextRun>& runs);
 
 // A flat dash at the middle height of `run` just before its first blob, in ink too
 // faint for the run's blobs (darker than FAINT_INK_LEVEL, thin, a third to one

@@ -85,7 +85,8 @@ bool divider_between(const std::vector<InkBlob>& dividers, double x0, double x1,
 
 } // namespace
 
-std::vector<TextRun> text_runs(const std::vector<InkBlob>& blobs, double letter_px, bool narrow_digits) {
+std::vector<TextRun> text_runs(const std::vector<InkBlob>& blobs, double letter_px, bool narrow_digits,
+                               bool marks_kept) {
     if (!(letter_px > 0.0)) {
         return {};
     }
@@ -234,6 +235,13 @@ std::vector<TextRun> text_runs(const std::vector<InkBlob>& blobs, double letter_
                 b.cy() > r.box.y0 - MARK_BAND * r.h && b.cy() < r.box.y1 + MARK_BAND * r.h) {
                 r.marks.push_back(b);
                 grow(r.box, b);
+                if (marks_kept) {
+                    // With the marks it took in (a degree ring after a broken zero).
+                    for (const InkBlob& m : runs[k].marks) {
+                        r.marks.push_back(m);
+                        grow(r.box, m);
+                    }
+                }
                 gone[k] = true;
                 break;
             }

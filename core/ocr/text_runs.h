@@ -25,7 +25,9 @@ struct TextRun {
 // With `narrow_digits`, a lone small letter is a narrow mark only when narrower
 // than 0.35 of its height (not 0.45): the small digits of a stack in a narrow CAD
 // font ("0" 0.44 as wide as tall) stay runs.
+// With `marks_kept`, a lone small letter that becomes a mark of the run round it
+// brings the marks it took in along (otherwise they are lost with it).
 std::vector<TextRun> text_runs(const std::vector<InkBlob>& blobs, double letter_px,
-                               bool narrow_digits = false);
+                               bool narrow_digits = false, bool marks_kept = false);
 
 } // namespace kestrona::ocr

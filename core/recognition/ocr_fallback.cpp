@@ -11,6 +11,7 @@
 #include <cmath>
 #include <optional>
 
+#include "core/ocr/arrowheads.h"
 #include "core/ocr/box_signs.h"
 #include "core/ocr/cut_glyphs.h"
 #include "core/ocr/depth_glyphs.h"
@@ -27,6 +28,7 @@
 #include "core/ocr/text_reader.h"
 #include "core/ocr/stack_runs.h"
 #include "core/ocr/stray_runs.h"
+#include "core/ocr/touching_strokes.h"
 #include "core/ocr/text_runs.h"
 #include "core/pdf/clip_render.h"
 #include "core/recognition/ocr_caps.h"
@@ -889,9 +891,9 @@ struct StackLineMinus {
 };
 
 StackLineMinus stack_line_minus(const pdf::GrayImage& turned, const std::vector<ocr::TextRun>& runs,
-                                std::size_t k) {
+                                std::size_t k, bool whole_stacks) {
     StackLineMinus out;
-    out.line = ocr::stack_line_beside_nominal(runs, k);
+    out.line = whole_stacks ? ocr::line_of_stack(runs, k) : ocr::stack_line_beside_nominal(runs, k);
     if (out.line) {
         out.dash = ocr::dash_before(turned, runs[k]);
     }
@@ -992,10 +994,14 @@ RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, doub
     r.angle = reading_angle;
     r.turned = turned_clean(image, reading_angle, letter_px, style.line_letters);
     const pdf::GrayImage& turned = r.turned.image;
-    const std::vector<ocr::InkBlob> ink = ocr::ink_blobs(turned);
-    std::vector<ocr::TextRun> runs = runs_split_at_cells(
-        ocr::text_runs(ink, stacks ? ocr::run_letter_height(ink, letter_px) : letter_px, stacks), cells,
-        r.turned);
+    // A letter touching a long upright line is a letter beside the line's stroke.
+    const std::vector<ocr::InkBlob> ink = style.stack_lines
+                                              ? ocr::strokes_apart(turned, ocr::ink_blobs(turned), letter_px)
+                                              : ocr::ink_blobs(turned);
+    std::vector<ocr::TextRun> runs =
+        runs_split_at_cells(ocr::text_runs(ink, stacks ? ocr::run_letter_height(ink, letter_px) : letter_px,
+                                           stacks, style.stack_lines),
+                            cells, r.turned);
     // Depth signs are no letters the reader knows: taken out of the image and the
     // runs, and read by their shape.
     // The strokes' width as drawn, with the depth signs' ink.
@@ -1025,7 +1031,10 @@ RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, doub
     }
     std::vector<int> cut_from(runs.size(), -1);
     if (stacks) {
-        ocr::StackRuns split = ocr::split_stack_lines(runs);
+        if (style.stack_lines) {
+            runs = ocr::stack_lines_continued(ocr::without_arrowhead_runs(turned, runs, letter_px));
+        }
+        ocr::StackRuns split = ocr::split_stack_lines(runs, style.stack_lines);
         runs = std::move(split.runs);
         cut_from = std::move(split.cut_from);
     }
@@ -1047,7 +1056,8 @@ RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, doub
         // A run read as it was found (not a piece of ideographs) may be a stack line.
         const int k = ideographs ? part.source : static_cast<int>(p);
         const StackLineMinus minus =
-            stacks && k >= 0 ? stack_line_minus(turned, runs, static_cast<std::size_t>(k)) : StackLineMinus{};
+            stacks && k >= 0 ? stack_line_minus(turned, runs, static_cast<std::size_t>(k), style.stack_lines)
+                             : StackLineMinus{};
         if (minus.dash) {
             run.box.x0 = minus.dash->x0;
         }

@@ -128,6 +128,16 @@ struct OcrStyle {
     // its underline, a leader's end) is kept when the line is erased; only the line's
     // own band goes (core/ocr/ink_image.h).
     bool line_letters = true;
+    // With by_runs: a letter that touches a long upright line (a frame's side, an
+    // extension line) is a blob apart from the line's stroke (core/ocr/touching_strokes.h).
+    // With stacks: a run of a flat filled arrowhead alone is no lettering
+    // (core/ocr/arrowheads.h), and the lines of a stack are kept whole
+    // (core/ocr/stack_runs.h): a letter of thin strokes that fell apart still pairs
+    // with the line over or under it (and a piece of it that becomes a mark keeps the
+    // marks it took in, core/ocr/text_runs.h), the digits right after such a letter go
+    // on with its line, and the upper line of a stack whose lower line sits at the
+    // nominal's height is a stack line too, its minus kept like the lower line's.
+    bool stack_lines = true;
 };
 
 OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBox& bbox,

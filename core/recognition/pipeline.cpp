@@ -545,6 +545,7 @@ RecognitionOutcome read_image(PageReading& page, const BBox& bbox, const std::ve
     style.glyph_sizes = options.uses(LEVER_OCR_GLYPH_SIZES);
     style.short_numbers = options.uses(LEVER_OCR_SHORT_NUMBERS);
     style.line_letters = options.uses(LEVER_OCR_LINE_LETTERS);
+    style.stack_lines = options.uses(LEVER_OCR_STACK_LINES);
     OcrAtoms read = ocr_text_atoms(*page.document(), page.page_index(), bbox, lines, style);
     // Lines seen in the image join the box's own for the passes that read lines.
     std::vector<LineSegment> with_seen = lines;

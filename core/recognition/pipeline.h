@@ -117,8 +117,12 @@ enum EnhancedLever : EnhancedLevers {
     LEVER_OCR_SHORT_NUMBERS =
         lever_bit(48), // a short number's row from its digits, its point kept, 9 and 6 by their bowl
     LEVER_OCR_LINE_LETTERS = lever_bit(49), // image letters joined to a long line kept when it is erased
+    // The image's letters and stack lines kept whole: a letter cut from a long line it
+    // touches, a flat arrowhead no letter, a stack's broken letters paired, the minus
+    // of both its lines kept:
+    LEVER_OCR_STACK_LINES = lever_bit(50),
 };
-inline constexpr int ENHANCED_LEVER_COUNT = 50;
+inline constexpr int ENHANCED_LEVER_COUNT = 51;
 inline constexpr EnhancedLevers ALL_ENHANCED_LEVERS = lever_bit(ENHANCED_LEVER_COUNT) - 1u;
 
 // The named parameters of recognize_bbox with their defaults.

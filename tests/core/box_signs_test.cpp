@@ -205,8 +205,9 @@ ocr::OcrChar character(const char* text, int x0, int x1) {
     return c;
 }
 
-// Catches: a period the reader made a comma kept, a comma it made a period kept,
-// a separator it lost left out, a second separator put into a number that has one.
+// Catches: a period the reader made a comma kept, a comma it made a period kept (also
+// before a zero it took for Ø), a separator it lost left out, a second separator put
+// into a number that has one.
 TEST(BoxSigns, SeparatorsBetweenDigitsAreMadeWhatTheirInkShows) {
     const InkBlob period{40, 46, 44, 50};
     const InkBlob comma{40, 45, 45, 53};
@@ -225,6 +226,8 @@ TEST(BoxSigns, SeparatorsBetweenDigitsAreMadeWhatTheirInkShows) {
                                                       character("0", 65, 77)};
     std::vector<ocr::OcrChar> as_period = with_separator;
     as_period[2].text = ".";
+    std::vector<ocr::OcrChar> zero_as_diameter = with_separator;
+    zero_as_diameter[3].text = "Ø";
     const std::vector<ocr::OcrChar> without = {character("1", 10, 22), character("2", 25, 37),
                                                character("5", 50, 62), character("0", 65, 77)};
     const struct {
@@ -240,6 +243,8 @@ TEST(BoxSigns, SeparatorsBetweenDigitsAreMadeWhatTheirInkShows) {
         {"lost period", "1250", without, {period}, "12.50"},
         {"lost comma", "1250", without, {comma}, "12,50"},
         {"no dot", "1250", without, {}, "1250"},
+        {"zero after it read as Ø", "12,Ø0", zero_as_diameter, {period}, "12.00"},
+        {"zero after it read as Ø, no dot", "12,Ø0", zero_as_diameter, {}, "12,Ø0"},
         {"text not spelled by the characters", "12:50", with_separator, {period}, "12:50"},
     };
     for (const auto& c : cases) {

@@ -79,6 +79,72 @@ TEST(StackRuns, AStackLineOnTheNominalsLineIsCutFromIt) {
     }
 }
 
+// Catches: a stack whose letters fell apart into pieces (thin strokes broken where
+// they meet) left whole on the nominal's run, because a piece is too short to reach
+// the line over it by its own height.
+TEST(StackRuns, BrokenLettersStillPairWithTheLineOverThem) {
+    // "240 -0.10" 28 px tall with a "0" over the stack line; of each "0" only a piece
+    // 18 px tall is one blob, and the lines stand 46 px apart.
+    TextRun lower = joined(run(0, 46, 3, 28), 40, 3);
+    TextRun upper = run(132, 0, 1, 28);
+    for (InkBlob& b : lower.blobs) {
+        b.y1 = b.x0 >= 132 ? b.y0 + 18 : b.y1;
+    }
+    upper.blobs.front().y1 = upper.blobs.front().y0 + 18;
+    upper.box.y1 = upper.blobs.front().y1;
+    EXPECT_EQ(split_stack_lines({lower, upper}, true).cut_from, (std::vector<int>{-1, 0, -1}));
+    EXPECT_EQ(split_stack_lines({lower, upper}, false).cut_from, (std::vector<int>{-1, -1}));
+}
+
+// Catches: the upper line of a stack whose lower line sits at the nominal's height
+// read without its minus, because only a line beside the nominal counted as a stack
+// line; a run over nothing (a line of a note) stays none.
+TEST(StackRuns, TheOtherLineOfAStackIsAStackLine) {
+    // "37.50" 28 px tall, "-0.20" beside it on its line, "-0.10" over "-0.20".
+    const std::vector<TextRun> runs = {run(0, 44, 5, 28), run(160, 44, 4, 28), run(160, 0, 4, 28),
+                                       run(0, 200, 3, 28)};
+    const struct {
+        std::size_t k;
+        bool beside;
+        bool line;
+    } cases[] = {{1, true, true}, {2, false, true}, {0, false, false}, {3, false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.k);
+        EXPECT_EQ(stack_line_beside_nominal(runs, c.k), c.beside);
+        EXPECT_EQ(line_of_stack(runs, c.k), c.line);
+    }
+}
+
+// Catches: the digits after a stack line's broken letter left as a run apart (read
+// as a second number), and the opposite: a word after a space, another stack's
+// line, the words of a note or a run after no stack joined to it.
+TEST(StackRuns, TheDigitsAfterAStackLineGoOnWithIt) {
+    // "240" 28 px tall, "-0" beside it with "0" over it, then what follows.
+    const TextRun nominal = run(0, 44, 3, 28);
+    const TextRun line = run(100, 44, 2, 28);
+    const TextRun upper = run(100, 0, 1, 28);
+    const struct {
+        const char* name;
+        std::vector<TextRun> runs;
+        bool joined;
+    } cases[] = {
+        {"digits right after it", {nominal, line, upper, run(156, 44, 2, 28)}, true},
+        {"after a word space", {nominal, line, upper, run(170, 44, 2, 28)}, false},
+        {"a stack of its own", {nominal, line, upper, run(156, 44, 2, 28), run(156, 0, 1, 28)}, false},
+        {"more than a deviation", {nominal, line, upper, run(156, 44, 5, 28)}, false},
+        {"after no stack", {nominal, line, run(156, 44, 2, 28)}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<TextRun> out = stack_lines_continued(c.runs);
+        ASSERT_EQ(out.size(), c.runs.size() - (c.joined ? 1 : 0));
+        if (c.joined) {
+            EXPECT_EQ(out[1].blobs.size(), 4u);
+            EXPECT_EQ(out[1].box.x1, c.runs[3].box.x1);
+        }
+    }
+}
+
 // Catches: a "1" taken for a frame divider and a minus for a line remnant because the
 // letter height was measured across the letters of a vertical callout.
 TEST(StackRuns, LetterHeightComesFromTheLetters) {
@@ -109,6 +175,27 @@ TEST(StackRuns, NarrowStackDigitsStayRuns) {
                                         blob(76, 0, 8, 18), blob(76, 22, 8, 18)};
     EXPECT_EQ(text_runs(blobs, 28.0, true).size(), 3u);
     EXPECT_EQ(text_runs(blobs, 28.0, false).size(), 1u) << "taken for marks";
+}
+
+// Catches: a degree ring after a zero that broke into two pieces lost: the lower
+// piece, a lone small letter inside the run, became its mark without the ring it
+// had taken in.
+TEST(StackRuns, APieceMadeAMarkKeepsItsMarks) {
+    // "60°": the "6", the "0" in an upper and a lower piece, the ring.
+    const std::vector<InkBlob> blobs = {
+        {4, 5, 15, 33, 95}, {19, 17, 31, 33, 38}, {19, 5, 30, 22, 46}, {35, 5, 42, 14, 28}};
+    auto ring_kept = [&](bool marks_kept) {
+        for (const TextRun& r : text_runs(blobs, 28.0, true, marks_kept)) {
+            for (const InkBlob& b : r.blobs) {
+                if (b.x0 == 35) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(ring_kept(true));
+    EXPECT_FALSE(ring_kept(false)) << "lost with the piece";
 }
 
 pdf::GrayImage white(int w, int h) {

@@ -48,4 +48,20 @@ inline void ink_line(pdf::GrayImage& image, double x0, double y0, double x1, dou
     }
 }
 
+// A white image w × h pixels with `draw` applied to it.
+template <typename Draw> pdf::GrayImage drawn(int w, int h, Draw draw) {
+    pdf::GrayImage image = blank(w, h);
+    draw(image);
+    return image;
+}
+
+// The pixels [x0, x1) × [y0, y1) made black.
+inline void ink_box(pdf::GrayImage& image, int x0, int y0, int x1, int y1) {
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            image.at(x, y) = 0;
+        }
+    }
+}
+
 } // namespace kestrona::test_support
