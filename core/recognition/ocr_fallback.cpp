@@ -995,7 +995,7 @@ RunsReading read_runs_at(const pdf::GrayImage& image, double reading_angle, doub
     r.turned = turned_clean(image, reading_angle, letter_px, style.line_letters);
     const pdf::GrayImage& turned = r.turned.image;
     // A letter touching a long upright line is a letter beside the line's stroke.
-    const std::vector<ocr::InkBlob> ink = style.stack_lines
+    const std::vector<ocr::InkBlob> ink = style.stack_lines && style.letters_measured_whole
                                               ? ocr::strokes_apart(turned, ocr::ink_blobs(turned), letter_px)
                                               : ocr::ink_blobs(turned);
     std::vector<ocr::TextRun> runs =
@@ -1711,13 +1711,17 @@ OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBo
     const bool turned = style.turned_rows && row != 0.0;
     const double scale = std::clamp(LETTER_PX / letter_pt, MIN_SCALE, MAX_SCALE);
 
+    bool lines_through = false; // a line through the letters was left out of the image
     pdf::GrayImage image =
-        style.lines_left_out
-            ? pdf::render_box_gray_without_lines(
-                  document, page_index, bbox, scale, LONG_LINE_LETTERS * line_pt,
-                  [&](Point a, Point b) { return runs_through_letters(inked, read_letter_px, a, b); },
-                  READ_PIXELS)
-            : pdf::render_box_gray(document, page_index, bbox, scale, READ_PIXELS);
+        style.lines_left_out ? pdf::render_box_gray_without_lines(
+                                   document, page_index, bbox, scale, LONG_LINE_LETTERS * line_pt,
+                                   [&](Point a, Point b) {
+                                       const bool through = runs_through_letters(inked, read_letter_px, a, b);
+                                       lines_through = lines_through || through;
+                                       return through;
+                                   },
+                                   READ_PIXELS)
+                             : pdf::render_box_gray(document, page_index, bbox, scale, READ_PIXELS);
     if (image.pixels.empty()) {
         return out;
     }
@@ -1768,6 +1772,9 @@ OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBo
         OcrStyle runs = style;
         runs.ideographs = style.ideographs && ocr::chinese_available();
         runs.turned_rows = turned;
+        // Letters a line ran through were measured in its pieces, shorter than they
+        // are: their own stems would pass for the strokes of lines.
+        runs.letters_measured_whole = !lines_through;
         out.atoms = read_by_runs(image, row, letter_read_px, page_index, cells, runs,
                                  turned ? leader_sense(leaders, letters, row) : std::nullopt);
         return out;

@@ -138,6 +138,10 @@ struct OcrStyle {
     // on with its line, and the upper line of a stack whose lower line sits at the
     // nominal's height is a stack line too, its minus kept like the lower line's.
     bool stack_lines = true;
+    // Set by the reading itself: false where a line through the letters was left out
+    // of the image, so that the letters' height was measured on their pieces; the
+    // strokes of lines touching letters are then not split from them.
+    bool letters_measured_whole = true;
 };
 
 OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBox& bbox,
