@@ -172,8 +172,10 @@ TEST(LeaderLines, SlantedCalloutOnItsLeaderIsReadFromTheImage) {
         style.leader_lines = false;
         read_without += joined(ocr_text_atoms(doc, 0, box, {}, style)) == c.text ? 1 : 0;
     }
-    EXPECT_GE(read_with, 3) << "with the leader rule the callouts are read";
-    EXPECT_LE(read_without, 1) << "without it the letters and the line are one blob";
+    // The reader's builds differ on a glyph or two of these (on Linux 12.50 reads as
+    // 172 50, under Windows R3.00 as R3.N0 too): most, not all, are read.
+    EXPECT_GE(read_with, 2) << "with the leader rule the callouts are read";
+    EXPECT_EQ(read_without, 0) << "without it the letters and the line are one blob";
 }
 
 // Catches: a column of bold monospace lettering up the page (its ink as long as the lettering
