@@ -13,7 +13,16 @@ namespace kestrona::ocr {
 namespace {
 
 // Whitens the pieces of erase_cut_glyphs; their boxes.
-std::vector<InkBlob> whiten_cut_pieces(pdf::GrayImage& image, int max_size) {
+// Whether the piece lies within one of `kept` (glyphs the edge cuts that lie mostly
+// inside the box).
+bool within_kept(const InkBlob& piece, const std::vector<InkBlob>& kept) {
+    return std::any_of(kept.begin(), kept.end(), [&](const InkBlob& k) {
+        return piece.x0 >= k.x0 - 1 && piece.y0 >= k.y0 - 1 && piece.x1 <= k.x1 + 1 && piece.y1 <= k.y1 + 1;
+    });
+}
+
+std::vector<InkBlob> whiten_cut_pieces(pdf::GrayImage& image, int max_size,
+                                       const std::vector<InkBlob>& kept = {}) {
     std::vector<InkBlob> erased;
     const int w = image.width;
     const int h = image.height;
@@ -52,7 +61,8 @@ std::vector<InkBlob> whiten_cut_pieces(pdf::GrayImage& image, int max_size) {
                 }
             }
         }
-        if (x1 - x0 + 1 <= max_size && y1 - y0 + 1 <= max_size) {
+        const InkBlob box{x0, y0, x1 + 1, y1 + 1, static_cast<int>(piece.size())};
+        if (x1 - x0 + 1 <= max_size && y1 - y0 + 1 <= max_size && !within_kept(box, kept)) {
             for (std::size_t i : piece) {
                 image.pixels[i] = 255;
             }
@@ -137,8 +147,8 @@ int erase_cut_glyphs(pdf::GrayImage& image, int max_size) {
 }
 
 int erase_cut_words(pdf::GrayImage& image, int max_size, double letter_px, bool along_x,
-                    const std::vector<InkBlob>& beyond) {
-    std::vector<InkBlob> cut = whiten_cut_pieces(image, max_size);
+                    const std::vector<InkBlob>& beyond, const std::vector<InkBlob>& mostly_inside) {
+    std::vector<InkBlob> cut = whiten_cut_pieces(image, max_size, mostly_inside);
     int erased = static_cast<int>(cut.size());
     cut.insert(cut.end(), beyond.begin(), beyond.end());
     if (cut.empty() || !(letter_px > 0.0)) {

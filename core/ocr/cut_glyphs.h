@@ -37,8 +37,11 @@ inline constexpr int CUT_WORD_GLYPHS = 3;
 // too, for a row along x (`along_x`) or along y. The glyphs `beyond` the image's
 // two ends along the row (boxes in its pixels, outside it: the next letters of a
 // word that the box's edge cuts between two of them) start such words as well.
+// A cut piece within one of `mostly_inside` (the whole boxes, in the image's pixels,
+// of glyphs the edge cuts whose middle lies inside the box) is kept: the box holds
+// most of that glyph, as the text layer keeps a glyph whose middle is inside.
 // Returns how many pieces of ink were whitened.
 int erase_cut_words(pdf::GrayImage& image, int max_size, double letter_px, bool along_x,
-                    const std::vector<InkBlob>& beyond = {});
+                    const std::vector<InkBlob>& beyond = {}, const std::vector<InkBlob>& mostly_inside = {});
 
 } // namespace kestrona::ocr

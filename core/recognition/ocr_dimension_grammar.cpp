@@ -286,8 +286,9 @@ std::string repair_dimension_text(const std::string& text) {
     static const std::regex depth_zero("↧[Oo](?=[0-9])");
     out = std::regex_replace(out, depth_zero, "↧0");
     // The first digit after a diameter sign read as the letter it looks like, a
-    // decimal separator and a digit after it ("ØA.40"): a number follows the sign.
-    static const std::regex after_sign("(Ø|φ|⌀)([A-Za-z])(?=[.,][0-9])");
+    // decimal separator and a digit after it ("ØA.40"), or a ± and its tolerance
+    // ("ØA±0.2"): a number follows the sign.
+    static const std::regex after_sign("(Ø|φ|⌀)([A-Za-z])(?=[.,][0-9]|±[0-9])");
     std::string signed_numbers;
     auto from = out.cbegin();
     for (std::sregex_iterator it(out.begin(), out.end(), after_sign), end; it != end; ++it) {

@@ -1431,17 +1431,23 @@ std::vector<Atom> read_by_runs(const pdf::GrayImage& image, double row, double l
 
 // Letter-sized ink just beyond the box's two ends along the row (a rendering of the
 // box grown along it by BEYOND_LETTERS letter heights), in the pixels of `image`:
-// the next letters of a word that the box's edge cuts between two of them. Only ink
+// the next letters of a word that the box's edge cuts between two of them; and the
+// whole boxes of the glyphs an end cuts whose middle lies inside (kept). Only ink
 // whose extent across the row is at least half a letter counts (not an arrowhead
 // or a line along the row).
-std::vector<ocr::InkBlob> glyphs_beyond(const pdf::Document& document, int page_index, const BBox& bbox,
-                                        const pdf::GrayImage& image, double letter_px, bool along_x) {
+struct EdgeGlyphs {
+    std::vector<ocr::InkBlob> beyond;        // wholly past an end of the image along the row
+    std::vector<ocr::InkBlob> mostly_inside; // cut by an end, their middle inside the image
+};
+
+EdgeGlyphs glyphs_beyond(const pdf::Document& document, int page_index, const BBox& bbox,
+                         const pdf::GrayImage& image, double letter_px, bool along_x) {
     const double grow = BEYOND_LETTERS * letter_px / image.scale;
     BBox wide = bbox;
     (along_x ? wide.x0 : wide.y0) -= grow;
     (along_x ? wide.x1 : wide.y1) += grow;
     pdf::GrayImage seen = pdf::render_box_gray(document, page_index, wide, image.scale, READ_PIXELS);
-    std::vector<ocr::InkBlob> out;
+    EdgeGlyphs out;
     if (seen.pixels.empty() || seen.scale != image.scale) {
         return out;
     }
@@ -1458,9 +1464,14 @@ std::vector<ocr::InkBlob> glyphs_beyond(const pdf::Document& document, int page_
         const int from = along_x ? b.x0 : b.y0;
         const int to = along_x ? b.x1 : b.y1;
         const int across = along_x ? b.height() : b.width();
-        if ((to <= 0 || from >= end) && across >= letter_px / 2.0 &&
-            std::max(b.width(), b.height()) <= largest) {
-            out.push_back(b);
+        if (across < letter_px / 2.0 || std::max(b.width(), b.height()) > largest) {
+            continue;
+        }
+        const int middle = (from + to) / 2;
+        if (to <= 0 || from >= end) {
+            out.beyond.push_back(b);
+        } else if ((from < 0 || to > end) && middle >= 0 && middle < end) {
+            out.mostly_inside.push_back(b);
         }
     }
     return out;
@@ -1760,9 +1771,10 @@ OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBo
         const bool across_page = row == 0.0 || row == 180.0;
         if (style.glyph_sizes && (across_page || row == 90.0)) {
             // The rest of a cut word goes with the glyph the edge cuts.
-            ocr::erase_cut_words(
-                image, cut_px, letter_read_px, across_page,
-                glyphs_beyond(document, page_index, bbox, image, letter_read_px, across_page));
+            const EdgeGlyphs edges =
+                glyphs_beyond(document, page_index, bbox, image, letter_read_px, across_page);
+            ocr::erase_cut_words(image, cut_px, letter_read_px, across_page, edges.beyond,
+                                 edges.mostly_inside);
         } else {
             ocr::erase_cut_glyphs(image, cut_px);
         }

@@ -225,6 +225,8 @@ TEST(OcrDimensionGrammar, TextsAreRepairedByTheGrammar) {
         {"4Y10", "4Y10"},
         {"M22X1.5-7H", "M22X1.5-7H"},
         {"ØA.40", "Ø4.40"},
+        {"ØA±0.2", "Ø4±0.2"},
+        {"ØA±", "ØA±"},
         {"2X φS,5", "2X φ5,5"},
         {"ØA", "ØA"},
         {"ØAB.5", "ØAB.5"},

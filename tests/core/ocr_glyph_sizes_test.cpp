@@ -212,14 +212,16 @@ TEST(StrayRuns, RunsThatAreNoLetteringAreFound) {
 // glyph cut by the edge, or before one just beyond it) read as part of the
 // dimension; the dimension's own lettering whitened with them: a number that runs
 // on to the edge, one with a separator right after the chained letter, letters
-// across the row from the cut glyph.
+// across the row from the cut glyph, a glyph the edge cuts near its end (most of it
+// inside the box).
 TEST(CutGlyphs, TheRestOfACutWordGoesWithIt) {
     const int letter = 30;
     const struct {
         const char* name;
-        std::vector<std::array<int, 4>> ink; // glyph boxes in a 300 × 60 image
-        std::vector<ocr::InkBlob> beyond;    // glyphs just past its ends
-        std::vector<int> whitened;           // indices into ink
+        std::vector<std::array<int, 4>> ink;          // glyph boxes in a 300 × 60 image
+        std::vector<ocr::InkBlob> beyond;             // glyphs just past its ends
+        std::vector<int> whitened;                    // indices into ink
+        std::vector<ocr::InkBlob> mostly_inside = {}; // cut glyphs' whole boxes, their middle inside
     } cases[] = {
         {"a letter before a glyph cut by the edge",
          {{10, 15, 30, 45}, {40, 15, 60, 45}, {240, 15, 262, 45}, {266, 15, 283, 45}, {290, 20, 300, 45}},
@@ -243,6 +245,11 @@ TEST(CutGlyphs, TheRestOfACutWordGoesWithIt) {
          {},
          {3}},
         {"a letter on another row", {{270, 0, 300, 12}, {268, 30, 298, 58}}, {}, {0}},
+        {"the last digit cut near its end",
+         {{10, 15, 30, 45}, {250, 15, 270, 45}, {278, 15, 300, 45}},
+         {},
+         {},
+         {{278, 15, 306, 45, 100}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -250,7 +257,7 @@ TEST(CutGlyphs, TheRestOfACutWordGoesWithIt) {
         for (const auto& b : c.ink) {
             ink_rect(image, b[0], b[1], b[2], b[3]);
         }
-        ocr::erase_cut_words(image, 45, letter, true, c.beyond);
+        ocr::erase_cut_words(image, 45, letter, true, c.beyond, c.mostly_inside);
         for (std::size_t i = 0; i < c.ink.size(); ++i) {
             const bool gone =
                 std::find(c.whitened.begin(), c.whitened.end(), static_cast<int>(i)) != c.whitened.end();
