@@ -82,13 +82,21 @@ void start_detached(std::function<void()> body) {
         std::lock_guard<std::mutex> lock(work.mutex);
         ++work.count;
     }
-    std::thread([body = std::move(body), &work] {
-        body();
+    const auto count_out = [&work] {
         std::lock_guard<std::mutex> lock(work.mutex);
         if (--work.count == 0) {
             work.finished.notify_all();
         }
-    }).detach(); // a stuck worker keeps the process alive only for EXIT_WAIT
+    };
+    try {
+        std::thread([body = std::move(body), count_out] {
+            body();
+            count_out();
+        }).detach(); // a stuck worker keeps the process alive only for EXIT_WAIT
+    } catch (...) {
+        count_out(); // no thread started: nothing to wait for
+        throw;
+    }
 }
 
 void post_delivery(const std::shared_ptr<RunnerBridge::Channel>& channel, Delivery delivery) {
