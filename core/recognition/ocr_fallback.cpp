@@ -1643,8 +1643,9 @@ OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBo
         return out; // no ink that looks like letters
     }
     // Long lines joined to the letters make their blobs too tall: erase and measure again.
-    const pdf::GrayImage unerased = style.turned_rows ? probe : pdf::GrayImage{};
-    const pdf::GrayImage inked = style.lines_left_out ? probe : pdf::GrayImage{};
+    // The probe before its lines are erased: the rows' line directions and the test
+    // of lines running through the letters look at it.
+    const pdf::GrayImage unerased = style.turned_rows || style.lines_left_out ? probe : pdf::GrayImage{};
     erase_segments(probe, lines, LONG_LINE_LETTERS * letter_px / probe.scale);
     ocr::erase_long_runs(probe, static_cast<int>(LONG_LINE_LETTERS * letter_px));
     const std::vector<ocr::InkLine> leaders = style.turned_rows && style.leader_lines
@@ -1723,16 +1724,17 @@ OcrAtoms ocr_text_atoms(const pdf::Document& document, int page_index, const BBo
     const double scale = std::clamp(LETTER_PX / letter_pt, MIN_SCALE, MAX_SCALE);
 
     bool lines_through = false; // a line through the letters was left out of the image
-    pdf::GrayImage image =
-        style.lines_left_out ? pdf::render_box_gray_without_lines(
-                                   document, page_index, bbox, scale, LONG_LINE_LETTERS * line_pt,
-                                   [&](Point a, Point b) {
-                                       const bool through = runs_through_letters(inked, read_letter_px, a, b);
-                                       lines_through = lines_through || through;
-                                       return through;
-                                   },
-                                   READ_PIXELS)
-                             : pdf::render_box_gray(document, page_index, bbox, scale, READ_PIXELS);
+    pdf::GrayImage image = style.lines_left_out
+                               ? pdf::render_box_gray_without_lines(
+                                     document, page_index, bbox, scale, LONG_LINE_LETTERS * line_pt,
+                                     [&](Point a, Point b) {
+                                         const bool through =
+                                             runs_through_letters(unerased, read_letter_px, a, b);
+                                         lines_through = lines_through || through;
+                                         return through;
+                                     },
+                                     READ_PIXELS)
+                               : pdf::render_box_gray(document, page_index, bbox, scale, READ_PIXELS);
     if (image.pixels.empty()) {
         return out;
     }
